@@ -21,8 +21,9 @@ class Platform {
 
   virtual ~Platform() = default;
 
-  // Explicit load of a library by file name; false when it fails.
-  virtual bool loadLibrary(const QString& fileName) = 0;
+  // Explicit load of the DSP library by its file name (libRUDEVOVED.so,
+  // RUDEVOVED.dll); false when it fails.
+  virtual bool loadDspLibrary() = 0;
   virtual QString currentDirectory() = 0;
   // The locale's 8-bit encoding, both ways.
   virtual QByteArray toLocal8Bit(const QString& text) = 0;

@@ -1,0 +1,22 @@
+#include <QApplication>
+
+#include "app/audio_anc.h"
+#include "app/close_on_signal.h"
+#include "app/qt_platform.h"
+#include "app/shell_text.h"
+#include "dsp/linked_dsp_library.h"
+
+int main(int argc, char* argv[]) {
+  QApplication application(argc, argv);
+  QtPlatform platform(applicationTitle(QString::fromLocal8Bit(argv[0])),
+                      QtPlatform::kDspLibraryFileName);
+  LinkedDspLibrary dsp;
+  TAudioANC AudioANC(platform, dsp);
+  // SIGTERM, SIGINT, SIGHUP and the end of the desktop session close the
+  // window like "Exit" does, so the DSP library is always closed.
+  CloseOnSignal closeOnSignal(AudioANC);
+  QObject::connect(&application, &QCoreApplication::aboutToQuit, &AudioANC,
+                   [&AudioANC] { AudioANC.close(); });
+  AudioANC.show();
+  return application.exec();
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "platform/platform.h"
+
+// The platform as the running program has it: the operating system and Qt.
+class QtPlatform final : public Platform {
+ public:
+  // The DSP library's file name on this system.
+  static const QString kDspLibraryFileName;
+
+  QtPlatform(QString applicationTitle, QString dspLibraryFileName);
+
+  bool loadDspLibrary() override;
+  QString currentDirectory() override;
+  QByteArray toLocal8Bit(const QString& text) override;
+  QString fromLocal8Bit(const QByteArray& bytes) override;
+  void sleep(int milliseconds) override;
+  QTime localTime() override;
+  QString timeSeparator() override;
+  void messageBox(const QString& text, TextPitch pitch) override;
+  QString openFileName(const FileDialogSetup& setup) override;
+  QString saveFileName(const FileDialogSetup& setup) override;
+
+  const QString& applicationTitle() const { return applicationTitle_; }
+  const QString& dspLibraryFileName() const { return dspLibraryFileName_; }
+
+ private:
+  QString applicationTitle_;
+  QString dspLibraryFileName_;
+};

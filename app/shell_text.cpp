@@ -1,0 +1,47 @@
+#include "app/shell_text.h"
+
+#include <QFileInfo>
+#include <algorithm>
+
+#include "dsp/fixed_text.h"
+
+namespace {
+constexpr int kMaxPathUnits = 255;
+constexpr int kMaxPathBytes = 255;
+constexpr int kRateFieldWidth = 8;
+constexpr int kMaxRateCharacters = 20;
+}  // namespace
+
+QString applicationTitle(const QString& executablePath) {
+  const QString name = QFileInfo(executablePath).fileName().section(QLatin1Char('.'), 0, 0);
+  if (name.isEmpty()) return name;
+  return name.left(1) + name.mid(1).toLower();
+}
+
+QString dataFilePath(const QString& startDirectory, QChar separator) {
+  return startDirectory + separator + kDataFileName;
+}
+
+QByteArray lengthPrefixedPath(const QString& path,
+                              const std::function<QByteArray(const QString&)>& toLocal8Bit) {
+  const QByteArray text = toLocal8Bit(path.left(kMaxPathUnits)).left(kMaxPathBytes);
+  QByteArray bytes;
+  bytes.reserve(1 + text.size());
+  bytes.append(static_cast<char>(static_cast<unsigned char>(text.size())));
+  bytes.append(text);
+  return bytes;
+}
+
+QString samplingRateCaption(double samplingRate) {
+  const QString number = FixedText(samplingRate, kRateFieldWidth, 0).left(kMaxRateCharacters);
+  return QStringLiteral("Sampling Rate: ") + number + QStringLiteral(" Hz");
+}
+
+QString timeSeparatorOf(const QString& timeFormat) {
+  const auto isHour = [](QChar c) { return c == QLatin1Char('h') || c == QLatin1Char('H'); };
+  const auto hours = std::find_if(timeFormat.begin(), timeFormat.end(), isHour);
+  const auto afterHours = std::find_if_not(hours, timeFormat.end(), isHour);
+  const auto minutes = std::find(afterHours, timeFormat.end(), QLatin1Char('m'));
+  if (hours == timeFormat.end() || minutes == timeFormat.end()) return {};
+  return QString(afterHours, minutes - afterHours);
+}

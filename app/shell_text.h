@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <functional>
+
+// Texts and byte strings of the application shell, as pure functions.
+
+inline const QString kDataFileName = QStringLiteral("Sample100_Wavelet.OUT");
+
+// Message box caption: the executable's name without folder, cut at its first
+// dot, every character after the first in lower case ("Zirovivizur").
+QString applicationTitle(const QString& executablePath);
+
+// The start directory, a separator and the data file name, joined as they
+// stand: at a root, which already ends in a separator, two stand in a row.
+QString dataFilePath(const QString& startDirectory, QChar separator);
+
+// One length byte, then the path in the locale's 8-bit encoding: at most its
+// first 255 UTF-16 code units are converted and the result is cut to 255 bytes.
+QByteArray lengthPrefixedPath(const QString& path,
+                              const std::function<QByteArray(const QString&)>& toLocal8Bit);
+
+// "Sampling Rate: " + the rate with no decimals in a field of 8 (at most 20
+// characters of number) + " Hz".
+QString samplingRateCaption(double samplingRate);
+
+// The separator between hours and minutes in a time format such as
+// "HH:mm:ss"; empty when the format has none.
+QString timeSeparatorOf(const QString& timeFormat);

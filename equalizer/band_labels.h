@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QPoint>
+#include <QRect>
+#include <QString>
+#include <array>
+#include <vector>
+
+#include "equalizer/band_model.h"
+
+class QPainter;
+
+// Where one channel's sliders stand, in window client coordinates.
+struct ChannelPlacement {
+  QRect panel;                                            // the channel's slider panel
+  std::array<int, band::kBandsPerChannel> sliderLefts{};  // inside the panel
+  std::array<int, band::kBandsPerChannel> positions{};
+};
+
+// One turned text: it starts at `origin` and runs upward; its cell reaches a
+// line height to the right of the origin.
+struct BandLabel {
+  QPoint origin;
+  QString text;
+  QColor colour;
+};
+
+inline const QColor kLeftChannelColour{0, 0, 255};
+inline const QColor kRightChannelColour{255, 0, 0};
+
+// The 64 texts in drawing order: for each band, the left frequency and gain
+// texts, then the right ones. Frequencies sit 5 px above each panel, gains
+// 25 px below it, 2 px right of the slider's left edge.
+std::vector<BandLabel> bandLabels(double samplingRate, const ChannelPlacement& left,
+                                  const ChannelPlacement& right);
+
+// Draws the labels turned by 90 degrees on an opaque cell of `background`,
+// in `windowFont` at 8 points.
+void paintBandLabels(QPainter& painter, const std::vector<BandLabel>& labels,
+                     const QFont& windowFont, const QColor& background);

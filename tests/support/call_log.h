@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// One timeline shared by the fake DSP library and the fake platform: every
+// call is written down with the virtual time at which it happened.
+struct CallLog {
+  struct Entry {
+    double atMilliseconds;
+    std::string call;
+    bool operator==(const Entry&) const = default;
+  };
+
+  double now = 0;
+  std::vector<Entry> entries;
+
+  void add(std::string call) { entries.push_back({now, std::move(call)}); }
+  std::vector<std::string> calls() const {
+    std::vector<std::string> result;
+    for (const Entry& entry : entries) result.push_back(entry.call);
+    return result;
+  }
+  void clear() { entries.clear(); }
+};
