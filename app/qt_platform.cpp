@@ -61,6 +61,13 @@ void QtPlatform::messageBox(const QString& text, TextPitch pitch) {
   box.exec();
 }
 
+void QtPlatform::showBusy(bool busy) {
+  if (busy)
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+  else
+    QApplication::restoreOverrideCursor();
+}
+
 namespace {
 
 QString chooseFile(QFileDialog::AcceptMode mode, const Platform::FileDialogSetup& setup) {

@@ -18,6 +18,7 @@ class QtPlatform final : public Platform {
   QTime localTime() override;
   QString timeSeparator() override;
   void messageBox(const QString& text, TextPitch pitch) override;
+  void showBusy(bool busy) override;
   QString openFileName(const FileDialogSetup& setup) override;
   QString saveFileName(const FileDialogSetup& setup) override;
 

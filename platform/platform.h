@@ -36,6 +36,8 @@ class Platform {
   // Modal box with one OK button and the application title as caption;
   // returns when the operator closes it. Lines are separated by CR.
   virtual void messageBox(const QString& text, TextPitch pitch = TextPitch::Proportional) = 0;
+  // The busy cursor, shown while a long command runs.
+  virtual void showBusy(bool busy) = 0;
   // The chosen path, or an empty text when the operator cancels.
   virtual QString openFileName(const FileDialogSetup& setup) = 0;
   virtual QString saveFileName(const FileDialogSetup& setup) = 0;

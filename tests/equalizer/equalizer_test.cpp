@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "tests/equalizer/fake_view.h"
+#include "tests/support/fake_view.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/recording_dsp_library.h"
 

@@ -40,6 +40,7 @@ class FakePlatform final : public Platform {
   QTime localTime() override { return time; }
   QString timeSeparator() override { return separator; }
   void messageBox(const QString& text, TextPitch pitch) override;
+  void showBusy(bool busy) override { log_.add(busy ? "Busy on" : "Busy off"); }
   QString openFileName(const FileDialogSetup& setup) override;
   QString saveFileName(const FileDialogSetup& setup) override;
 
