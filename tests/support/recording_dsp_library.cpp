@@ -1,6 +1,7 @@
 #include "tests/support/recording_dsp_library.h"
 
 #include <cstdio>
+#include <stdexcept>
 
 std::string RecordingDspLibrary::hexWords(const int32_t* words, int32_t count) {
   std::string text;
@@ -13,7 +14,7 @@ std::string RecordingDspLibrary::hexWords(const int32_t* words, int32_t count) {
 }
 
 int32_t RecordingDspLibrary::VX_Initialize(const uint8_t* path) {
-  initializedPath.assign(path, path + 1 + path[0]);
+  if (path) initializedPath.assign(path, path + 1 + path[0]);
   log_.add("VX_Initialize");
   return 0;
 }
@@ -30,6 +31,7 @@ const char* RecordingDspLibrary::VX_DLLVer() {
 
 int32_t RecordingDspLibrary::VX_DSPFuncTx(int32_t code, int32_t argument) {
   log_.add("VX_DSPFuncTx " + std::to_string(code) + " " + std::to_string(argument));
+  if (failPrograms && code == 100) throw std::runtime_error("DSP not answering");
   return 0;
 }
 

@@ -19,6 +19,7 @@ class RecordingDspLibrary final : public DspLibrary {
   std::vector<uint32_t> replyWords;       // copied out by VX_GetIntArray
   const char* version = "fake 1.0";
   std::vector<uint8_t> initializedPath;  // the length byte and the text
+  bool failPrograms = false;  // VX_DSPFuncTx(100) throws, as a broken driver might
 
   int32_t VX_Initialize(const uint8_t* path) override;
   int32_t VX_Close() override;

@@ -1,0 +1,66 @@
+#include "app/shell_text.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/dsp/qstring_printer.h"
+
+namespace {
+
+TEST(ApplicationTitle, FileNameCutAtTheFirstDotInTitleCase) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"/usr/bin/ZiroviVizur", "Zirovivizur"},
+      {"C:/Program Files/Coravel/ZiroviVizur.exe", "Zirovivizur"},
+      {"./ZIROVI.VIZUR.EXE", "Zirovi"},
+      {"zIROVI", "zirovi"},
+      {"", ""},
+  };
+  for (const auto& [path, title] : cases) EXPECT_EQ(applicationTitle(path), title) << path;
+}
+
+TEST(DataFilePath, JoinedAsTheyStand) {
+  EXPECT_EQ(dataFilePath("/home/operator", '/'), "/home/operator/Sample100_Wavelet.OUT");
+  EXPECT_EQ(dataFilePath("/", '/'), "//Sample100_Wavelet.OUT");
+  EXPECT_EQ(dataFilePath("C:\\", '\\'), "C:\\\\Sample100_Wavelet.OUT");
+}
+
+QByteArray latin1(const QString& text) { return text.toLatin1(); }
+QByteArray utf8(const QString& text) { return text.toUtf8(); }
+
+TEST(LengthPrefixedPath, LengthByteThenAtMost255Bytes) {
+  struct Case {
+    QString path;
+    QByteArray (*convert)(const QString&);
+    QByteArray expected;
+  };
+  const QString longPath = QString(300, QChar('a'));
+  const QString wide = QString(200, QChar(0xE9));  // two bytes each in UTF-8
+  const Case cases[] = {
+      {"", latin1, QByteArray(1, '\0')},
+      {"/x/D.OUT", latin1, QByteArray("\x08/x/D.OUT")},
+      {longPath, latin1, QByteArray(1, char(255)) + QByteArray(255, 'a')},
+      {wide, utf8, QByteArray(1, char(255)) + wide.toUtf8().left(255)},
+      {QString::fromUtf8("/d\u0141/F"), latin1, QByteArray("\x05/d?/F")},
+  };
+  for (const Case& c : cases) EXPECT_EQ(lengthPrefixedPath(c.path, c.convert), c.expected);
+}
+
+TEST(SamplingRateCaption, NoDecimalsInAFieldOfEight) {
+  const std::pair<double, const char*> cases[] = {
+      {24000, "Sampling Rate:    24000 Hz"},
+      {0, "Sampling Rate:        0 Hz"},
+      {24000.5, "Sampling Rate:    24001 Hz"},
+      {123456789, "Sampling Rate: 123456789 Hz"},
+      {1e30, "Sampling Rate: 10000000000000000198 Hz"},
+  };
+  for (const auto& [rate, caption] : cases) EXPECT_EQ(samplingRateCaption(rate), caption) << rate;
+  EXPECT_EQ(samplingRateCaption(24000).size(), 26);
+}
+
+TEST(TimeSeparator, BetweenHoursAndMinutes) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"HH:mm:ss", ":"}, {"h.mm.ss AP", "."}, {"H 'h' mm", " 'h' "}, {"mm:ss", ""}, {"", ""}};
+  for (const auto& [format, separator] : cases)
+    EXPECT_EQ(timeSeparatorOf(format), separator) << format;
+}
+
+}  // namespace

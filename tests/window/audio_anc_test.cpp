@@ -1,0 +1,251 @@
+#include "app/audio_anc.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QImage>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <algorithm>
+#include <memory>
+
+#include "app/band_slider.h"
+#include "tests/support/fake_platform.h"
+#include "tests/support/recording_dsp_library.h"
+
+using band::Channel;
+
+namespace {
+
+const std::string kUnityWords = [] {
+  std::string text = "VX_PutIntArray 32";
+  for (int n = 0; n < 32; ++n) text += " 3F800000";
+  return text;
+}();
+
+// Name of a control as an operator tells it: its caption, or for a slider
+// its accessible name.
+QString nameOf(const QWidget* widget) {
+  if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) return button->text();
+  return widget ? widget->accessibleName() : QStringLiteral("(none)");
+}
+
+bool isInk(const QColor& c, bool blue) {
+  const int strong = blue ? c.blue() : c.red();
+  const int weak = std::max(c.green(), blue ? c.red() : c.blue());
+  return strong > 180 && weak < 120;
+}
+
+// How far above `bottom` the ink of a turned text, whose cell starts at
+// column x, reaches within rows top..bottom; 0 when there is none.
+int inkHeight(const QImage& image, int x, int top, int bottom, bool blue) {
+  for (int y = top; y <= bottom; ++y)
+    for (int column = x; column < x + 14; ++column)
+      if (isInk(image.pixelColor(column, y), blue)) return bottom - y + 1;
+  return 0;
+}
+
+}  // namespace
+
+class AudioAncTest : public QObject {
+  Q_OBJECT
+
+ private:
+  CallLog log;
+  std::unique_ptr<RecordingDspLibrary> dsp;
+  std::unique_ptr<FakePlatform> platform;
+  std::unique_ptr<TAudioANC> window;
+
+  void start() {
+    window = std::make_unique<TAudioANC>(*platform, *dsp);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+  }
+  int programmings() const {
+    const auto calls = log.calls();
+    return static_cast<int>(std::count(calls.begin(), calls.end(), "VX_DSPFuncTx 100 128"));
+  }
+  std::string lastProgrammedWords() const {
+    const auto calls = log.calls();
+    const auto found = std::find_if(calls.rbegin(), calls.rend(), [](const std::string& call) {
+      return call.rfind("VX_PutIntArray", 0) == 0;
+    });
+    return found == calls.rend() ? std::string() : *found;
+  }
+  template <typename T>
+  T* control(const QString& caption) {
+    for (T* widget : window->findChildren<T*>())
+      if (widget->text() == caption) return widget;
+    return nullptr;
+  }
+
+ private slots:
+  void init() {
+    log = CallLog{};
+    dsp = std::make_unique<RecordingDspLibrary>(log);
+    platform = std::make_unique<FakePlatform>(log);
+  }
+  void cleanup() {
+    window.reset();
+    platform.reset();
+    dsp.reset();
+  }
+
+  void startsUpInitialisingWaitingThenProgramming() {
+    start();
+    const std::vector<CallLog::Entry> expected = {
+        {0, "LoadLibrary"},          {0, "VX_Initialize"},        {0, "Sleep 100"},
+        {100, kUnityWords},          {100, "Sleep 20"},           {120, "VX_DSPFuncTx 100 128"},
+        {120, "Sleep 20"}};
+    QVERIFY(log.entries == expected);
+    const QByteArray path = "/home/operator/equalizer/Sample100_Wavelet.OUT";
+    QCOMPARE(QByteArray(reinterpret_cast<const char*>(dsp->initializedPath.data()),
+                        static_cast<int>(dsp->initializedPath.size())),
+             char(path.size()) + path);
+    QCOMPARE(window->statusLine(), QStringLiteral("DSP Programmed...14:05:09"));
+    QCOMPARE(window->samplingRateMenuCaption(), QStringLiteral("Sampling Rate:    24000 Hz"));
+    QCOMPARE(window->SamplingRate(), 24000.0);
+    QCOMPARE(window->windowTitle(), QStringLiteral("Coravel Equalizer 2.00"));
+    QCOMPARE(window->clientArea()->size(), QSize(792, 392));
+    QVERIFY(platform->boxes.empty());
+  }
+
+  void reportsAFailedLibraryLoadAndStartsAnyway() {
+    platform->dspLibraryLoads = false;
+    start();
+    const auto calls = log.calls();
+    QCOMPARE(calls.size(), 8u);
+    QCOMPARE(calls[1], std::string("MessageBox"));
+    QCOMPARE(calls[2], std::string("VX_Initialize"));
+    QCOMPARE(calls[6], std::string("VX_DSPFuncTx 100 128"));
+    QCOMPARE(platform->boxes.at(0).text, QStringLiteral("Error Loading QRBInterface DLL Library"));
+  }
+
+  void closesTheLibraryOnceAndLast() {
+    start();
+    log.clear();
+    QVERIFY(window->close());
+    window->close();
+    QCOMPARE(log.calls(), std::vector<std::string>{"VX_Close"});
+  }
+
+  void tabRunsThroughButtonsThenBothChannels() {
+    start();
+    QApplication::setActiveWindow(window.get());
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QStringList expected = {"DLL Version",      "Left=Right",    "Mute",
+                            "0 dB All",         "Read Equalizer Values",
+                            "Program",          "Read Tx Function",
+                            "PreProgrammed",    "All Equal"};
+    for (const char* channel : {"Left", "Right"})
+      for (int k : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 16, 15, 14, 13})
+        expected << QStringLiteral("%1 band %2, %3 Hz").arg(channel).arg(k).arg(750 * k);
+    expected << "DLL Version";
+    QStringList visited = {nameOf(QApplication::focusWidget())};
+    for (int i = 1; i < expected.size(); ++i) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      visited << nameOf(QApplication::focusWidget());
+    }
+    QCOMPARE(visited, expected);
+  }
+
+  void keysMoveTheFocusedSlider_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("position");
+    QTest::addColumn<QString>("word5");
+    QTest::newRow("End mutes") << int(Qt::Key_End) << 21 << "00000000";
+    QTest::newRow("Home tops") << int(Qt::Key_Home) << -60 << "447A0000";
+    QTest::newRow("Down lowers") << int(Qt::Key_Down) << 1 << "3F642905";
+    QTest::newRow("Up raises") << int(Qt::Key_Up) << -1 << "3F8F9E4D";
+    QTest::newRow("PageDown by one") << int(Qt::Key_PageDown) << 1 << "3F642905";
+    QTest::newRow("PageUp by one") << int(Qt::Key_PageUp) << -1 << "3F8F9E4D";
+  }
+  void keysMoveTheFocusedSlider() {
+    QFETCH(int, key);
+    QFETCH(int, position);
+    QFETCH(QString, word5);
+    start();
+    BandSlider* slider = window->slider(Channel::Left, 5);
+    slider->setFocus();
+    QTest::keyClick(slider, Qt::Key(key));
+    QCOMPARE(slider->value(), position);
+    QCOMPARE(programmings(), 2);
+    // Left band 5 is word 21 of the gain vector.
+    const std::string words = lastProgrammedWords();
+    QCOMPARE(QString::fromStdString(words.substr(18 + 20 * 9, 8)), word5);
+  }
+
+  void programButtonSendsTheSameWordsAgain() {
+    start();
+    window->slider(Channel::Right, 2)->setValue(7);
+    const std::string words = lastProgrammedWords();
+    control<QPushButton>("Program")->click();
+    QCOMPARE(programmings(), 3);
+    QCOMPARE(lastProgrammedWords(), words);
+    QCOMPARE(window->slider(Channel::Right, 2)->value(), 7);
+  }
+
+  void checkBoxesCoupleTheSliders() {
+    start();
+    control<QCheckBox>("All Equal")->click();
+    control<QCheckBox>("Left=Right")->click();
+    QCOMPARE(programmings(), 1);  // ticking alone changes nothing
+    window->slider(Channel::Left, 1)->setValue(4);
+    for (Channel channel : {Channel::Left, Channel::Right})
+      for (int k = 1; k <= 16; ++k) QCOMPARE(window->slider(channel, k)->value(), 4);
+    QCOMPARE(programmings(), 2);
+  }
+
+  void anErrorInAHandlerIsShownAndTheProgramRunsOn() {
+    start();
+    dsp->failPrograms = true;
+    window->slider(Channel::Right, 1)->setValue(3);
+    QCOMPARE(platform->boxes.size(), 1u);
+    QCOMPARE(platform->boxes[0].text, QStringLiteral("DSP not answering"));
+    QVERIFY(!window->equalizer().InSliderChange());
+    dsp->failPrograms = false;
+    window->slider(Channel::Right, 1)->setValue(4);
+    QCOMPARE(programmings(), 3);
+  }
+
+  void paintsBandLabelsInChannelColours() {
+    start();
+    window->slider(Channel::Right, 5)->setValue(21);
+    const QImage image = window->clientArea()->grab().toImage();
+    // Band labels stand 2 px right of each slider; sliders start at 20 + 23 (k - 1)
+    // (left) and 411 + 23 (k - 1) (right).
+    for (int k = 1; k <= 16; ++k) {
+      const int left = 22 + 23 * (k - 1);
+      const int right = 413 + 23 * (k - 1);
+      QVERIFY2(inkHeight(image, left, 5, 60, true) > 0, qPrintable(QString::number(k)));
+      QVERIFY2(inkHeight(image, left, 251, 275, true) > 0, qPrintable(QString::number(k)));
+      QVERIFY2(inkHeight(image, right, 5, 60, false) > 0, qPrintable(QString::number(k)));
+      QVERIFY2(inkHeight(image, right, 251, 275, false) > 0, qPrintable(QString::number(k)));
+      QCOMPARE(inkHeight(image, left, 16, 60, false), 0);  // below the red status line
+      QCOMPARE(inkHeight(image, right, 5, 60, true), 0);
+    }
+    // "Mute" under right band 5 rises well above a single "0".
+    const int muted = inkHeight(image, 413 + 23 * 4, 251, 275, false);
+    const int zero = inkHeight(image, 413 + 23 * 3, 251, 275, false);
+    QVERIFY2(muted > zero + 8, qPrintable(QStringLiteral("%1 vs %2").arg(muted).arg(zero)));
+    // "12000 Hz" over band 16 rises above "11250" over band 15.
+    const int band16 = inkHeight(image, 413 + 23 * 15, 0, 60, false);
+    const int band15 = inkHeight(image, 413 + 23 * 14, 0, 60, false);
+    QVERIFY2(band16 > band15 + 10, qPrintable(QStringLiteral("%1 vs %2").arg(band16).arg(band15)));
+  }
+
+  void programmingRepaintsTheGainTextAtOnce() {
+    start();
+    const QImage before = window->clientArea()->grab().toImage();
+    const int zero = inkHeight(before, 22, 251, 275, true);
+    window->slider(Channel::Left, 1)->setValue(21);
+    // No event processing between the move and the grab: the programming
+    // itself has painted.
+    const QImage after = window->clientArea()->grab().toImage();
+    QVERIFY(inkHeight(after, 22, 251, 275, true) > zero + 8);
+  }
+};
+
+QTEST_MAIN(AudioAncTest)
+#include "audio_anc_test.moc"
