@@ -1,0 +1,69 @@
+# Helpers to run the program on a virtual X display; sourced by ./run and the
+# end-to-end tests. Xvfb runs no window manager, so a window gets the keyboard
+# only through `xdotool windowfocus`.
+
+# Starts Xvfb on the first free display number and exports DISPLAY.
+start_virtual_display() {
+  local number=99
+  while [ -e "/tmp/.X11-unix/X$number" ] || [ -e "/tmp/.X$number-lock" ]; do
+    number=$((number + 1))
+  done
+  Xvfb ":$number" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+  VIRTUAL_DISPLAY_PID=$!
+  export DISPLAY=":$number"
+  for _ in $(seq 100); do
+    [ -e "/tmp/.X11-unix/X$number" ] && return 0
+    sleep 0.1
+  done
+  echo "Xvfb did not start on $DISPLAY" >&2
+  return 1
+}
+
+stop_virtual_display() {
+  [ -n "${VIRTUAL_DISPLAY_PID:-}" ] && kill "$VIRTUAL_DISPLAY_PID" 2>/dev/null && wait "$VIRTUAL_DISPLAY_PID" 2>/dev/null
+  VIRTUAL_DISPLAY_PID=
+}
+
+# Prints the id of the window whose title is $1, waiting up to $2 seconds.
+wait_for_window() {
+  local title=$1 seconds=${2:-30} id
+  for _ in $(seq $((seconds * 10))); do
+    id=$(xdotool search --onlyvisible --name "$title" 2>/dev/null | head -n 1) || true
+    if [ -n "$id" ]; then
+      echo "$id"
+      return 0
+    fi
+    sleep 0.1
+  done
+  echo "no window \"$title\" appeared within $seconds s" >&2
+  return 1
+}
+
+# Gives the window the keyboard and sends keys to it.
+send_keys() {
+  local window=$1
+  shift
+  xdotool windowfocus --sync "$window"
+  xdotool key --delay 60 "$@"
+}
+
+# Chooses "&Exit" in the "&Settings" menu: Alt+S, then E.
+choose_exit() {
+  send_keys "$1" alt+s
+  sleep 0.5
+  xdotool key e
+}
+
+# Waits up to $2 seconds for process $1 to end; prints its exit status.
+wait_for_exit() {
+  local pid=$1 seconds=${2:-20}
+  for _ in $(seq $((seconds * 10))); do
+    if ! kill -0 "$pid" 2>/dev/null; then
+      wait "$pid" && echo 0 || echo $?
+      return 0
+    fi
+    sleep 0.1
+  done
+  echo "process $pid still running after $seconds s" >&2
+  return 1
+}
