@@ -1,0 +1,231 @@
+#include "dsp/commands.h"
+
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "dsp/report_text.h"
+#include "tests/dsp/qstring_printer.h"
+#include "tests/support/fake_platform.h"
+#include "tests/support/recording_dsp_library.h"
+
+namespace {
+
+using Entries = std::vector<CallLog::Entry>;
+using Pitch = Platform::TextPitch;
+
+uint32_t WordOf(float v) { return std::bit_cast<uint32_t>(v); }
+
+// One click's world: a fresh log shared by the DSP library and the platform.
+struct Rig {
+  CallLog log;
+  RecordingDspLibrary dsp{log};
+  FakePlatform platform{log};
+  DspCommands commands{dsp, platform};
+};
+
+TEST(DspCommandsTest, OneShotCommandsSendTheirCodeAndWait) {
+  const struct {
+    const char* name;
+    void (DspCommands::*handler)();
+    Entries expected;
+    double endsAt;
+  } cases[] = {
+      {"PreProgrammed",
+       &DspCommands::PreProgrammed,
+       {{0, "VX_DSPFuncTx 90 0"}, {0, "Sleep 100"}},
+       100},
+      {"Mute", &DspCommands::Mute, {{0, "VX_DSPFuncTx 101 0"}, {0, "Sleep 20"}}, 20},
+      {"ZeroDbAll", &DspCommands::ZeroDbAll, {{0, "VX_DSPFuncTx 102 0"}}, 0},
+  };
+  for (const auto& c : cases) {
+    Rig rig;
+    (rig.commands.*c.handler)();
+    EXPECT_EQ(rig.log.entries, c.expected) << c.name;
+    EXPECT_EQ(rig.log.now, c.endsAt) << c.name;
+    EXPECT_TRUE(rig.platform.boxes.empty()) << c.name;
+  }
+}
+
+TEST(DspCommandsTest, VersionTextIsShownAloneInOneBox) {
+  const struct {
+    const char* name;
+    std::optional<std::string> version;  // nullopt: the library returns null
+    QString shown;
+  } cases[] = {
+      {"null", std::nullopt, QString()},
+      {"empty", "", QString()},
+      {"plain", "RDV 3.14 build 7", QStringLiteral("RDV 3.14 build 7")},
+      {"300 bytes", std::string(255, 'a') + std::string(45, 'b'), QString(255, u'a')},
+      {"8-bit", "Caf\xE9 \xB0", QStringLiteral(u"Caf\u00E9 \u00B0")},
+  };
+  for (const auto& c : cases) {
+    Rig rig;
+    rig.dsp.version = c.version ? c.version->c_str() : nullptr;
+    rig.commands.ShowDllVersion();
+    EXPECT_EQ(rig.log.entries, (Entries{{0, "VX_DLLVer"}, {0, "MessageBox"}})) << c.name;
+    ASSERT_EQ(rig.platform.boxes.size(), 1u) << c.name;
+    EXPECT_EQ(rig.platform.boxes[0].text, c.shown) << c.name;
+    EXPECT_EQ(rig.platform.boxes[0].pitch, Pitch::Proportional) << c.name;
+  }
+}
+
+// The buffers end exactly where reading must stop, so the address sanitizer
+// catches a single byte read too far.
+TEST(DspCommandsTest, VersionBytesNeverReadPastTheZeroOrTheLimit) {
+  const std::vector<char> unterminated(255, 'x');
+  EXPECT_EQ(VersionBytes(unterminated.data()), QByteArray(255, 'x'));
+
+  const std::vector<char> shortText = {'v', '2', '\0'};
+  EXPECT_EQ(VersionBytes(shortText.data()), QByteArray("v2"));
+
+  const std::vector<char> zeroAtLimit = [] {
+    std::vector<char> bytes(256, 'y');
+    bytes.back() = '\0';
+    return bytes;
+  }();
+  EXPECT_EQ(VersionBytes(zeroAtLimit.data()), QByteArray(255, 'y'));
+
+  EXPECT_TRUE(VersionBytes(nullptr).isEmpty());
+}
+
+TEST(DspCommandsTest, EqualizerReportAsksWaitsReadsTwiceAndShowsTheText) {
+  Rig rig;
+  rig.dsp.replySizes[200] = 128;
+  rig.dsp.replyWords.assign(32, WordOf(1.0f));
+  rig.commands.ReadEqualizerValues();
+
+  const Entries expected = {{0, "VX_DSPFuncTx 200 0"},  {0, "Sleep 100"},
+                            {100, "VX_DSPFuncRx 200"},  {100, "VX_GetIntArray 32"},
+                            {100, "VX_GetIntArray 32"}, {100, "MessageBox"}};
+  EXPECT_EQ(rig.log.entries, expected);
+
+  QString band;
+  for (int k = 0; k < 16; ++k) band += QStringLiteral("0.00dB = X 1.00\r");
+  const QString text = QStringLiteral("Number of Values: 32\r\rGain Values: \rRIGHT: \r") + band +
+                       QStringLiteral("LEFT: \r") + band + QStringLiteral("\r");
+  std::array<uint32_t, 32> words;
+  words.fill(WordOf(1.0f));
+  ASSERT_EQ(rig.platform.boxes.size(), 1u);
+  EXPECT_EQ(rig.platform.boxes[0].text, text);
+  EXPECT_EQ(rig.platform.boxes[0].text, EqualizerReportText(128, words));
+  EXPECT_EQ(rig.platform.boxes[0].pitch, Pitch::Fixed);
+}
+
+// Hands out other words after the first fetch, to tell the two fetches apart.
+class WordsChangeAfterFirstFetch final : public DspLibrary {
+ public:
+  WordsChangeAfterFirstFetch(RecordingDspLibrary& inner, std::vector<uint32_t> later)
+      : inner_(inner), later_(std::move(later)) {}
+
+  int32_t VX_Initialize(const uint8_t* path) override { return inner_.VX_Initialize(path); }
+  int32_t VX_Close() override { return inner_.VX_Close(); }
+  const char* VX_DLLVer() override { return inner_.VX_DLLVer(); }
+  int32_t VX_DSPFuncTx(int32_t code, int32_t argument) override {
+    return inner_.VX_DSPFuncTx(code, argument);
+  }
+  int32_t VX_DSPFuncRx(int32_t code) override { return inner_.VX_DSPFuncRx(code); }
+  int32_t VX_PutIntArray(const int32_t* words, int32_t count) override {
+    return inner_.VX_PutIntArray(words, count);
+  }
+  int32_t VX_GetIntArray(int32_t* words, int32_t count) override {
+    const int32_t result = inner_.VX_GetIntArray(words, count);
+    inner_.replyWords = later_;
+    return result;
+  }
+
+ private:
+  RecordingDspLibrary& inner_;
+  std::vector<uint32_t> later_;
+};
+
+TEST(DspCommandsTest, EqualizerReportShowsTheSecondFetch) {
+  CallLog log;
+  RecordingDspLibrary recording{log};
+  FakePlatform platform{log};
+  std::array<uint32_t, 32> second;
+  for (std::size_t k = 0; k < second.size(); ++k) second[k] = WordOf(0.25f * float(k + 1));
+  WordsChangeAfterFirstFetch dsp{recording, {second.begin(), second.end()}};
+  recording.replySizes[200] = 136;
+  recording.replyWords.assign(32, WordOf(0.5f));
+
+  DspCommands{dsp, platform}.ReadEqualizerValues();
+
+  ASSERT_EQ(platform.boxes.size(), 1u);
+  EXPECT_EQ(platform.boxes[0].text, EqualizerReportText(136, second));
+  EXPECT_TRUE(platform.boxes[0].text.startsWith(QStringLiteral("Number of Values: 34\r")));
+}
+
+TEST(DspCommandsTest, TxReportShowsTheCountThenFetchesAndShowsThePairs) {
+  Rig rig;
+  rig.dsp.replySizes[201] = 16;
+  rig.dsp.replyWords = {WordOf(1.0f), WordOf(0.5f), WordOf(0.0f), WordOf(2.0f)};
+  rig.commands.ReadTxFunction();
+
+  const Entries expected = {{0, "VX_DSPFuncTx 201 0"}, {0, "Sleep 100"},
+                            {100, "VX_DSPFuncRx 201"}, {100, "MessageBox"},
+                            {100, "VX_GetIntArray 4"}, {100, "MessageBox"}};
+  EXPECT_EQ(rig.log.entries, expected);
+
+  const QString gap(9, u' ');
+  const QString report = QStringLiteral("  1:  0.00dB = X   1.0000") + gap +
+                         QStringLiteral("  1:  Error   dB = X   0.0000\r") +
+                         QStringLiteral("  2:  -6.02dB = X   0.5000") + gap +
+                         QStringLiteral("  2:  6.02dB = X   2.0000\r");
+  ASSERT_EQ(rig.platform.boxes.size(), 2u);
+  EXPECT_EQ(rig.platform.boxes[0].text, QStringLiteral("4"));
+  EXPECT_EQ(rig.platform.boxes[0].pitch, Pitch::Proportional);
+  EXPECT_EQ(rig.platform.boxes[1].text, report);
+  EXPECT_EQ(rig.platform.boxes[1].pitch, Pitch::Fixed);
+}
+
+TEST(DspCommandsTest, TxReportFetchesOnlyWhatTheBufferHoldsAndNothingForNoValues) {
+  constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+  constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+  const struct {
+    int32_t replyBytes;
+    int32_t n;
+    int32_t fetched;  // 0: no fetch at all
+  } cases[] = {{4, 1, 1},
+               {20, 5, 5},
+               {2, 0, 0},
+               {0, 0, 0},
+               {-8, -2, 0},
+               {40000, 10000, 10000},
+               {40004, 10001, 10000},
+               {kMax, 536870912, 10000},
+               {kMin, -536870912, 0}};
+  std::vector<uint32_t> words;
+  for (int i = 1; i <= 10001; ++i) words.push_back(WordOf(float(i)));
+
+  for (const auto& c : cases) {
+    Rig rig;
+    rig.dsp.replySizes[201] = c.replyBytes;
+    rig.dsp.replyWords = words;
+    rig.commands.ReadTxFunction();
+
+    std::vector<std::string> calls = {"VX_DSPFuncTx 201 0", "Sleep 100", "VX_DSPFuncRx 201",
+                                      "MessageBox"};
+    if (c.fetched > 0) calls.push_back("VX_GetIntArray " + std::to_string(c.fetched));
+    calls.push_back("MessageBox");
+    EXPECT_EQ(rig.log.calls(), calls) << "reply=" << c.replyBytes;
+
+    ASSERT_EQ(rig.platform.boxes.size(), 2u) << "reply=" << c.replyBytes;
+    EXPECT_EQ(rig.platform.boxes[0].text, QString::number(c.n)) << "reply=" << c.replyBytes;
+    const auto fetched = std::span<const uint32_t>(words).first(std::size_t(c.fetched));
+    EXPECT_EQ(rig.platform.boxes[1].text, TxReportText(c.n, fetched)) << "reply=" << c.replyBytes;
+    if (c.n < 2) {
+      EXPECT_TRUE(rig.platform.boxes[1].text.isEmpty()) << "reply=" << c.replyBytes;
+    }
+  }
+}
+
+}  // namespace
