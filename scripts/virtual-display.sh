@@ -54,12 +54,14 @@ choose_exit() {
   xdotool key e
 }
 
-# Waits up to $2 seconds for process $1 to end; prints its exit status.
+# Waits up to $2 seconds for child process $1 to end and sets EXIT_STATUS.
+# Not to be run in a subshell: only the parent shell can collect the status.
 wait_for_exit() {
   local pid=$1 seconds=${2:-20}
   for _ in $(seq $((seconds * 10))); do
     if ! kill -0 "$pid" 2>/dev/null; then
-      wait "$pid" && echo 0 || echo $?
+      EXIT_STATUS=0
+      wait "$pid" || EXIT_STATUS=$?
       return 0
     fi
     sleep 0.1
