@@ -18,6 +18,7 @@
 #include "app/client_area.h"
 #include "app/shell_text.h"
 #include "equalizer/band_labels.h"
+#include "settings/settings_commands.h"
 
 using band::Channel;
 using band::kBandsPerChannel;
@@ -77,7 +78,7 @@ constexpr std::array<int, kBandsPerChannel> kSliderCreationOrder = {1, 2,  3,  4
 }  // namespace
 
 TAudioANC::TAudioANC(Platform& platform, DspLibrary& dsp)
-    : platform_(platform), dsp_(dsp), equalizer_(*this, dsp, platform) {
+    : platform_(platform), dsp_(dsp), equalizer_(*this, dsp, platform), commands_(dsp, platform) {
   setWindowTitle(QStringLiteral("Coravel Equalizer 2.00"));
   // The designed face is the system's plain sans serif at 13 pixels; Arial
   // (or its metric twin) keeps the captions inside their designed places.
@@ -102,6 +103,8 @@ void TAudioANC::buildMenu() {
   SaveSettings1 = System1->addAction(QStringLiteral("Save Settings"));
   N1 = System1->addSeparator();
   Exit1 = System1->addAction(QStringLiteral("&Exit"));
+  bind(LoadSettings1, &TAudioANC::LoadSettings1Click);
+  bind(SaveSettings1, &TAudioANC::SaveSettings1Click);
   bind(Exit1, &TAudioANC::Exit1Click);
 }
 
@@ -131,7 +134,13 @@ void TAudioANC::buildControls() {
   Button5 = makeButton(panel1, QStringLiteral("Read Tx Function"), {403, 8, 245, 25});
   Button7 = makeButton(panel1, QStringLiteral("PreProgrammed"), {150, 39, 120, 25});
   CheckBox2 = makeCheckBox(panel1, QStringLiteral("All Equal"), {679, 31, 80, 17});
+  bind(Button12, &TAudioANC::Button12Click);
+  bind(Button1, &TAudioANC::Button1Click);
   bind(Button2, &TAudioANC::Button2Click);
+  bind(Button3, &TAudioANC::Button3Click);
+  bind(Button4, &TAudioANC::Button4Click);
+  bind(Button5, &TAudioANC::Button5Click);
+  bind(Button7, &TAudioANC::Button7Click);
 
   buildChannelPanel(Panel4, Panel3, EL, 8, Channel::Left);
   buildChannelPanel(Panel2, Panel5, ER, 399, Channel::Right);
@@ -234,6 +243,14 @@ void TAudioANC::FormClose() {
 void TAudioANC::Exit1Click() { close(); }
 
 void TAudioANC::Button2Click() { equalizer_.ProgramEqualizer(); }
+void TAudioANC::Button12Click() { commands_.ShowDllVersion(); }
+void TAudioANC::Button1Click() { commands_.ReadEqualizerValues(); }
+void TAudioANC::Button5Click() { commands_.ReadTxFunction(); }
+void TAudioANC::Button7Click() { commands_.PreProgrammed(); }
+void TAudioANC::Button3Click() { commands_.Mute(); }
+void TAudioANC::Button4Click() { commands_.ZeroDbAll(); }
+void TAudioANC::LoadSettings1Click() { LoadSettings(*this, platform_); }
+void TAudioANC::SaveSettings1Click() { SaveSettings(*this, platform_); }
 
 void TAudioANC::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);

@@ -4,6 +4,7 @@
 #include <array>
 #include <functional>
 
+#include "dsp/commands.h"
 #include "dsp/dsp_library.h"
 #include "equalizer/equalizer.h"
 #include "platform/platform.h"
@@ -37,7 +38,15 @@ class TAudioANC final : public QMainWindow, private EqualizerView {
   void FormPaint(QPainter& painter);
   void FormClose();
   void Exit1Click();
-  void Button2Click();
+  void Button2Click();   // "Program"
+  void Button12Click();  // "DLL Version"
+  void Button1Click();   // "Read Equalizer Values"
+  void Button5Click();   // "Read Tx Function"
+  void Button7Click();   // "PreProgrammed"
+  void Button3Click();   // "Mute"
+  void Button4Click();   // "0 dB All"
+  void LoadSettings1Click();
+  void SaveSettings1Click();
 
   BandSlider* slider(band::Channel channel, int band) const;
   QWidget* clientArea() const;
@@ -73,6 +82,7 @@ class TAudioANC final : public QMainWindow, private EqualizerView {
   Platform& platform_;
   DspLibrary& dsp_;
   Equalizer equalizer_;
+  DspCommands commands_;
 
   double SamplingRate_ = 0;
   QString StartDirectory_;

@@ -95,9 +95,8 @@ class AudioAncTest : public QObject {
   void startsUpInitialisingWaitingThenProgramming() {
     start();
     const std::vector<CallLog::Entry> expected = {
-        {0, "LoadLibrary"},          {0, "VX_Initialize"},        {0, "Sleep 100"},
-        {100, kUnityWords},          {100, "Sleep 20"},           {120, "VX_DSPFuncTx 100 128"},
-        {120, "Sleep 20"}};
+        {0, "LoadLibrary"}, {0, "VX_Initialize"},          {0, "Sleep 100"}, {100, kUnityWords},
+        {100, "Sleep 20"},  {120, "VX_DSPFuncTx 100 128"}, {120, "Sleep 20"}};
     QVERIFY(log.entries == expected);
     const QByteArray path = "/home/operator/equalizer/Sample100_Wavelet.OUT";
     QCOMPARE(QByteArray(reinterpret_cast<const char*>(dsp->initializedPath.data()),
@@ -134,10 +133,9 @@ class AudioAncTest : public QObject {
     start();
     QApplication::setActiveWindow(window.get());
     QVERIFY(QTest::qWaitForWindowActive(window.get()));
-    QStringList expected = {"DLL Version",      "Left=Right",    "Mute",
-                            "0 dB All",         "Read Equalizer Values",
-                            "Program",          "Read Tx Function",
-                            "PreProgrammed",    "All Equal"};
+    QStringList expected = {
+        "DLL Version", "Left=Right",       "Mute",          "0 dB All", "Read Equalizer Values",
+        "Program",     "Read Tx Function", "PreProgrammed", "All Equal"};
     for (const char* channel : {"Left", "Right"})
       for (int k : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 16, 15, 14, 13})
         expected << QStringLiteral("%1 band %2, %3 Hz").arg(channel).arg(k).arg(750 * k);
@@ -184,6 +182,35 @@ class AudioAncTest : public QObject {
     QCOMPARE(programmings(), 3);
     QCOMPARE(lastProgrammedWords(), words);
     QCOMPARE(window->slider(Channel::Right, 2)->value(), 7);
+  }
+
+  void buttonsRunTheirCommands_data() {
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("firstCall");
+    QTest::newRow("DLL Version") << "DLL Version"
+                                 << "VX_DLLVer";
+    QTest::newRow("Read Equalizer Values") << "Read Equalizer Values"
+                                           << "VX_DSPFuncTx 200 0";
+    QTest::newRow("Read Tx Function") << "Read Tx Function"
+                                      << "VX_DSPFuncTx 201 0";
+    QTest::newRow("PreProgrammed") << "PreProgrammed"
+                                   << "VX_DSPFuncTx 90 0";
+    QTest::newRow("Mute") << "Mute"
+                          << "VX_DSPFuncTx 101 0";
+    QTest::newRow("0 dB All") << "0 dB All"
+                              << "VX_DSPFuncTx 102 0";
+  }
+  void buttonsRunTheirCommands() {
+    QFETCH(QString, caption);
+    QFETCH(QString, firstCall);
+    start();
+    const QString status = window->statusLine();
+    log.clear();
+    control<QPushButton>(caption)->click();
+    QVERIFY(!log.entries.empty());
+    QCOMPARE(QString::fromStdString(log.entries.front().call), firstCall);
+    QCOMPARE(programmings(), 0);
+    QCOMPARE(window->statusLine(), status);
   }
 
   void checkBoxesCoupleTheSliders() {
