@@ -1,6 +1,7 @@
 #include "app/audio_anc.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
@@ -145,6 +146,13 @@ void TAudioANC::buildControls() {
   buildChannelPanel(Panel4, Panel3, EL, 8, Channel::Left);
   buildChannelPanel(Panel2, Panel5, ER, 399, Channel::Right);
 
+  // Closes whatever box or dialog is open while a close request waits.
+  modalCloser_ = new QTimer(this);
+  modalCloser_->setInterval(0);
+  connect(modalCloser_, &QTimer::timeout, this, [] {
+    if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+  });
+
   Timer1 = new QTimer(this);  // runs nothing; stopped when the window closes
   Timer1->setInterval(1000);
   Timer1->start();
@@ -190,6 +198,7 @@ void TAudioANC::bind(QPushButton* button, void (TAudioANC::*handler)()) {
 }
 
 void TAudioANC::guarded(const std::function<void()>& handler) {
+  ++handlerDepth_;
   try {
     handler();
   } catch (const std::exception& error) {
@@ -197,6 +206,20 @@ void TAudioANC::guarded(const std::function<void()>& handler) {
   } catch (...) {
     platform_.messageBox(QStringLiteral("Unknown error"));
   }
+  if (--handlerDepth_ == 0 && closePending_) {
+    closePending_ = false;
+    modalCloser_->stop();
+    close();
+  }
+}
+
+void TAudioANC::requestClose() {
+  if (handlerDepth_ == 0) {
+    close();
+    return;
+  }
+  closePending_ = true;
+  modalCloser_->start();
 }
 
 void TAudioANC::FormCreate() {

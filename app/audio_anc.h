@@ -48,6 +48,11 @@ class TAudioANC final : public QMainWindow, private EqualizerView {
   void LoadSettings1Click();
   void SaveSettings1Click();
 
+  // Closes the window as "Exit" does. While a handler runs (a message box or
+  // a dialog is open), every box it shows is closed at once and the window
+  // closes when the handler has ended, so the library is still closed last.
+  void requestClose();
+
   BandSlider* slider(band::Channel channel, int band) const;
   QWidget* clientArea() const;
   const Equalizer& equalizer() const { return equalizer_; }
@@ -89,6 +94,9 @@ class TAudioANC final : public QMainWindow, private EqualizerView {
   bool DspLibraryHandle_ = false;
   bool shown_ = false;
   bool closed_ = false;
+  int handlerDepth_ = 0;
+  bool closePending_ = false;
+  QTimer* modalCloser_ = nullptr;
 
   ClientArea* client_ = nullptr;
   QFrame* panel1 = nullptr;

@@ -1,7 +1,6 @@
 #include "app/close_on_signal.h"
 
 #include <QSocketNotifier>
-#include <QWidget>
 
 #ifndef _WIN32
 #include <signal.h>
@@ -19,13 +18,14 @@ void onSignal(int) {
 
 }  // namespace
 
-CloseOnSignal::CloseOnSignal(QWidget& window) : window_(window) {
+CloseOnSignal::CloseOnSignal(std::function<void()> requestClose)
+    : requestClose_(std::move(requestClose)) {
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalSockets) != 0) return;
   notifier_ = new QSocketNotifier(signalSockets[1], QSocketNotifier::Read, this);
   connect(notifier_, &QSocketNotifier::activated, this, [this] {
     char byte = 0;
     [[maybe_unused]] const ssize_t read = ::read(signalSockets[1], &byte, 1);
-    window_.close();
+    requestClose_();
   });
   struct sigaction action {};
   action.sa_handler = onSignal;
@@ -48,7 +48,8 @@ CloseOnSignal::~CloseOnSignal() {
 #else
 
 // Windows ends console-less GUI programs through the window's own close.
-CloseOnSignal::CloseOnSignal(QWidget& window) : window_(window) {}
+CloseOnSignal::CloseOnSignal(std::function<void()> requestClose)
+    : requestClose_(std::move(requestClose)) {}
 CloseOnSignal::~CloseOnSignal() = default;
 
 #endif

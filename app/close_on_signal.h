@@ -1,19 +1,19 @@
 #pragma once
 
 #include <QObject>
+#include <functional>
 
 class QSocketNotifier;
-class QWidget;
 
-// Turns SIGTERM, SIGINT and SIGHUP into a close request of the window, handled
-// by the event loop like the "Exit" command. The signal handler only writes a
-// byte to a socket; the loop reads it and closes the window.
+// Turns SIGTERM, SIGINT and SIGHUP into a close request, handled by the event
+// loop like the "Exit" command. The signal handler only writes a byte to a
+// socket; the loop reads it and calls `requestClose`.
 class CloseOnSignal final : public QObject {
  public:
-  explicit CloseOnSignal(QWidget& window);
+  explicit CloseOnSignal(std::function<void()> requestClose);
   ~CloseOnSignal() override;
 
  private:
-  QWidget& window_;
+  std::function<void()> requestClose_;
   QSocketNotifier* notifier_ = nullptr;
 };

@@ -14,7 +14,7 @@ int main(int argc, char* argv[]) {
   TAudioANC AudioANC(platform, dsp);
   // SIGTERM, SIGINT, SIGHUP and the end of the desktop session close the
   // window like "Exit" does, so the DSP library is always closed.
-  CloseOnSignal closeOnSignal(AudioANC);
+  CloseOnSignal closeOnSignal([&AudioANC] { AudioANC.requestClose(); });
   QObject::connect(&application, &QCoreApplication::aboutToQuit, &AudioANC,
                    [&AudioANC] { AudioANC.close(); });
   AudioANC.show();

@@ -129,6 +129,29 @@ class AudioAncTest : public QObject {
     QCOMPARE(log.calls(), std::vector<std::string>{"VX_Close"});
   }
 
+  void closeRequestedDuringABoxWaitsForTheHandler() {
+    start();
+    dsp->replySizes[201] = 16;
+    dsp->replyWords = {0x3F800000, 0x3F000000, 0, 0x40000000};
+    platform->whileBoxIsOpen = [this](const QString&) {
+      if (platform->boxes.size() == 1) window->requestClose();
+    };
+    log.clear();
+    control<QPushButton>("Read Tx Function")->click();
+    const std::vector<std::string> expected = {
+        "VX_DSPFuncTx 201 0", "Sleep 100",  "VX_DSPFuncRx 201", "MessageBox",
+        "VX_GetIntArray 4",   "MessageBox", "VX_Close"};
+    QCOMPARE(log.calls(), expected);
+    QVERIFY(!window->isVisible());
+  }
+
+  void closeRequestedWhileIdleClosesAtOnce() {
+    start();
+    log.clear();
+    window->requestClose();
+    QCOMPARE(log.calls(), std::vector<std::string>{"VX_Close"});
+  }
+
   void tabRunsThroughButtonsThenBothChannels() {
     start();
     QApplication::setActiveWindow(window.get());
