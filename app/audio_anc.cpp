@@ -237,9 +237,13 @@ void TAudioANC::FormShow() {
       lengthPrefixedPath(dataFilePath(StartDirectory_, QDir::separator()),
                          [this](const QString& text) { return platform_.toLocal8Bit(text); });
   dsp_.VX_Initialize(reinterpret_cast<const uint8_t*>(path.constData()));
-  StimulusSamplingRate1->setText(samplingRateCaption(SamplingRate_));
+  ShowSamplingRate();
   platform_.sleep(kStartupWaitMilliseconds);
   equalizer_.ProgramEqualizer();
+}
+
+void TAudioANC::ShowSamplingRate() {
+  StimulusSamplingRate1->setText(samplingRateCaption(SamplingRate_));
 }
 
 void TAudioANC::FormPaint(QPainter& painter) {

@@ -37,6 +37,8 @@ class TAudioANC final : public QMainWindow, private EqualizerView {
   void FormShow();
   void FormPaint(QPainter& painter);
   void FormClose();
+  // Writes the sampling-rate caption into the Settings menu.
+  void ShowSamplingRate();
   void Exit1Click();
   void Button2Click();   // "Program"
   void Button12Click();  // "DLL Version"
