@@ -1,15 +1,21 @@
 #include "dspsim/dsp_state.h"
 
 #include <algorithm>
+#include <bit>
 #include <utility>
 
 #include "dsp/rudevoved.h"
+#include "dspsim/band_gains.h"
+#include "dspsim/equalizer_design.h"
+#include "dspsim/stimulus.h"
 
 namespace dspsim {
 
 void Dsp::Initialize(std::string path) {
   session_open_ = true;
   path_ = std::move(path);
+  stimulus_ = PrepareStimulus(ReadStimulusFile(path_));
+  meter_.reset();
   gains_ = FilledGains(kUnityWord);
   staged_ = FilledGains(kUnityWord);
   reply_.clear();
@@ -19,6 +25,8 @@ void Dsp::Close() {
   session_open_ = false;
   path_.clear();
   reply_.clear();
+  stimulus_ = PrepareStimulus({});
+  meter_.reset();
 }
 
 void Dsp::Put(const int32_t* words, int32_t count) {
@@ -56,8 +64,21 @@ void Dsp::Program(int32_t byte_count) {
 int32_t Dsp::Receive(int32_t code) {
   reply_.clear();
   if (code == VX_FUNC_READ_GAINS) reply_.assign(gains_.begin(), gains_.end());
-  // The transfer function (201) is not measured yet: its reply is empty.
+  if (code == VX_FUNC_READ_TRANSFER) reply_ = MeasureTransfer();
   return static_cast<int32_t>(reply_.size() * sizeof(uint32_t));
+}
+
+std::vector<uint32_t> Dsp::MeasureTransfer() {
+  if (!meter_) meter_ = std::make_unique<TransferMeter>(stimulus_, kTapCount);
+  std::vector<uint32_t> words;
+  words.reserve(2 * kTransferPointCount);
+  for (const Channel channel : {Channel::kRight, Channel::kLeft}) {
+    const auto taps = equalizer_.Taps(channel, ChannelGains(gains_, channel));
+    for (const double magnitude : meter_->Measure(taps)) {
+      words.push_back(std::bit_cast<uint32_t>(static_cast<float>(magnitude)));
+    }
+  }
+  return words;
 }
 
 void Dsp::Get(int32_t* words, int32_t count) const {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
 #include <cstdint>
 #include <initializer_list>
 #include <ostream>
@@ -9,6 +11,8 @@
 
 #include "dsp/rudevoved.h"
 #include "dspsim/gain_words.h"
+#include "dspsim/stimulus.h"
+#include "temp_file.h"
 
 namespace dspsim {
 namespace {
@@ -224,9 +228,8 @@ TEST(DspsimStateTest, ReplyIsTheGainsAtTheReadRequest) {
   EXPECT_EQ(static_cast<uint32_t>(buffer[31]), kUnityWord);
 }
 
-TEST(DspsimStateTest, TransferAndUnknownReadsAnswerAnEmptyReply) {
-  for (const int32_t code :
-       std::initializer_list<int32_t>{VX_FUNC_READ_TRANSFER, 0, 100, 202, -200}) {
+TEST(DspsimStateTest, UnknownReadsAnswerAnEmptyReply) {
+  for (const int32_t code : std::initializer_list<int32_t>{0, 100, 202, -200, INT32_MIN}) {
     Dsp dsp;
     ASSERT_EQ(dsp.Receive(VX_FUNC_READ_GAINS), 128);
     EXPECT_EQ(dsp.Receive(code), 0) << "code " << code;
@@ -273,6 +276,59 @@ TEST(DspsimStateTest, CloseEndsTheSessionButKeepsWorking) {
   dsp.Transmit(VX_FUNC_MUTE, 0);
   EXPECT_EQ(dsp.Receive(VX_FUNC_READ_GAINS), 128);
   EXPECT_EQ(dsp.reply()[0], kMuteWord);
+}
+
+TEST(DspsimStateTest, TransferReplyIs64Magnitudes) {
+  Dsp dsp;
+  dsp.Transmit(VX_FUNC_PRESET, 0);
+  ASSERT_EQ(dsp.Receive(VX_FUNC_READ_TRANSFER), 256);
+  ASSERT_EQ(dsp.reply().size(), 64u);
+  // Right then left, i * 375 Hz; the preset is the same on both channels.
+  for (int i = 0; i < 32; ++i) {
+    const float right = std::bit_cast<float>(dsp.reply()[i]);
+    const float left = std::bit_cast<float>(dsp.reply()[32 + i]);
+    EXPECT_TRUE(std::isfinite(right) && right > 0.0f) << "point " << i + 1;
+    EXPECT_EQ(right, left) << "point " << i + 1;
+  }
+  // 750 Hz sits on the edge between bands 1 and 2, 375 Hz is band 1's centre.
+  EXPECT_NEAR(std::bit_cast<float>(dsp.reply()[0]), std::bit_cast<float>(PresetGains()[0]), 1e-3);
+  EXPECT_NEAR(std::bit_cast<float>(dsp.reply()[1]),
+              (std::bit_cast<float>(PresetGains()[0]) + std::bit_cast<float>(PresetGains()[1])) / 2,
+              1e-3);
+}
+
+TEST(DspsimStateTest, StimulusIsReadAtInitializeOnly) {
+  Dsp dsp;
+  EXPECT_EQ(dsp.stimulus(), std::vector<double>{1.0}) << "before any session";
+
+  TempFile file;
+  file.Write("0.5\n-2\n1\n");
+  dsp.Initialize(file.path().string());
+  EXPECT_EQ(dsp.stimulus(), (std::vector<double>{0.25, -1.0, 0.5}));
+
+  file.Write("1\n1\n1\n1\n");
+  ASSERT_EQ(dsp.Receive(VX_FUNC_READ_TRANSFER), 256);
+  dsp.Transmit(VX_FUNC_PROGRAM, 128);
+  ASSERT_EQ(dsp.Receive(VX_FUNC_READ_TRANSFER), 256);
+  EXPECT_EQ(dsp.stimulus(), (std::vector<double>{0.25, -1.0, 0.5}));
+
+  dsp.Close();
+  EXPECT_EQ(dsp.stimulus(), std::vector<double>{1.0});
+  dsp.Initialize(file.path().string());
+  EXPECT_EQ(dsp.stimulus(), (std::vector<double>{1.0, 1.0, 1.0, 1.0}));
+  dsp.Initialize((file.path().string() + ".missing"));
+  EXPECT_EQ(dsp.stimulus(), std::vector<double>{1.0});
+}
+
+TEST(DspsimStateTest, HugeStimulusFileIsCutAtTwoToTheTwentySamples) {
+  TempFile file;
+  std::string lines;
+  for (std::size_t i = 0; i < kMaxStimulusSamples + 10; ++i) lines += i % 64 ? "0\n" : "1\n";
+  file.WriteWithZeroTail(lines, 100'000'000);
+  Dsp dsp;
+  dsp.Initialize(file.path().string());
+  ASSERT_EQ(dsp.stimulus().size(), kMaxStimulusSamples);
+  EXPECT_EQ(dsp.stimulus()[64], 1.0);
 }
 
 }  // namespace

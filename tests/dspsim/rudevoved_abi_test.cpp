@@ -85,7 +85,7 @@ TEST(DspsimAbiTest, AnyArgumentIsSafe) {
   VX_DSPFuncTx(-1, -1);
   VX_DSPFuncTx(VX_FUNC_PROGRAM, INT32_MIN);
   EXPECT_EQ(VX_DSPFuncRx(-1), 0);
-  EXPECT_EQ(VX_DSPFuncRx(VX_FUNC_READ_TRANSFER), 0);
+  EXPECT_EQ(VX_DSPFuncRx(VX_FUNC_READ_TRANSFER), 256);
   VX_Close();
   VX_Close();
 

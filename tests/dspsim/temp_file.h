@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -9,7 +10,7 @@
 #include <string>
 
 // A file name in the temporary folder, unique to this test run, removed again
-// when the test ends.
+// when the test ends. Short enough for a length-prefixed path.
 class TempFile {
  public:
   TempFile() {
@@ -20,7 +21,7 @@ class TempFile {
     }
     std::random_device random;
     path_ = std::filesystem::temp_directory_path() /
-            ("dspsim_" + name + "_" + std::to_string(random()) + ".trace");
+            ("dspsim_" + name.substr(0, 60) + "_" + std::to_string(random()) + ".tmp");
   }
   ~TempFile() {
     std::error_code ignored;
@@ -30,6 +31,18 @@ class TempFile {
   TempFile& operator=(const TempFile&) = delete;
 
   const std::filesystem::path& path() const { return path_; }
+
+  void Write(const std::string& bytes) const {
+    std::ofstream out(path_, std::ios::binary | std::ios::trunc);
+    out << bytes;
+  }
+
+  // `head`, then zero bytes up to `size` in all; the tail takes no disk space
+  // where the file system has sparse files.
+  void WriteWithZeroTail(const std::string& head, std::uintmax_t size) const {
+    Write(head);
+    std::filesystem::resize_file(path_, size);
+  }
 
   std::string Read() const {
     std::ifstream in(path_, std::ios::binary);

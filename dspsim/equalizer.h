@@ -1,0 +1,32 @@
+#pragma once
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "dspsim/band_gains.h"
+#include "dspsim/equalizer_design.h"
+
+namespace dspsim {
+
+// The two channels' filters. A channel's filter is designed again only when
+// its gains differ from those of its last design.
+class Equalizer {
+ public:
+  // The FIR taps (kTapCount) of `channel` for `gains`.
+  std::span<const double> Taps(Channel channel, const BandGains& gains);
+
+ private:
+  struct ChannelFilter {
+    std::optional<BandGains> gains;
+    std::vector<double> taps;
+  };
+
+  // Made at the first design: its FFT plans are only needed from then on.
+  std::unique_ptr<EqualizerDesigner> designer_;
+  std::array<ChannelFilter, 2> channels_;
+};
+
+}  // namespace dspsim
