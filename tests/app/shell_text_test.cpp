@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/dsp/qstring_printer.h"
+#include "tests/support/qstring_printer.h"
 
 namespace {
 

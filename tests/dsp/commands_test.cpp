@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "dsp/report_text.h"
-#include "tests/dsp/qstring_printer.h"
+#include "tests/support/qstring_printer.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/recording_dsp_library.h"
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "tests/dsp/qstring_printer.h"
+#include "tests/support/qstring_printer.h"
 
 namespace {
 

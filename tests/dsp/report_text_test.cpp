@@ -9,7 +9,7 @@
 #include <limits>
 #include <vector>
 
-#include "tests/dsp/qstring_printer.h"
+#include "tests/support/qstring_printer.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "tests/support/fake_platform.h"
 #include "tests/support/fake_view.h"
 #include "tests/support/recording_dsp_library.h"
+#include "tests/support/test_files.h"
 
 namespace {
 
@@ -25,18 +26,6 @@ QByteArray lines(const std::vector<const char*>& texts) {
   QByteArray text;
   for (const char* line : texts) text += QByteArray(line) + "\r\n";
   return text;
-}
-
-void putFile(const QString& path, const QByteArray& bytes) {
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << file.errorString().toStdString();
-  ASSERT_EQ(file.write(bytes), bytes.size());
-}
-
-QByteArray fileBytes(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return "<unreadable>";
-  return file.readAll();
 }
 
 // Stands between a command and the sliders: logs every set the command makes

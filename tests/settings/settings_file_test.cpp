@@ -16,6 +16,7 @@
 #include <future>
 
 #include "settings/settings_text.h"
+#include "tests/support/test_files.h"
 
 namespace {
 
@@ -23,18 +24,6 @@ QByteArray sampleText() {
   SettingsGains gains{};
   for (int i = 0; i < kSettingsValueCount; ++i) gains[i] = i - 16;
   return settingsFileText(gains);
-}
-
-void putFile(const QString& path, const QByteArray& bytes) {
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << file.errorString().toStdString();
-  ASSERT_EQ(file.write(bytes), bytes.size());
-}
-
-QByteArray fileBytes(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return "<unreadable>";
-  return file.readAll();
 }
 
 TEST(SettingsFile, SaveThenReadGivesTheText) {
