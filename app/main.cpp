@@ -6,10 +6,17 @@
 #include "app/shell_text.h"
 #include "dsp/linked_dsp_library.h"
 
+// A test build may ask the explicit load for another file name, to see the
+// program start when that load fails while the linked library is present.
+#ifdef ZV_DSP_LIBRARY_FILE_NAME
+static const QString kDspLibraryFileName = QStringLiteral(ZV_DSP_LIBRARY_FILE_NAME);
+#else
+static const QString kDspLibraryFileName = QtPlatform::kDspLibraryFileName;
+#endif
+
 int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
-  QtPlatform platform(applicationTitle(QString::fromLocal8Bit(argv[0])),
-                      QtPlatform::kDspLibraryFileName);
+  QtPlatform platform(applicationTitle(QString::fromLocal8Bit(argv[0])), kDspLibraryFileName);
   LinkedDspLibrary dsp;
   TAudioANC AudioANC(platform, dsp);
   // SIGTERM, SIGINT, SIGHUP and the end of the desktop session close the
