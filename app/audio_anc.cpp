@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
+#include <QIcon>
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
@@ -81,6 +82,7 @@ constexpr std::array<int, kBandsPerChannel> kSliderCreationOrder = {1, 2,  3,  4
 TAudioANC::TAudioANC(Platform& platform, DspLibrary& dsp)
     : platform_(platform), dsp_(dsp), equalizer_(*this, dsp, platform), commands_(dsp, platform) {
   setWindowTitle(QStringLiteral("Coravel Equalizer 2.00"));
+  setWindowIcon(QIcon(QStringLiteral(":/icons/32.png")));
   // The designed face is the system's plain sans serif at 13 pixels; Arial
   // (or its metric twin) keeps the captions inside their designed places.
   QFont windowFont(QStringLiteral("Arial"));

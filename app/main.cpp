@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QIcon>
 
 #include "app/audio_anc.h"
 #include "app/close_on_signal.h"
@@ -14,8 +15,20 @@ static const QString kDspLibraryFileName = QStringLiteral(ZV_DSP_LIBRARY_FILE_NA
 static const QString kDspLibraryFileName = QtPlatform::kDspLibraryFileName;
 #endif
 
+// One id names the launcher, the icons and the AppStream metadata.
+static const QString kApplicationId = QStringLiteral("com.coravel.ZiroviVizur");
+
+QIcon applicationIcon() {
+  QIcon icon;
+  for (const char* size : {"32", "48", "64", "128"})
+    icon.addFile(QStringLiteral(":/icons/%1.png").arg(QLatin1String(size)));
+  return QIcon::fromTheme(kApplicationId, icon);
+}
+
 int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
+  QGuiApplication::setDesktopFileName(kApplicationId);
+  QApplication::setWindowIcon(applicationIcon());
   QtPlatform platform(applicationTitle(QString::fromLocal8Bit(argv[0])), kDspLibraryFileName);
   LinkedDspLibrary dsp;
   TAudioANC AudioANC(platform, dsp);
