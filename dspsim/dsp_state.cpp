@@ -7,6 +7,7 @@
 #include "dsp/rudevoved.h"
 #include "dspsim/band_gains.h"
 #include "dspsim/equalizer_design.h"
+#include "dspsim/installed_stimulus.h"
 #include "dspsim/stimulus.h"
 
 namespace dspsim {
@@ -14,7 +15,7 @@ namespace dspsim {
 void Dsp::Initialize(std::string path) {
   session_open_ = true;
   path_ = std::move(path);
-  stimulus_ = PrepareStimulus(ReadStimulusFile(path_));
+  stimulus_ = PrepareStimulus(ReadStimulusFile(ChooseStimulusFile(path_, InstalledStimulusPath())));
   meter_.reset();
   gains_ = FilledGains(kUnityWord);
   staged_ = FilledGains(kUnityWord);

@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# Builds the Debian package, installs it with apt-get, starts the installed
+# program on a virtual display in a folder without a data file, chooses
+# "Exit", checks the library trace, then removes the package and checks that
+# none of its files are left. Changes the system's packages: needs root.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+cd "$root"
+source scripts/virtual-display.sh
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "package install test skipped: it installs and removes a package, run it as root"
+  exit 0
+fi
+
+cmake --preset release >/dev/null
+cmake --build --preset release
+cpack --preset deb -B "$root/build/package" >/dev/null
+deb=$(ls "$root"/build/package/zirovivizur_*.deb | head -n 1)
+echo "built $deb"
+dpkg-deb --field "$deb" Depends
+
+work=$(mktemp -d)
+cleanup() {
+  stop_virtual_display
+  apt-get remove -y -qq --purge zirovivizur >/dev/null 2>&1 || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$deb" >/dev/null
+files=$(dpkg -L zirovivizur)
+program=/usr/bin/ZiroviVizur
+[ -x "$program" ] || fail "$program not installed"
+if ldd "$program" | grep -q 'libRUDEVOVED.*not found'; then fail "installed program cannot find its library"; fi
+
+start_virtual_display
+cd "$work"
+RUDEVOVED_TRACE="$work/trace.log" "$program" &
+pid=$!
+window=$(wait_for_window "Coravel Equalizer")
+# The maker's library would be put first the same way; here our own copy
+# stands in for it, and the process must have loaded that copy.
+grep -q "/usr/lib/zirovivizur/libRUDEVOVED.so" "/proc/$pid/maps" || fail "library not loaded from its private folder"
+choose_exit "$window"
+wait_for_exit "$pid"
+[ "$EXIT_STATUS" = 0 ] || fail "installed program ended with status $EXIT_STATUS"
+ops=$(cut -f2 "$work/trace.log")
+[ "$(head -n 1 <<<"$ops")" = VX_Initialize ] || fail "trace does not start with VX_Initialize"
+[ "$(tail -n 1 <<<"$ops")" = VX_Close ] || fail "trace does not end with VX_Close"
+
+# LD_LIBRARY_PATH puts another library of that name first (the maker's).
+mkdir "$work/maker"
+cp -L /usr/lib/zirovivizur/libRUDEVOVED.so.1 "$work/maker/"
+LD_LIBRARY_PATH="$work/maker" "$program" &
+pid=$!
+window=$(wait_for_window "Coravel Equalizer")
+grep -q "$work/maker/libRUDEVOVED.so.1" "/proc/$pid/maps" || fail "LD_LIBRARY_PATH did not take the other library"
+choose_exit "$window"
+wait_for_exit "$pid"
+
+apt-get remove -y -qq --purge zirovivizur >/dev/null
+while read -r file; do
+  [ -d "$file" ] && continue
+  [ -e "$file" ] && fail "$file left behind after removal"
+done <<<"$files"
+[ -e /usr/lib/zirovivizur ] && fail "/usr/lib/zirovivizur left behind"
+[ -e /usr/share/zirovivizur ] && fail "/usr/share/zirovivizur left behind"
+echo "package installs, runs and removes cleanly"
