@@ -32,6 +32,12 @@ fail() {
   exit 1
 }
 
+# The package holds what an install of the release build puts in place.
+cmake --install build/release --prefix "$work/stage/usr" >/dev/null
+installed=$(cd "$work/stage" && find . ! -type d | sed 's/^\.//' | sort)
+packaged=$(dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ {print $6}' | sed 's/^\.//' | sort)
+[ "$installed" = "$packaged" ] || fail "package and install differ: $(diff <(echo "$installed") <(echo "$packaged"))"
+
 DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$deb" >/dev/null
 files=$(dpkg -L zirovivizur)
 program=/usr/bin/ZiroviVizur
