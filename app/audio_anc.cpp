@@ -91,6 +91,7 @@ TAudioANC::TAudioANC(Platform& platform, DspLibrary& dsp)
   buildMenu();
   buildControls();
   setTabOrder();
+  gainLabelStrip_ = gainLabelStrip(Panel4->geometry(), Panel2->geometry(), kClientWidth, font());
   // A fixed frame: the client area keeps its designed size.
   layout()->setSizeConstraint(QLayout::SetFixedSize);
   guarded([this] { FormCreate(); });
@@ -321,4 +322,10 @@ void TAudioANC::setStatusText(const QString& text) {
   Label1->adjustSize();
 }
 
-void TAudioANC::paintNow() { client_->repaint(); }
+void TAudioANC::paintNow() {
+  // Only the strip of the gain texts: repainting the whole client area, all
+  // 32 sliders and the buttons with it, took several milliseconds. Controls
+  // that moved have asked for their own repaint, which is carried out
+  // together with this one.
+  client_->repaint(gainLabelStrip_);
+}

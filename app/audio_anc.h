@@ -99,6 +99,8 @@ class TAudioANC final : public QMainWindow, private EqualizerView {
   int handlerDepth_ = 0;
   bool closePending_ = false;
   QTimer* modalCloser_ = nullptr;
+  // Where the gain texts are painted; fixed once the controls are placed.
+  QRect gainLabelStrip_;
 
   ClientArea* client_ = nullptr;
   QFrame* panel1 = nullptr;

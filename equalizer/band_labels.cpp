@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <algorithm>
 
 namespace {
 
@@ -12,6 +13,12 @@ constexpr int kLabelPointSize = 8;
 // Trailing blanks widen the opaque cell, so a shorter gain text covers the
 // rest of a longer one drawn there before ("Mute" replaced by "0").
 const QString kGainTextTail = QStringLiteral("   ");
+
+QFont labelFont(const QFont& windowFont) {
+  QFont font = windowFont;
+  font.setPointSize(kLabelPointSize);
+  return font;
+}
 
 void addChannel(std::vector<BandLabel>& labels, int k, double samplingRate,
                 const ChannelPlacement& channel, const QColor& colour) {
@@ -35,10 +42,25 @@ std::vector<BandLabel> bandLabels(double samplingRate, const ChannelPlacement& l
   return labels;
 }
 
+QRect gainLabelStrip(const QRect& leftPanel, const QRect& rightPanel, int width,
+                     const QFont& windowFont) {
+  const QFontMetrics metrics(labelFont(windowFont));
+  int widestCell = 0;
+  for (int position = band::kTopPosition; position <= band::kMutePosition; ++position) {
+    widestCell =
+        std::max(widestCell, metrics.horizontalAdvance(band::gainText(position) + kGainTextTail));
+  }
+  // A text runs upward from the row of its origin, its foot; one row more
+  // below the foot for the anti-aliased edge of the glyphs.
+  const int foot =
+      std::max(leftPanel.top() + leftPanel.height(), rightPanel.top() + rightPanel.height()) +
+      kBelowPanel;
+  return QRect(0, foot - widestCell, width, widestCell + 2);
+}
+
 void paintBandLabels(QPainter& painter, const std::vector<BandLabel>& labels,
                      const QFont& windowFont, const QColor& background) {
-  QFont font = windowFont;
-  font.setPointSize(kLabelPointSize);
+  const QFont font = labelFont(windowFont);
   const QFontMetrics metrics(font);
   painter.save();
   painter.setFont(font);

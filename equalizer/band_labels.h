@@ -36,6 +36,13 @@ inline const QColor kRightChannelColour{255, 0, 0};
 std::vector<BandLabel> bandLabels(double samplingRate, const ChannelPlacement& left,
                                   const ChannelPlacement& right);
 
+// The strip of a client area `width` wide that holds the gain texts below
+// the panels, whatever the slider positions: from the texts' foot up by the
+// widest gain text's cell. The frequency texts never change once the window
+// is shown, so repainting this strip renews every label that can change.
+QRect gainLabelStrip(const QRect& leftPanel, const QRect& rightPanel, int width,
+                     const QFont& windowFont);
+
 // Draws the labels turned by 90 degrees on an opaque cell of `background`,
 // in `windowFont` at 8 points.
 void paintBandLabels(QPainter& painter, const std::vector<BandLabel>& labels,
