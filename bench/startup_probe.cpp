@@ -6,8 +6,9 @@
 //
 //   startup_probe FILE PATTERN LINGER_MS PROGRAM [ARGUMENTS...]
 //
-// Prints "startup_ms <ms from exec to the line>", "line <the line>" and
-// "exit <the program's status>". Fails when the program ends, or 30 s pass,
+// Prints "startup_ms <ms from exec to the line>", "line <the line>",
+// "exec_at_ms <the monotonic clock at exec, in ms>", for marks the program
+// stamps itself, and "exit <the program's status>". Fails when the program ends, or 30 s pass,
 // before the line shows. Linux only: the file is watched with inotify, so the
 // probe sleeps until the program writes and takes no processor from it.
 
@@ -146,7 +147,7 @@ int main(int argc, char* argv[]) {
 
   usleep(static_cast<useconds_t>(lingerMilliseconds) * 1000);
   status = endProgram(program);
-  std::printf("startup_ms %.3f\nline %s\nexit %d\n", seen - start, line->c_str(),
-              WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+  std::printf("startup_ms %.3f\nline %s\nexec_at_ms %.3f\nexit %d\n", seen - start, line->c_str(),
+              start, WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
   return 0;
 }

@@ -31,6 +31,10 @@ jq -r '.benchmarks[] | select(.aggregate_name == "median")
   "$bench" | awk -F'\t' '{ printf "  %-36s %10.4f\n", $1, $2 }'
 echo
 
+echo "Whole process on Xvfb, medians of $(figure "$whole" runs) runs (ms, kB):"
+awk '$1 != "runs" { printf "  %-36s %10s\n", $1, $2 }' "$whole"
+echo
+
 program=$(ms BM_ProgramEqualizer)
 program_dsp=$(ms BM_ProgramEqualizerSoftwareDsp)
 tx32=$(ms BM_TxReportText/32)

@@ -5,7 +5,9 @@
 #   start-up  exec to the first "VX_DSPFuncTx 100 128" in the library trace,
 #             less the 120 ms of waits before it (100 ms, then 20 ms), against
 #             exec to the baseline's first show event; both measured by
-#             startup_probe, which sees the line the moment it is written
+#             startup_probe, which sees the line the moment it is written.
+#             The baseline's first paint, which it stamps itself, is shown
+#             too
 #   memory    peak RSS of a whole run (/usr/bin/time -v) against the baseline's
 #   load      "Load Settings" of a file that moves all 32 sliders, from the
 #             trace: 31 programming cycles, first to last "VX_DSPFuncTx 100",
@@ -70,11 +72,14 @@ run_program() {
     "$work/trace.log"
 }
 
-# One start-up of the baseline; appends "startup_ms rss_kb".
+# One start-up of the baseline; appends "startup_ms rss_kb painted_ms", the
+# last from the baseline's own stamp of its first paint.
 run_baseline() {
   ZV_BASELINE_MARK=$work/mark.log /usr/bin/time -v -o "$work/time.txt" \
     "$probe" "$work/mark.log" shown "$linger_ms" "$baseline" >"$work/probe.txt"
-  echo "$(figure "$work/probe.txt" startup_ms) $(peak_rss_kb "$work/time.txt")"
+  awk -F'\t' -v startup="$(figure "$work/probe.txt" startup_ms)" \
+    -v rss="$(peak_rss_kb "$work/time.txt")" -v exec_at="$(figure "$work/probe.txt" exec_at_ms)" '
+    $2 == "painted" { printf "%s %s %.3f\n", startup, rss, $1 - exec_at; exit }' "$work/mark.log"
 }
 
 # One "Load Settings" of $work/MOVEALL.HAL, driven with the keyboard; appends
@@ -141,6 +146,7 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
   echo "startup_ms $startup"
   echo "startup_less_waits_ms $startup_less_waits"
   echo "baseline_shown_ms $baseline_startup"
+  echo "baseline_painted_ms $(median_of "$work/baseline.txt" 3)"
   echo "startup_ratio $(ratio "$startup_less_waits" "$baseline_startup")"
   echo "exec_to_library_ms $(median_of "$work/program.txt" 3)"
   echo "library_to_initialize_ms $(median_of "$work/program.txt" 4)"
@@ -154,7 +160,7 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
   echo "load_ratio $(ratio "$load" $((32 * programming_waits_ms)))"
 } >"$out/whole_process.txt"
 {
-  printf 'run\tprogram_startup_ms\tprogram_rss_kb\texec_to_library_ms\tinitialize_ms\tfirst_words_ms\tfirst_programming_ms\tbaseline_shown_ms\tbaseline_rss_kb\tload_31_cycles_ms\n'
+  printf 'run\tprogram_startup_ms\tprogram_rss_kb\texec_to_library_ms\tinitialize_ms\tfirst_words_ms\tfirst_programming_ms\tbaseline_shown_ms\tbaseline_rss_kb\tbaseline_painted_ms\tload_31_cycles_ms\n'
   paste -d' ' "$work/program.txt" "$work/baseline.txt" "$work/load.txt" | awk -v OFS='\t' '{ $1 = $1; print NR, $0 }'
 } >"$out/whole_process_runs.tsv"
 
