@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QImage>
+#include <QPaintEvent>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
@@ -45,6 +46,18 @@ int inkHeight(const QImage& image, int x, int top, int bottom, bool blue) {
       if (isInk(image.pixelColor(column, y), blue)) return bottom - y + 1;
   return 0;
 }
+
+// Collects the regions a widget is asked to paint, as the paint events come.
+class PaintRecorder : public QObject {
+ public:
+  QRegion painted;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(event)->region();
+    return false;
+  }
+};
 
 }  // namespace
 
@@ -287,13 +300,15 @@ class AudioAncTest : public QObject {
 
   void programmingRepaintsTheGainTextAtOnce() {
     start();
-    const QImage before = window->clientArea()->grab().toImage();
-    const int zero = inkHeight(before, 22, 251, 275, true);
+    QCoreApplication::processEvents();
+    PaintRecorder paints;
+    window->clientArea()->installEventFilter(&paints);
     window->slider(Channel::Left, 1)->setValue(21);
-    // No event processing between the move and the grab: the programming
-    // itself has painted.
-    const QImage after = window->clientArea()->grab().toImage();
-    QVERIFY(inkHeight(after, 22, 251, 275, true) > zero + 8);
+    // Painted before setValue returned, with no event processing: the
+    // programming itself painted, over the cell of left band 1's gain text.
+    QVERIFY(paints.painted.contains(QRect(22, 235, 12, 40)));
+    window->slider(Channel::Right, 16)->setValue(-60);
+    QVERIFY(paints.painted.contains(QRect(758, 235, 12, 40)));
   }
 };
 
