@@ -69,3 +69,49 @@ wait_for_exit() {
   echo "process $pid still running after $seconds s" >&2
   return 1
 }
+
+# Waits up to $2 seconds until window $1 is no longer shown.
+wait_for_window_gone() {
+  local id=$1 seconds=${2:-20}
+  for _ in $(seq $((seconds * 10))); do
+    xdotool search --onlyvisible --name '.' 2>/dev/null | grep -qx "$id" || return 0
+    sleep 0.1
+  done
+  echo "window $id still shown after $seconds s" >&2
+  return 1
+}
+
+# Prints the id of the shown window whose title is exactly $1 (a message box
+# carries the application title), waiting up to $2 seconds.
+wait_for_exact_window() {
+  wait_for_window "^$1\$" "${2:-30}"
+}
+
+# Closes message box $1 with its OK button (Return) and waits until it is gone.
+close_box() {
+  xdotool windowfocus --sync "$1"
+  xdotool key Return
+  wait_for_window_gone "$1"
+}
+
+# Chooses the $2-th command below the sampling-rate caption of the "&Settings"
+# menu of window $1: 1 is "Load Settings", 2 "Save Settings".
+choose_settings_item() {
+  local window=$1 item=$2 downs=()
+  for _ in $(seq "$item"); do downs+=(Down); done
+  send_keys "$window" alt+s
+  sleep 0.5
+  xdotool key "${downs[@]}" Return
+}
+
+# Types path $2 into the file-name field of the file dialog titled $1 ("Open"
+# or "Save As") and confirms it. Prints the dialog's window id.
+choose_file() {
+  local dialog
+  dialog=$(wait_for_exact_window "$1") || return 1
+  xdotool windowfocus --sync "$dialog"
+  xdotool key ctrl+a
+  xdotool type --delay 10 "$2"
+  xdotool key Return
+  echo "$dialog"
+}
