@@ -23,6 +23,8 @@ echo "Figures of the run of $(figure "$out/machine.txt" date) ($(figure "$out/ma
 echo "Machine: $(figure "$out/machine.txt" cpu | tr _ ' '), $(figure "$out/machine.txt" cores) cores," \
   "$(figure "$out/machine.txt" memory_mb) MB, $(figure "$out/machine.txt" os | tr _ ' ')," \
   "Qt $(figure "$out/machine.txt" qt)"
+echo "Load average (1/5/15 min) before: $(figure "$out/machine.txt" load_before)," \
+  "after: $(figure "$out/machine.txt" load_after)"
 echo
 
 echo "In-process benchmarks, medians of 5 (ms):"

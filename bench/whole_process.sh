@@ -40,8 +40,18 @@ tx100=$'\tVX_DSPFuncTx\t100\t128'
 
 source "$root/scripts/virtual-display.sh"
 work=$(mktemp -d)
-trap 'stop_virtual_display; rm -rf "$work"' EXIT
-start_virtual_display
+display_pid=
+trap '[ -z "$display_pid" ] || kill "$display_pid"; rm -rf "$work"' EXIT
+# A display of its own, numbered by Xvfb when it is ready (-displayfd), so
+# that tests starting displays at the same time can neither take nor end it.
+Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp >"$work/display" 2>/dev/null &
+display_pid=$!
+for _ in $(seq 100); do
+  [ -s "$work/display" ] && break
+  sleep 0.1
+done
+[ -s "$work/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
+export DISPLAY=:$(head -n 1 "$work/display")
 unset QT_QPA_PLATFORM
 export XDG_RUNTIME_DIR=$work/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
@@ -54,6 +64,8 @@ median() {
     if (NR == 0) exit 1
     if (NR % 2) print v[(NR + 1) / 2]; else printf "%.3f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
+# The median of column $2 of file $1.
+median_of() { awk -v c="$2" '{ print $c }' "$1" | median; }
 # The value of "figure" in a "figure value" file.
 figure() { awk -v name="$2" '$1 == name { print $2 }' "$1"; }
 peak_rss_kb() { awk -F': ' '/Maximum resident set size/ { print $2 }' "$1"; }
@@ -83,7 +95,9 @@ run_baseline() {
 }
 
 # One "Load Settings" of $work/MOVEALL.HAL, driven with the keyboard; appends
-# the span of 31 programming cycles in ms.
+# the span of 31 programming cycles, then the mean time from the words to
+# the command (one 20 ms wait) and from the command to the next words (the
+# other wait and the program's work for the next move), all in ms.
 run_load() {
   local trace=$work/load-trace.log pid window dialog
   rm -f "$trace"
@@ -108,8 +122,14 @@ run_load() {
   done
   kill -TERM "$pid"
   wait_for_exit "$pid"
-  awk -F'\t' '$2 == "VX_DSPFuncTx" && $3 == 100 { t[++n] = $1 }
-    END { if (n != 33) exit 1; printf "%.3f\n", t[33] - t[2] }' "$trace" ||
+  awk -F'\t' '$2 == "VX_PutIntArray" { put[++p] = $1 }
+    $2 == "VX_DSPFuncTx" && $3 == 100 { tx[++n] = $1 }
+    END {
+      if (n != 33 || p != 33) exit 1
+      for (i = 2; i <= 33; i++) wait += tx[i] - put[i]
+      for (i = 2; i < 33; i++) next_move += put[i + 1] - tx[i]
+      printf "%.3f %.3f %.3f\n", tx[33] - tx[2], wait / 32, next_move / 31
+    }' "$trace" ||
     { echo "the load did not program 32 times" >&2; return 1; }
 }
 
@@ -130,14 +150,13 @@ for run in $(seq "$runs"); do
   echo "  run $run of $runs done"
 done
 
-median_of() { awk -v c="$2" '{ print $c }' "$1" | median; }
 startup=$(median_of "$work/program.txt" 1)
 startup_less_waits=$(awk -v s="$startup" -v w="$prescribed_startup_waits_ms" \
   'BEGIN { printf "%.3f", s - w }')
 baseline_startup=$(median_of "$work/baseline.txt" 1)
 rss=$(median_of "$work/program.txt" 2)
 baseline_rss=$(median_of "$work/baseline.txt" 2)
-cycles=$(median <"$work/load.txt")
+cycles=$(median_of "$work/load.txt" 1)
 load=$(awk -v c="$cycles" 'BEGIN { printf "%.3f", c * 32 / 31 }')
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
 
@@ -158,9 +177,11 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
   echo "load_32_moves_ms $load"
   echo "load_prescribed_ms $((32 * programming_waits_ms))"
   echo "load_ratio $(ratio "$load" $((32 * programming_waits_ms)))"
+  echo "load_words_to_command_ms $(median_of "$work/load.txt" 2)"
+  echo "load_command_to_next_words_ms $(median_of "$work/load.txt" 3)"
 } >"$out/whole_process.txt"
 {
-  printf 'run\tprogram_startup_ms\tprogram_rss_kb\texec_to_library_ms\tinitialize_ms\tfirst_words_ms\tfirst_programming_ms\tbaseline_shown_ms\tbaseline_rss_kb\tbaseline_painted_ms\tload_31_cycles_ms\n'
+  printf 'run\tprogram_startup_ms\tprogram_rss_kb\texec_to_library_ms\tinitialize_ms\tfirst_words_ms\tfirst_programming_ms\tbaseline_shown_ms\tbaseline_rss_kb\tbaseline_painted_ms\tload_31_cycles_ms\twords_to_command_ms\tcommand_to_next_words_ms\n'
   paste -d' ' "$work/program.txt" "$work/baseline.txt" "$work/load.txt" | awk -v OFS='\t' '{ $1 = $1; print NR, $0 }'
 } >"$out/whole_process_runs.tsv"
 
