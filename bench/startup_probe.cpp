@@ -7,6 +7,7 @@
 //   startup_probe FILE PATTERN LINGER_MS PROGRAM [ARGUMENTS...]
 //
 // Prints "startup_ms <ms from exec to the line>", "line <the line>",
+// "cpu_ms <processor time of the program's main thread until then>",
 // "exec_at_ms <the monotonic clock at exec, in ms>", for marks the program
 // stamps itself, and "exit <the program's status>". Fails when the program ends, or 30 s pass,
 // before the line shows. Linux only: the file is watched with inotify, so the
@@ -81,6 +82,18 @@ class FileLines {
   std::string pending_;
 };
 
+// Milliseconds the main thread of `program` has run, from the scheduler's
+// own account; -1 when it cannot be read.
+double mainThreadCpuMilliseconds(pid_t program) {
+  const std::string path = "/proc/" + std::to_string(program) + "/schedstat";
+  std::FILE* file = std::fopen(path.c_str(), "r");
+  if (!file) return -1;
+  unsigned long long nanoseconds = 0;
+  const bool read = std::fscanf(file, "%llu", &nanoseconds) == 1;
+  std::fclose(file);
+  return read ? static_cast<double>(nanoseconds) / 1e6 : -1;
+}
+
 bool ended(pid_t program, int& status) { return waitpid(program, &status, WNOHANG) == program; }
 
 // Ends the program with SIGTERM, SIGKILL when it does not end in time.
@@ -144,10 +157,12 @@ int main(int argc, char* argv[]) {
     lines.wait(50);
   }
   const double seen = nowMilliseconds();
+  const double cpu = mainThreadCpuMilliseconds(program);
 
   usleep(static_cast<useconds_t>(lingerMilliseconds) * 1000);
   status = endProgram(program);
-  std::printf("startup_ms %.3f\nline %s\nexec_at_ms %.3f\nexit %d\n", seen - start, line->c_str(),
-              start, WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+  std::printf("startup_ms %.3f\nline %s\ncpu_ms %.3f\nexec_at_ms %.3f\nexit %d\n", seen - start,
+              line->c_str(), cpu, start,
+              WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
   return 0;
 }

@@ -56,6 +56,9 @@ row "ProgramEqualizer beyond its 40 ms of waits" \
 row "Start-up less waits / baseline shown" \
   "$(figure "$whole" startup_less_waits_ms) / $(figure "$whole" baseline_shown_ms) ms = $startup_ratio" \
   "1.3" "$(verdict "$startup_ratio" 1.3)"
+row "  (processor time of the main thread)" \
+  "$(figure "$whole" startup_cpu_ms) / $(figure "$whole" baseline_shown_cpu_ms) ms = $(calc %.3f \
+    "$(figure "$whole" startup_cpu_ms) / $(figure "$whole" baseline_shown_cpu_ms)")" "" "(no goal)"
 row "Peak RSS / baseline's" \
   "$(figure "$whole" peak_rss_kb) / $(figure "$whole" baseline_peak_rss_kb) kB = $rss_ratio" \
   "1.2" "$(verdict "$rss_ratio" 1.2)"

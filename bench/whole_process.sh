@@ -7,7 +7,8 @@
 #             exec to the baseline's first show event; both measured by
 #             startup_probe, which sees the line the moment it is written.
 #             The baseline's first paint, which it stamps itself, is shown
-#             too
+#             too, and the processor time of either main thread until its
+#             mark, which machine load does not inflate
 #   memory    peak RSS of a whole run (/usr/bin/time -v) against the baseline's
 #   load      "Load Settings" of a file that moves all 32 sliders, from the
 #             trace: 31 programming cycles, first to last "VX_DSPFuncTx 100",
@@ -71,27 +72,32 @@ figure() { awk -v name="$2" '$1 == name { print $2 }' "$1"; }
 peak_rss_kb() { awk -F': ' '/Maximum resident set size/ { print $2 }' "$1"; }
 
 # One start-up of the program; appends "startup_ms rss_kb library_ms init_ms
-# put_ms tx_ms" (the last four from the trace, ms since the library loaded).
+# put_ms tx_ms cpu_ms": the library's load from exec, then three times from
+# the trace (ms since the library loaded), then the main thread's processor
+# time until the first programming.
 run_program() {
   RUDEVOVED_TRACE=$work/trace.log /usr/bin/time -v -o "$work/time.txt" \
     "$probe" "$work/trace.log" "$tx100" "$linger_ms" "$program" >"$work/probe.txt"
   awk -F'\t' -v startup="$(figure "$work/probe.txt" startup_ms)" \
-    -v rss="$(peak_rss_kb "$work/time.txt")" '
+    -v rss="$(peak_rss_kb "$work/time.txt")" -v cpu="$(figure "$work/probe.txt" cpu_ms)" '
     $2 == "VX_Initialize" && init == "" { init = $1 }
     $2 == "VX_PutIntArray" && put == "" { put = $1 }
     $2 == "VX_DSPFuncTx" && $3 == 100 && tx == "" { tx = $1 }
-    END { printf "%s %s %.3f %s %s %s\n", startup, rss, startup - tx, init, put, tx }' \
+    END { printf "%s %s %.3f %s %s %s %s\n", startup, rss, startup - tx, init, put, tx, cpu }' \
     "$work/trace.log"
 }
 
-# One start-up of the baseline; appends "startup_ms rss_kb painted_ms", the
-# last from the baseline's own stamp of its first paint.
+# One start-up of the baseline; appends "startup_ms rss_kb painted_ms cpu_ms":
+# its first paint from its own stamp, and its main thread's processor time
+# until its first show event.
 run_baseline() {
   ZV_BASELINE_MARK=$work/mark.log /usr/bin/time -v -o "$work/time.txt" \
     "$probe" "$work/mark.log" shown "$linger_ms" "$baseline" >"$work/probe.txt"
   awk -F'\t' -v startup="$(figure "$work/probe.txt" startup_ms)" \
-    -v rss="$(peak_rss_kb "$work/time.txt")" -v exec_at="$(figure "$work/probe.txt" exec_at_ms)" '
-    $2 == "painted" { printf "%s %s %.3f\n", startup, rss, $1 - exec_at; exit }' "$work/mark.log"
+    -v rss="$(peak_rss_kb "$work/time.txt")" -v exec_at="$(figure "$work/probe.txt" exec_at_ms)" \
+    -v cpu="$(figure "$work/probe.txt" cpu_ms)" '
+    $2 == "painted" { printf "%s %s %.3f %s\n", startup, rss, $1 - exec_at, cpu; exit }' \
+    "$work/mark.log"
 }
 
 # One "Load Settings" of $work/MOVEALL.HAL, driven with the keyboard; appends
@@ -167,6 +173,8 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
   echo "baseline_shown_ms $baseline_startup"
   echo "baseline_painted_ms $(median_of "$work/baseline.txt" 3)"
   echo "startup_ratio $(ratio "$startup_less_waits" "$baseline_startup")"
+  echo "startup_cpu_ms $(median_of "$work/program.txt" 7)"
+  echo "baseline_shown_cpu_ms $(median_of "$work/baseline.txt" 4)"
   echo "exec_to_library_ms $(median_of "$work/program.txt" 3)"
   echo "library_to_initialize_ms $(median_of "$work/program.txt" 4)"
   echo "library_to_first_words_ms $(median_of "$work/program.txt" 5)"
@@ -181,7 +189,7 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
   echo "load_command_to_next_words_ms $(median_of "$work/load.txt" 3)"
 } >"$out/whole_process.txt"
 {
-  printf 'run\tprogram_startup_ms\tprogram_rss_kb\texec_to_library_ms\tinitialize_ms\tfirst_words_ms\tfirst_programming_ms\tbaseline_shown_ms\tbaseline_rss_kb\tbaseline_painted_ms\tload_31_cycles_ms\twords_to_command_ms\tcommand_to_next_words_ms\n'
+  printf 'run\tprogram_startup_ms\tprogram_rss_kb\texec_to_library_ms\tinitialize_ms\tfirst_words_ms\tfirst_programming_ms\tprogram_cpu_ms\tbaseline_shown_ms\tbaseline_rss_kb\tbaseline_painted_ms\tbaseline_cpu_ms\tload_31_cycles_ms\twords_to_command_ms\tcommand_to_next_words_ms\n'
   paste -d' ' "$work/program.txt" "$work/baseline.txt" "$work/load.txt" | awk -v OFS='\t' '{ $1 = $1; print NR, $0 }'
 } >"$out/whole_process_runs.tsv"
 
