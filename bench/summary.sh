@@ -25,6 +25,12 @@ echo "Machine: $(figure "$out/machine.txt" cpu | tr _ ' '), $(figure "$out/machi
   "Qt $(figure "$out/machine.txt" qt)"
 echo "Load average (1/5/15 min) before: $(figure "$out/machine.txt" load_before)," \
   "after: $(figure "$out/machine.txt" load_after)"
+# Our own run keeps about one core busy; more than the machine's cores in
+# the last minute means other work competed, and wall-clock times are high.
+busy=$(awk -v after="$(figure "$out/machine.txt" load_after)" \
+  -v cores="$(figure "$out/machine.txt" cores)" 'BEGIN { split(after, a, "/"); print (a[1] > cores) }')
+[ "$busy" = 0 ] || echo "NOTE: the machine was busy with other work; wall-clock figures are high," \
+  "the processor times less so."
 echo
 
 echo "In-process benchmarks, medians of 5 (ms):"
