@@ -2,21 +2,22 @@
 # end-to-end tests. Xvfb runs no window manager, so a window gets the keyboard
 # only through `xdotool windowfocus`.
 
-# Starts Xvfb on the first free display number and exports DISPLAY.
+# Starts Xvfb on the first free display number and exports DISPLAY. Xvfb
+# claims the number itself (-displayfd) and tells it once it accepts clients,
+# so runs started at the same moment never end up sharing one display.
 start_virtual_display() {
-  local number=99
-  while [ -e "/tmp/.X11-unix/X$number" ] || [ -e "/tmp/.X$number-lock" ]; do
-    number=$((number + 1))
-  done
-  Xvfb ":$number" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+  local ready number=
+  ready=$(mktemp -u)
+  mkfifo "$ready"
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$ready" >/dev/null 2>&1 &
   VIRTUAL_DISPLAY_PID=$!
+  read -r -t 10 number <"$ready" || true
+  rm -f "$ready"
+  if [ -z "$number" ]; then
+    echo "Xvfb did not start" >&2
+    return 1
+  fi
   export DISPLAY=":$number"
-  for _ in $(seq 100); do
-    [ -e "/tmp/.X11-unix/X$number" ] && return 0
-    sleep 0.1
-  done
-  echo "Xvfb did not start on $DISPLAY" >&2
-  return 1
 }
 
 stop_virtual_display() {
