@@ -22,10 +22,14 @@ QIcon applicationIcon() {
   QIcon icon;
   for (const char* size : {"32", "48", "64", "128"})
     icon.addFile(QStringLiteral(":/icons/%1.png").arg(QLatin1String(size)));
-  return QIcon::fromTheme(kApplicationId, icon);
+  return icon;
 }
 
 int main(int argc, char* argv[]) {
+  // The menu belongs inside the window, above the client area, as designed;
+  // a desktop's global menu bar would take it out (and asking the session
+  // bus for one costs start-up time).
+  QApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
   QApplication application(argc, argv);
   QGuiApplication::setDesktopFileName(kApplicationId);
   QApplication::setWindowIcon(applicationIcon());
