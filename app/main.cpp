@@ -7,16 +7,18 @@
 #include "app/shell_text.h"
 #include "dsp/linked_dsp_library.h"
 
+namespace {
+
 // A test build may ask the explicit load for another file name, to see the
 // program start when that load fails while the linked library is present.
 #ifdef ZV_DSP_LIBRARY_FILE_NAME
-static const QString kDspLibraryFileName = QStringLiteral(ZV_DSP_LIBRARY_FILE_NAME);
+const QString kDspLibraryFileName = QStringLiteral(ZV_DSP_LIBRARY_FILE_NAME);
 #else
-static const QString kDspLibraryFileName = QtPlatform::kDspLibraryFileName;
+const QString kDspLibraryFileName = QtPlatform::kDspLibraryFileName;
 #endif
 
 // One id names the launcher, the icons and the AppStream metadata.
-static const QString kApplicationId = QStringLiteral("com.coravel.ZiroviVizur");
+const QString kApplicationId = QStringLiteral("com.coravel.ZiroviVizur");
 
 QIcon applicationIcon() {
   QIcon icon;
@@ -24,6 +26,8 @@ QIcon applicationIcon() {
     icon.addFile(QStringLiteral(":/icons/%1.png").arg(QLatin1String(size)));
   return icon;
 }
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
   // The menu belongs inside the window, above the client area, as designed;
