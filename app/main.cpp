@@ -12,13 +12,13 @@ namespace {
 // A test build may ask the explicit load for another file name, to see the
 // program start when that load fails while the linked library is present.
 #ifdef ZV_DSP_LIBRARY_FILE_NAME
-const QString kDspLibraryFileName = QStringLiteral(ZV_DSP_LIBRARY_FILE_NAME);
+constexpr const char* kDspLibraryFileName = ZV_DSP_LIBRARY_FILE_NAME;
 #else
-const QString kDspLibraryFileName = QtPlatform::kDspLibraryFileName;
+constexpr const char* kDspLibraryFileName = QtPlatform::kDspLibraryFileName;
 #endif
 
 // One id names the launcher, the icons and the AppStream metadata.
-const QString kApplicationId = QStringLiteral("com.coravel.ZiroviVizur");
+constexpr const char* kApplicationId = "com.coravel.ZiroviVizur";
 
 QIcon applicationIcon() {
   QIcon icon;
@@ -35,9 +35,10 @@ int main(int argc, char* argv[]) {
   // bus for one costs start-up time).
   QApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
   QApplication application(argc, argv);
-  QGuiApplication::setDesktopFileName(kApplicationId);
+  QGuiApplication::setDesktopFileName(QString::fromLatin1(kApplicationId));
   QApplication::setWindowIcon(applicationIcon());
-  QtPlatform platform(applicationTitle(QString::fromLocal8Bit(argv[0])), kDspLibraryFileName);
+  QtPlatform platform(applicationTitle(QString::fromLocal8Bit(argv[0])),
+                      QString::fromLatin1(kDspLibraryFileName));
   LinkedDspLibrary dsp;
   TAudioANC AudioANC(platform, dsp);
   // SIGTERM, SIGINT, SIGHUP and the end of the desktop session close the

@@ -14,26 +14,53 @@
 #include <windows.h>
 #else
 #include <dlfcn.h>
-#endif
+#include <link.h>
 
-#ifdef _WIN32
-const QString QtPlatform::kDspLibraryFileName = QStringLiteral("RUDEVOVED.dll");
-#else
-const QString QtPlatform::kDspLibraryFileName = QStringLiteral("libRUDEVOVED.so");
+#include <cstddef>
+#include <vector>
 #endif
 
 QtPlatform::QtPlatform(QString applicationTitle, QString dspLibraryFileName)
     : applicationTitle_(std::move(applicationTitle)),
       dspLibraryFileName_(std::move(dspLibraryFileName)) {}
 
+#ifndef _WIN32
+namespace {
+
+// Loads `name` from the folders the loader searched when it bound the
+// program's libraries: LD_LIBRARY_PATH, the program's RUNPATH with $ORIGIN
+// expanded, the system's folders; then by the system's own search. A plain
+// dlopen would search the RUNPATH of its caller, which is not the program
+// when a sanitizer runtime intercepts dlopen.
+void* loadFromProgramSearchPath(const QByteArray& name) {
+  void* program = dlopen(nullptr, RTLD_NOW);
+  Dl_serinfo size{};
+  if (program && dlinfo(program, RTLD_DI_SERINFOSIZE, &size) == 0) {
+    std::vector<std::max_align_t> buffer(size.dls_size / sizeof(std::max_align_t) + 1);
+    auto* info = reinterpret_cast<Dl_serinfo*>(buffer.data());
+    info->dls_size = size.dls_size;
+    info->dls_cnt = size.dls_cnt;
+    if (dlinfo(program, RTLD_DI_SERINFO, info) == 0) {
+      for (unsigned i = 0; i < info->dls_cnt; ++i) {
+        const QByteArray path = QByteArray(info->dls_serpath[i].dls_name) + '/' + name;
+        if (void* library = dlopen(path.constData(), RTLD_NOW)) return library;
+      }
+    }
+  }
+  return dlopen(name.constData(), RTLD_NOW);
+}
+
+}  // namespace
+#endif
+
 bool QtPlatform::loadDspLibrary() {
-  // Called from the program itself, so the program's own RUNPATH is searched,
-  // as it was when the loader bound the library; the handle is kept for the
-  // life of the process.
+  // dlopen of an empty name would hand back the program itself.
+  if (dspLibraryFileName_.isEmpty()) return false;
+    // The handle is kept for the life of the process.
 #ifdef _WIN32
   return LoadLibraryW(reinterpret_cast<const wchar_t*>(dspLibraryFileName_.utf16())) != nullptr;
 #else
-  return dlopen(QFile::encodeName(dspLibraryFileName_).constData(), RTLD_NOW) != nullptr;
+  return loadFromProgramSearchPath(QFile::encodeName(dspLibraryFileName_)) != nullptr;
 #endif
 }
 

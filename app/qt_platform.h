@@ -6,7 +6,11 @@
 class QtPlatform final : public Platform {
  public:
   // The DSP library's file name on this system.
-  static const QString kDspLibraryFileName;
+#ifdef _WIN32
+  static constexpr const char* kDspLibraryFileName = "RUDEVOVED.dll";
+#else
+  static constexpr const char* kDspLibraryFileName = "libRUDEVOVED.so";
+#endif
 
   QtPlatform(QString applicationTitle, QString dspLibraryFileName);
 

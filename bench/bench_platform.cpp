@@ -1,4 +1,5 @@
 #include "bench/bench_platform.h"
 
 ZeroWaitPlatform::ZeroWaitPlatform()
-    : real_(QStringLiteral("Coravel Equalizer"), QtPlatform::kDspLibraryFileName) {}
+    : real_(QStringLiteral("Coravel Equalizer"),
+            QString::fromLatin1(QtPlatform::kDspLibraryFileName)) {}

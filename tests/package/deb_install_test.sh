@@ -44,30 +44,32 @@ program=/usr/bin/ZiroviVizur
 [ -x "$program" ] || fail "$program not installed"
 if ldd "$program" | grep -q 'libRUDEVOVED.*not found'; then fail "installed program cannot find its library"; fi
 
+# Starts the installed program with the environment given, checks that the
+# process mapped `library`, and ends it through "Exit".
+run_installed() {
+  local library=$1
+  shift
+  env "$@" "$program" &
+  pid=$!
+  window=$(wait_for_window "Coravel Equalizer")
+  grep -q "$library" "/proc/$pid/maps" || fail "$library not loaded"
+  choose_exit "$window"
+  wait_for_exit "$pid"
+  [ "$EXIT_STATUS" = 0 ] || fail "installed program ended with status $EXIT_STATUS"
+}
+
 start_virtual_display
 cd "$work"
-RUDEVOVED_TRACE="$work/trace.log" "$program" &
-pid=$!
-window=$(wait_for_window "Coravel Equalizer")
-# The maker's library would be put first the same way; here our own copy
-# stands in for it, and the process must have loaded that copy.
-grep -q "/usr/lib/zirovivizur/libRUDEVOVED.so" "/proc/$pid/maps" || fail "library not loaded from its private folder"
-choose_exit "$window"
-wait_for_exit "$pid"
-[ "$EXIT_STATUS" = 0 ] || fail "installed program ended with status $EXIT_STATUS"
+run_installed /usr/lib/zirovivizur/libRUDEVOVED.so RUDEVOVED_TRACE="$work/trace.log"
 ops=$(cut -f2 "$work/trace.log")
 [ "$(head -n 1 <<<"$ops")" = VX_Initialize ] || fail "trace does not start with VX_Initialize"
 [ "$(tail -n 1 <<<"$ops")" = VX_Close ] || fail "trace does not end with VX_Close"
 
-# LD_LIBRARY_PATH puts another library of that name first (the maker's).
+# LD_LIBRARY_PATH puts another library of that name first, as it would the
+# maker's; a copy of ours stands in for it.
 mkdir "$work/maker"
 cp -L /usr/lib/zirovivizur/libRUDEVOVED.so.1 "$work/maker/"
-LD_LIBRARY_PATH="$work/maker" "$program" &
-pid=$!
-window=$(wait_for_window "Coravel Equalizer")
-grep -q "$work/maker/libRUDEVOVED.so.1" "/proc/$pid/maps" || fail "LD_LIBRARY_PATH did not take the other library"
-choose_exit "$window"
-wait_for_exit "$pid"
+run_installed "$work/maker/libRUDEVOVED.so.1" LD_LIBRARY_PATH="$work/maker"
 
 apt-get remove -y -qq --purge zirovivizur >/dev/null
 while read -r file; do
