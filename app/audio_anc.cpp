@@ -190,14 +190,16 @@ void TAudioANC::setTabOrder() {
   for (size_t i = 1; i < chain.size(); ++i) QWidget::setTabOrder(chain[i - 1], chain[i]);
 }
 
+std::function<void()> TAudioANC::slotFor(void (TAudioANC::*handler)()) {
+  return [this, handler] { guarded([this, handler] { (this->*handler)(); }); };
+}
+
 void TAudioANC::bind(QAction* action, void (TAudioANC::*handler)()) {
-  connect(action, &QAction::triggered, this,
-          [this, handler] { guarded([this, handler] { (this->*handler)(); }); });
+  connect(action, &QAction::triggered, this, slotFor(handler));
 }
 
 void TAudioANC::bind(QPushButton* button, void (TAudioANC::*handler)()) {
-  connect(button, &QPushButton::clicked, this,
-          [this, handler] { guarded([this, handler] { (this->*handler)(); }); });
+  connect(button, &QPushButton::clicked, this, slotFor(handler));
 }
 
 void TAudioANC::guarded(const std::function<void()>& handler) {

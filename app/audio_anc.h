@@ -80,6 +80,8 @@ class TAudioANC final : public QMainWindow, private EqualizerView {
   void buildChannelPanel(QFrame*& panel, QFrame*& frame, std::array<BandSlider*, 16>& sliders,
                          int left, band::Channel channel);
   void setTabOrder();
+  // A slot that runs `handler` through `guarded`.
+  std::function<void()> slotFor(void (TAudioANC::*handler)());
   void bind(QAction* action, void (TAudioANC::*handler)());
   void bind(QPushButton* button, void (TAudioANC::*handler)());
   // The one place where an error escaping a handler is caught: it is shown

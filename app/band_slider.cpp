@@ -1,6 +1,7 @@
 #include "app/band_slider.h"
 
 #include <QKeyEvent>
+#include <utility>
 
 #include "equalizer/band_model.h"
 
@@ -14,30 +15,17 @@ BandSlider::BandSlider(QWidget* parent) : QScrollBar(Qt::Vertical, parent) {
 }
 
 void BandSlider::keyPressEvent(QKeyEvent* event) {
-  switch (event->key()) {
-    case Qt::Key_Up:
-    case Qt::Key_Left:
-      triggerAction(SliderSingleStepSub);
-      break;
-    case Qt::Key_Down:
-    case Qt::Key_Right:
-      triggerAction(SliderSingleStepAdd);
-      break;
-    case Qt::Key_PageUp:
-      triggerAction(SliderPageStepSub);
-      break;
-    case Qt::Key_PageDown:
-      triggerAction(SliderPageStepAdd);
-      break;
-    case Qt::Key_Home:
-      triggerAction(SliderToMinimum);
-      break;
-    case Qt::Key_End:
-      triggerAction(SliderToMaximum);
-      break;
-    default:
-      QScrollBar::keyPressEvent(event);
+  static constexpr std::pair<int, SliderAction> kKeys[] = {
+      {Qt::Key_Up, SliderSingleStepSub},   {Qt::Key_Left, SliderSingleStepSub},
+      {Qt::Key_Down, SliderSingleStepAdd}, {Qt::Key_Right, SliderSingleStepAdd},
+      {Qt::Key_PageUp, SliderPageStepSub}, {Qt::Key_PageDown, SliderPageStepAdd},
+      {Qt::Key_Home, SliderToMinimum},     {Qt::Key_End, SliderToMaximum}};
+  for (const auto& [key, action] : kKeys) {
+    if (event->key() == key) {
+      triggerAction(action);
+      event->accept();
       return;
+    }
   }
-  event->accept();
+  QScrollBar::keyPressEvent(event);
 }
