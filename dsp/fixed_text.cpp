@@ -1,23 +1,27 @@
 #include "dsp/fixed_text.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <string>
 
 namespace {
 
-// The decimal expansion of |x| (finite), exact and without rounding: the C
-// library prints exact digits when asked for enough of them, and a double
-// whose exponent is e has no more than 53 - e binary, hence decimal,
-// fractional digits.
+// The decimal expansion of |x| (finite), exact and without rounding: asked
+// for enough digits, std::to_chars prints the exact value, and a double whose
+// exponent is e has no more than 53 - e binary, hence decimal, fractional
+// digits. Unlike printf it never looks at the C library's locale, which the
+// toolkit sets from the environment, so the point stays "." under a locale
+// that writes numbers with a decimal comma.
 std::string ExactMagnitude(double x) {
   int exponent = 0;
   std::frexp(x, &exponent);
   const int precision = exponent < 53 ? 53 - exponent : 0;
   const double magnitude = std::fabs(x);
-  const int length = std::snprintf(nullptr, 0, "%.*f", precision, magnitude);
-  std::string digits(static_cast<std::size_t>(length), '\0');
-  std::snprintf(digits.data(), digits.size() + 1, "%.*f", precision, magnitude);
+  // A double has at most 309 whole digits; one more for the point.
+  std::string digits(static_cast<std::size_t>(310 + precision), '\0');
+  const std::to_chars_result printed = std::to_chars(
+      digits.data(), digits.data() + digits.size(), magnitude, std::chars_format::fixed, precision);
+  digits.resize(static_cast<std::size_t>(printed.ptr - digits.data()));
   return digits;
 }
 
