@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <algorithm>
+#include <iterator>
 
 #include "dsp/fixed_text.h"
 
@@ -42,6 +43,12 @@ QString timeSeparatorOf(const QString& timeFormat) {
   const auto hours = std::find_if(timeFormat.begin(), timeFormat.end(), isHour);
   const auto afterHours = std::find_if_not(hours, timeFormat.end(), isHour);
   const auto minutes = std::find(afterHours, timeFormat.end(), QLatin1Char('m'));
-  if (hours == timeFormat.end() || minutes == timeFormat.end()) return {};
-  return QString(afterHours, minutes - afterHours);
+  // Some locales put words between hours and minutes ("HH 'h' mm", "h시 m분"):
+  // the quotes that mark them and the words themselves are no separator.
+  QString separator;
+  if (hours != timeFormat.end() && minutes != timeFormat.end()) {
+    std::copy_if(afterHours, minutes, std::back_inserter(separator),
+                 [](QChar c) { return c.isPunct() && c != QLatin1Char('\''); });
+  }
+  return separator.isEmpty() ? QStringLiteral(":") : separator;
 }

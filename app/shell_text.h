@@ -26,5 +26,6 @@ QByteArray lengthPrefixedPath(const QString& path,
 QString samplingRateCaption(double samplingRate);
 
 // The separator between hours and minutes in a time format such as
-// "HH:mm:ss"; empty when the format has none.
+// "HH:mm:ss": the punctuation there, without letters, digits, spaces or
+// quotes; ":" when that leaves nothing.
 QString timeSeparatorOf(const QString& timeFormat);

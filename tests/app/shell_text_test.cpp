@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QLocale>
+
 #include "tests/support/qstring_printer.h"
 
 namespace {
@@ -56,11 +58,24 @@ TEST(SamplingRateCaption, NoDecimalsInAFieldOfEight) {
   EXPECT_EQ(samplingRateCaption(24000).size(), 26);
 }
 
-TEST(TimeSeparator, BetweenHoursAndMinutes) {
+TEST(TimeSeparator, PunctuationBetweenHoursAndMinutes) {
   const std::pair<const char*, const char*> cases[] = {
-      {"HH:mm:ss", ":"}, {"h.mm.ss AP", "."}, {"H 'h' mm", " 'h' "}, {"mm:ss", ""}, {"", ""}};
+      {"HH:mm:ss", ":"}, {"h.mm.ss AP", "."}, {"H 'h' mm", ":"}, {"H' h 'mm", ":"},
+      {"HH - mm", "-"},  {"mm:ss", ":"},      {"", ":"}};
   for (const auto& [format, separator] : cases)
     EXPECT_EQ(timeSeparatorOf(format), separator) << format;
+}
+
+// The status line takes the separator from the long time format of the
+// operator's locale.
+TEST(TimeSeparator, OfTheLocalesLongTimeFormat) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"C", ":"},     {"en_US", ":"}, {"de_DE", ":"}, {"fr_CA", ":"},
+      {"ko_KR", ":"}, {"ja_JP", ":"}, {"fi_FI", "."}};
+  for (const auto& [name, separator] : cases) {
+    const QString format = QLocale(QString::fromLatin1(name)).timeFormat(QLocale::LongFormat);
+    EXPECT_EQ(timeSeparatorOf(format), separator) << name << " " << format.toStdString();
+  }
 }
 
 }  // namespace
