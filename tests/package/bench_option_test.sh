@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# The release preset, which ./run and the Debian package build, defines no
+# benchmark; the bench preset, which bench/run-all builds, defines them all.
+# Each preset is configured into a scratch folder of its own.
+set -euo pipefail
+root=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$root"
+
+benchmarks=(program_bench dspsim_bench startup_baseline startup_probe)
+status=0
+for preset in release bench; do
+  cmake --preset "$preset" -B "$work/$preset" >/dev/null
+  targets=$(cmake --build "$work/$preset" --target help | sed -n 's/: .*//p')
+  for name in "${benchmarks[@]}"; do
+    defined=no
+    grep -qx "$name" <<<"$targets" && defined=yes
+    expected=no
+    [ "$preset" = bench ] && expected=yes
+    if [ "$defined" != "$expected" ]; then
+      echo "FAIL: preset $preset: $name defined: $defined, expected: $expected" >&2
+      status=1
+    fi
+  done
+done
+[ "$status" = 0 ] && echo "release builds no benchmark, bench builds them all"
+exit "$status"
