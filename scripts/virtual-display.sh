@@ -5,6 +5,9 @@
 # Starts Xvfb on the first free display number and exports DISPLAY. Xvfb
 # claims the number itself (-displayfd) and tells it once it accepts clients,
 # so runs started at the same moment never end up sharing one display.
+# A session without a display usually has no XDG_RUNTIME_DIR either, and Qt
+# warns at every start when it is missing: such a session gets a private one
+# (mode 0700, as Qt demands), removed again by stop_virtual_display.
 start_virtual_display() {
   local ready number=
   ready=$(mktemp -u)
@@ -18,9 +21,19 @@ start_virtual_display() {
     return 1
   fi
   export DISPLAY=":$number"
+  if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+    PRIVATE_RUNTIME_DIR=$(mktemp -d)
+    chmod 0700 "$PRIVATE_RUNTIME_DIR"
+    export XDG_RUNTIME_DIR=$PRIVATE_RUNTIME_DIR
+  fi
 }
 
 stop_virtual_display() {
+  if [ -n "${PRIVATE_RUNTIME_DIR:-}" ]; then
+    rm -rf "$PRIVATE_RUNTIME_DIR"
+    unset XDG_RUNTIME_DIR
+    PRIVATE_RUNTIME_DIR=
+  fi
   [ -n "${VIRTUAL_DISPLAY_PID:-}" ] && kill "$VIRTUAL_DISPLAY_PID" 2>/dev/null && wait "$VIRTUAL_DISPLAY_PID" 2>/dev/null
   VIRTUAL_DISPLAY_PID=
 }
