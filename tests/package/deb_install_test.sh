@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
-# Builds the Debian package, installs it with apt-get, starts the installed
+# Runs the README's own install and package commands as they stand, from the
+# repository's root: installs into /usr/local (removed again at once), builds
+# the Debian package where the README says and installs it. Checks the
+# package with lintian and the licence it declares, starts the installed
 # program on a virtual display in a folder without a data file, chooses
 # "Exit", checks the library trace, then removes the package and checks that
 # none of its files are left. Changes the system's packages: needs root.
@@ -13,17 +16,19 @@ if [ "$(id -u)" -ne 0 ]; then
   exit 0
 fi
 
-cmake --preset release >/dev/null
-cmake --build --preset release
-cpack --preset deb -B "$root/build/package" >/dev/null
-deb=$(ls "$root"/build/package/zirovivizur_*.deb | head -n 1)
-echo "built $deb"
-dpkg-deb --field "$deb" Depends
+# The commands of the fenced block that follows "<!-- commands: NAME -->".
+readme_commands() {
+  awk -v marker="<!-- commands: $1 -->" '
+    $0 == marker { found = 1; next }
+    found && /^```/ { if (inside) exit; inside = 1; next }
+    inside { print }' README.md
+}
 
 work=$(mktemp -d)
 cleanup() {
   stop_virtual_display
   apt-get remove -y -qq --purge zirovivizur >/dev/null 2>&1 || true
+  remove_local_install
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -32,13 +37,81 @@ fail() {
   exit 1
 }
 
+# Takes away what the README's install into /usr/local put in place: the
+# files it lists in its manifest, then the folders that were not there before.
+local_manifest=$root/build/release/install_manifest.txt
+remove_local_install() {
+  [ -f "$work/local_folders.txt" ] || return 0
+  [ -f "$local_manifest" ] && xargs -r -d '\n' rm -f <"$local_manifest"
+  { find /usr/local -depth -type d | grep -vxF -f "$work/local_folders.txt" || true; } |
+    xargs -r -d '\n' rmdir --ignore-fail-on-non-empty
+  rm -f "$work/local_folders.txt"
+}
+
+install_commands=$(readme_commands install)
+package_commands=$(readme_commands package)
+[ -n "$install_commands" ] || fail "README.md has no install commands"
+[ -n "$package_commands" ] || fail "README.md has no package commands"
+deb=$(grep -o '\./build/package/[^ ]*\.deb' <<<"$package_commands" | head -n 1)
+[ -n "$deb" ] || fail "the README's package commands install no build/package/*.deb"
+
+echo "== README install commands"
+echo "$install_commands"
+rm -f "$local_manifest"
+find /usr/local -type d >"$work/local_folders.txt"
+bash -euo pipefail -c "$install_commands" >/dev/null
+[ -x /usr/local/bin/ZiroviVizur ] || fail "the README's install put no /usr/local/bin/ZiroviVizur"
+if ldd /usr/local/bin/ZiroviVizur | grep -q 'libRUDEVOVED.*not found'; then
+  fail "the program installed into /usr/local cannot find its library"
+fi
+remove_local_install
+
+echo "== README package commands"
+echo "$package_commands"
+rm -rf build/package
+# Answers apt-get's questions, should it have any, as a person would.
+printf 'APT::Get::Assume-Yes "true";\n' >"$work/apt.conf"
+APT_CONFIG=$work/apt.conf DEBIAN_FRONTEND=noninteractive \
+  bash -euo pipefail -c "$package_commands" >/dev/null </dev/null
+[ -f "$deb" ] || fail "$deb not built where the README says"
+echo "built $deb"
+dpkg-deb --field "$deb" Depends
+dpkg-query -W -f='${Status}' zirovivizur | grep -q 'install ok installed' ||
+  fail "the README's commands did not install the package"
+
+# lintian finds no error. The warnings below are the only ones allowed, each
+# for its reason; any other fails.
+declare -A allowed_warnings=(
+  # CPack's DEB generator adds ldconfig to postinst and postrm whenever a
+  # shared library sits one folder below /usr/lib, and offers no switch for
+  # it; our library is in a private folder that ldconfig never reads, so the
+  # call is harmless, and a trigger would be just as pointless.
+  [maintscript-calls-ldconfig]=1
+)
+lintian_report=$(lintian "$deb" 2>/dev/null) || true
+echo "$lintian_report"
+if grep -q '^E:' <<<"$lintian_report"; then fail "lintian reports errors"; fi
+while read -r level _ tag _; do
+  [ "$level" = W: ] || continue
+  [ -n "${allowed_warnings[$tag]:-}" ] || fail "lintian warning $tag not allowed"
+done <<<"$lintian_report"
+
+# One licence everywhere: GPL-3.0-or-later.
+cmp -s LICENSE /usr/share/common-licenses/GPL-3 || fail "LICENSE is not the GPL 3 text"
+grep -qx '  <project_license>GPL-3.0-or-later</project_license>' \
+  /usr/share/metainfo/com.coravel.ZiroviVizur.metainfo.xml || fail "AppStream project_license"
+copyright=/usr/share/doc/zirovivizur/copyright
+head -n 1 "$copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+  fail "$copyright is not machine-readable"
+grep -qx 'License: GPL-3+' "$copyright" || fail "$copyright names another licence"
+grep -q 'GPL-3.0-or-later' README.md || fail "README.md has no licence line"
+
 # The package holds what an install of the release build puts in place.
 cmake --install build/release --prefix "$work/stage/usr" >/dev/null
 installed=$(cd "$work/stage" && find . ! -type d | sed 's/^\.//' | sort)
 packaged=$(dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ {print $6}' | sed 's/^\.//' | sort)
 [ "$installed" = "$packaged" ] || fail "package and install differ: $(diff <(echo "$installed") <(echo "$packaged"))"
 
-DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$deb" >/dev/null
 files=$(dpkg -L zirovivizur)
 program=/usr/bin/ZiroviVizur
 [ -x "$program" ] || fail "$program not installed"
