@@ -40,7 +40,7 @@ read_texts() {
   LC_ALL=$locale QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$program" &
   pid=$!
   window=$(wait_for_window "Coravel Equalizer")
-  /usr/bin/python3 "$root/tests/e2e/window_texts.py" "$work/$locale" || fail "texts under $locale"
+  /usr/bin/python3 "$root/tests/e2e/window_texts.py" "$pid" "$work/$locale" || fail "texts under $locale"
   choose_exit "$window"
   wait_for_exit "$pid"
   [ "$EXIT_STATUS" = 0 ] || fail "exit status $EXIT_STATUS under $locale"

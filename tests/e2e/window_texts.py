@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Reads the texts of the running program through its accessibility tree
+"""Reads the texts of the running program PID through its accessibility tree
 (AT-SPI) and writes each into a file of OUT_DIR, as UTF-8 without a line end:
 
   caption.txt  the sampling-rate caption of the Settings menu
@@ -7,7 +7,7 @@
   report.txt   the message of "Read Equalizer Values", which it presses and
                closes again with the box's OK button
 
-  window_texts.py OUT_DIR
+  window_texts.py PID OUT_DIR
 
 Needs the program started with QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 on a
 session bus whose accessibility bus was up before the program started.
@@ -17,22 +17,26 @@ import sys
 import time
 
 import pyatspi
+from gi.repository import GLib
 
 TIMEOUT_S = 30
 
 
 def nodes(root):
-    """Every accessible below root, root first."""
+    """(node, role, name) of every accessible below root, root first. A node
+    that goes away while the tree is walked (a closing box) is left out."""
     stack = [root]
     while stack:
         node = stack.pop()
         if node is None:
             continue
-        yield node
         try:
-            stack.extend(reversed([node.getChildAtIndex(i) for i in range(node.childCount)]))
-        except Exception:  # a node that went away while we walked
+            role, name = node.getRole(), node.name
+            children = [node.getChildAtIndex(i) for i in range(node.childCount)]
+        except GLib.GError:
             continue
+        yield node, role, name
+        stack.extend(reversed(children))
 
 
 def wait_for(find, what):
@@ -45,16 +49,19 @@ def wait_for(find, what):
     sys.exit(f"window_texts: no {what} within {TIMEOUT_S} s")
 
 
-def program():
+def program(pid):
     for app in pyatspi.Registry.getDesktop(0):
-        if app is not None and app.name == "ZiroviVizur":
-            return app
+        try:
+            if app is not None and app.get_process_id() == pid:
+                return app
+        except GLib.GError:  # a program that has just ended
+            continue
     return None
 
 
 def first(root, role, test):
-    for node in nodes(root):
-        if node.getRole() == role and test(node.name):
+    for node, node_role, name in nodes(root):
+        if node_role == role and test(name):
             return node
     return None
 
@@ -69,17 +76,17 @@ def press(node):
 
 
 def message_box(app):
-    for node in nodes(app):
-        if node.getRole() in (pyatspi.ROLE_ALERT, pyatspi.ROLE_DIALOG):
+    for node, role, _ in nodes(app):
+        if role in (pyatspi.ROLE_ALERT, pyatspi.ROLE_DIALOG):
             return node
     return None
 
 
-def report_label(box):
-    """The box's one label that holds text: its message."""
-    for node in nodes(box):
-        if node.getRole() == pyatspi.ROLE_LABEL and node.name:
-            return node
+def report_text(box):
+    """The text of the box's one label that holds text: its message."""
+    for _, role, name in nodes(box):
+        if role == pyatspi.ROLE_LABEL and name:
+            return name
     return None
 
 
@@ -89,8 +96,8 @@ def write(out_dir, name, text):
 
 
 def main():
-    out_dir = sys.argv[1]
-    app = wait_for(program, "program on the accessibility bus")
+    pid, out_dir = int(sys.argv[1]), sys.argv[2]
+    app = wait_for(lambda: program(pid), "program on the accessibility bus")
     caption = wait_for(
         lambda: first(app, pyatspi.ROLE_MENU_ITEM, lambda n: n.startswith("Sampling Rate:")),
         "sampling-rate caption")
@@ -102,7 +109,7 @@ def main():
 
     press(first(app, pyatspi.ROLE_PUSH_BUTTON, lambda n: n == "Read Equalizer Values"))
     box = wait_for(lambda: message_box(app), "report box")
-    write(out_dir, "report.txt", wait_for(lambda: report_label(box), "report text").name)
+    write(out_dir, "report.txt", wait_for(lambda: report_text(box), "report text"))
     press(first(box, pyatspi.ROLE_PUSH_BUTTON, lambda n: n == "OK"))
     wait_for(lambda: None if message_box(app) else True, "closing of the report box")
 
