@@ -51,11 +51,11 @@ class AudioEngine {
   // block starts the crossfade to it.
   void waitUntilDesigned();
 
-  // Audio thread. Equalizes one block of 1..8192 frames: all four spans have
-  // the same length (a longer or mismatched call is cut to the shortest span
-  // and to 8192 frames; the rest of the output is left untouched). Non-finite
-  // input samples are taken as silence. Output samples beyond [-1, 1] are
-  // clipped and counted.
+  // Audio thread. Equalizes one block of frames: sound servers use 1..8192
+  // and may change the size from call to call; longer blocks are taken in
+  // pieces of kMaxBlockFrames. The spans should have one length; only the
+  // shortest span's length is processed. Non-finite input samples are taken
+  // as silence. Output samples beyond [-1, 1] are clipped and counted.
   void process(std::span<const float> inLeft, std::span<const float> inRight,
                std::span<float> outLeft, std::span<float> outRight) noexcept;
 
