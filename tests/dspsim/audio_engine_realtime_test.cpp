@@ -1,7 +1,7 @@
 // The audio thread's call allocates nothing: every allocation of this program
 // is counted, per thread, through the replaceable operator new and the C
 // allocator (AddressSanitizer's hooks when it owns malloc, glibc's entry
-// points otherwise).
+// points without a sanitizer; under ThreadSanitizer operator new only).
 
 #include <gtest/gtest.h>
 
@@ -24,16 +24,25 @@ void Count() noexcept {
 
 }  // namespace
 
+namespace {
+
+// Out of line, so the compiler does not pair a free() it can see with an
+// operator new it can see and call them mismatched.
+[[gnu::noinline]] void* Obtain(std::size_t size) { return std::malloc(size == 0 ? 1 : size); }
+[[gnu::noinline]] void Release(void* p) noexcept { std::free(p); }
+
+}  // namespace
+
 void* operator new(std::size_t size) {
   Count();
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  if (void* p = Obtain(size)) return p;
   throw std::bad_alloc();
 }
 void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept { Release(p); }
+void operator delete[](void* p) noexcept { Release(p); }
+void operator delete(void* p, std::size_t) noexcept { Release(p); }
+void operator delete[](void* p, std::size_t) noexcept { Release(p); }
 
 #if defined(__SANITIZE_ADDRESS__)
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*,
@@ -43,7 +52,9 @@ namespace {
 const int kHooked = __sanitizer_install_malloc_and_free_hooks(
     [](const volatile void*, std::size_t) { Count(); }, [](const volatile void*) {});
 }  // namespace
-#elif defined(__GLIBC__)
+#define COUNTS_MALLOC 1
+#elif defined(__GLIBC__) && !defined(__SANITIZE_THREAD__)
+#define COUNTS_MALLOC 1
 extern "C" {
 void* __libc_malloc(std::size_t);
 void* __libc_calloc(std::size_t, std::size_t);
@@ -87,11 +98,13 @@ TEST(AudioEngineRealtimeTest, TheCounterSeesAllocations) {
               sink = v.data();
             }),
             0u);
+#if defined(COUNTS_MALLOC)
   EXPECT_GT(AllocationsIn([] {
               sink = std::malloc(16);
               std::free(sink);
             }),
             0u);
+#endif
 }
 
 TEST(AudioEngineRealtimeTest, ProcessingAllocatesNothing) {
