@@ -285,6 +285,25 @@ TEST(AudioEngineTest, DenormalsAreFlushedInsideTheCallOnly) {
 }
 #endif
 
+TEST(AudioEngineTest, InPlaceProcessingGivesTheSameOutput) {
+  const Stereo in = ToneInput(0.5);
+  AudioEngine apart(kRate, PhaseMode::minimum), in_place(kRate, PhaseMode::minimum);
+  const Stereo expected = probe::Run(apart, in, probe::FixedBlocks{480});
+  Stereo buffer = in;
+  for (std::size_t done = 0; done < kFrames; done += 480) {
+    const std::size_t count = std::min<std::size_t>(480, kFrames - done);
+    const auto left = std::span(buffer.left).subspan(done, count);
+    const auto right = std::span(buffer.right).subspan(done, count);
+    in_place.process(left, right, left, right);
+  }
+  // Equal but for rounding: each engine takes the partition for these blocks
+  // at its own moment.
+  for (std::size_t n = 0; n < kFrames; ++n) {
+    ASSERT_NEAR(buffer.left[n], expected.left[n], 1e-6) << n;
+    ASSERT_NEAR(buffer.right[n], expected.right[n], 1e-6) << n;
+  }
+}
+
 TEST(AudioEngineTest, RatesOutsideTheSupportedRangeAreRefused) {
   EXPECT_THROW(AudioEngine(4000, PhaseMode::linear), std::invalid_argument);
   EXPECT_THROW(AudioEngine(std::nan(""), PhaseMode::minimum), std::invalid_argument);
