@@ -8,7 +8,7 @@
 
 namespace dspsim {
 
-// FFTW's planner is not thread-safe: every plan the engine makes or destroys
+// FFTW's planner is not thread-safe: every plan made or destroyed in this process
 // is made under this one process-wide lock, on threads that may wait. Running
 // an existing plan needs no lock, so the audio thread never takes it.
 std::mutex& FftwPlannerMutex();

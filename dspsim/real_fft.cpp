@@ -3,7 +3,10 @@
 #include <fftw3.h>
 
 #include <algorithm>
+#include <mutex>
 #include <new>
+
+#include "dspsim/fftw_planner.h"
 
 namespace dspsim {
 
@@ -15,6 +18,8 @@ struct RealFft::Plans {
       throw std::bad_alloc();
     }
     // FFTW_ESTIMATE plans without touching the buffers and in little time.
+    // The audio engine plans on its own thread in the same process.
+    const std::lock_guard lock(FftwPlannerMutex());
     const int n = static_cast<int>(size);
     forward = fftw_plan_dft_r2c_1d(n, samples, bins, FFTW_ESTIMATE);
     inverse = fftw_plan_dft_c2r_1d(n, bins, samples, FFTW_ESTIMATE);
@@ -24,6 +29,7 @@ struct RealFft::Plans {
   Plans& operator=(const Plans&) = delete;
 
   void Free() {
+    const std::lock_guard lock(FftwPlannerMutex());
     if (forward != nullptr) fftw_destroy_plan(forward);
     if (inverse != nullptr) fftw_destroy_plan(inverse);
     fftw_free(samples);

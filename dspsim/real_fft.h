@@ -9,7 +9,8 @@ namespace dspsim {
 
 // A real-input FFT of one fixed size on FFTW. Its plans are made once, in the
 // constructor, and reused by every transform. FFTW's planner is not
-// thread-safe: the library makes and runs these under its one lock.
+// thread-safe: plans are made and destroyed under FftwPlannerMutex, and a
+// RealFft runs on one thread at a time (the library's one lock).
 class RealFft {
  public:
   // `size`: even, at least 2.
