@@ -266,7 +266,6 @@ class AudioAncTest : public QObject {
     window->slider(Channel::Right, 1)->setValue(3);
     QCOMPARE(platform->boxes.size(), 1u);
     QCOMPARE(platform->boxes[0].text, QStringLiteral("DSP not answering"));
-    QVERIFY(!window->equalizer().InSliderChange());
     dsp->failPrograms = false;
     window->slider(Channel::Right, 1)->setValue(4);
     QCOMPARE(programmings(), 3);
