@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -79,10 +80,13 @@ TEST(DspCommandsTest, VersionTextIsShownAloneInOneBox) {
   }
 }
 
+// The report's text is pinned in report_text_test.cpp; here the reply reaches
+// it whole and in channel order: right bands at -6 dB, left ones at +6 dB.
 TEST(DspCommandsTest, EqualizerReportAsksWaitsReadsTwiceAndShowsTheText) {
   Rig rig;
   rig.dsp.replySizes[200] = 128;
-  rig.dsp.replyWords.assign(32, WordOf(1.0f));
+  rig.dsp.replyWords.assign(16, WordOf(0.5f));
+  rig.dsp.replyWords.resize(32, WordOf(2.0f));
   rig.commands.readEqualizerValues();
 
   const Entries expected = {{0, "VX_DSPFuncTx 200 0"},  {0, "Sleep 100"},
@@ -90,16 +94,17 @@ TEST(DspCommandsTest, EqualizerReportAsksWaitsReadsTwiceAndShowsTheText) {
                             {100, "VX_GetIntArray 32"}, {100, "MessageBox"}};
   EXPECT_EQ(rig.log.entries, expected);
 
-  QString band;
-  for (int k = 0; k < 16; ++k) band += QStringLiteral("0.00dB = X 1.00\r");
-  const QString text = QStringLiteral("Number of Values: 32\r\rGain Values: \rRIGHT: \r") + band +
-                       QStringLiteral("LEFT: \r") + band + QStringLiteral("\r");
-  std::array<uint32_t, 32> words;
-  words.fill(WordOf(1.0f));
   ASSERT_EQ(rig.platform.boxes.size(), 1u);
-  EXPECT_EQ(rig.platform.boxes[0].text, text);
-  EXPECT_EQ(rig.platform.boxes[0].text, EqualizerReportText(128, words));
   EXPECT_EQ(rig.platform.boxes[0].pitch, Pitch::Fixed);
+  const QStringList lines = rig.platform.boxes[0].text.split(u'\r');
+  ASSERT_EQ(lines.size(), 39);
+  EXPECT_EQ(lines[0], QStringLiteral("Number of Values: 32"));
+  EXPECT_EQ(lines[3], QStringLiteral("RIGHT: "));
+  EXPECT_EQ(lines[4], QStringLiteral("-6.02dB = X 0.50"));
+  EXPECT_EQ(lines[19], QStringLiteral("-6.02dB = X 0.50"));
+  EXPECT_EQ(lines[20], QStringLiteral("LEFT: "));
+  EXPECT_EQ(lines[21], QStringLiteral("6.02dB = X 2.00"));
+  EXPECT_EQ(lines[36], QStringLiteral("6.02dB = X 2.00"));
 }
 
 TEST(DspCommandsTest, TxReportShowsTheCountThenFetchesAndShowsThePairs) {
@@ -113,15 +118,10 @@ TEST(DspCommandsTest, TxReportShowsTheCountThenFetchesAndShowsThePairs) {
                             {100, "VX_GetIntArray 4"}, {100, "MessageBox"}};
   EXPECT_EQ(rig.log.entries, expected);
 
-  const QString gap(9, u' ');
-  const QString report = QStringLiteral("  1:  0.00dB = X   1.0000") + gap +
-                         QStringLiteral("  1:  Error   dB = X   0.0000\r") +
-                         QStringLiteral("  2:  -6.02dB = X   0.5000") + gap +
-                         QStringLiteral("  2:  6.02dB = X   2.0000\r");
   ASSERT_EQ(rig.platform.boxes.size(), 2u);
   EXPECT_EQ(rig.platform.boxes[0].text, QStringLiteral("4"));
   EXPECT_EQ(rig.platform.boxes[0].pitch, Pitch::Proportional);
-  EXPECT_EQ(rig.platform.boxes[1].text, report);
+  EXPECT_EQ(rig.platform.boxes[1].text, TxReportText(4, rig.dsp.replyWords));
   EXPECT_EQ(rig.platform.boxes[1].pitch, Pitch::Fixed);
 }
 

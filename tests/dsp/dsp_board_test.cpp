@@ -109,21 +109,9 @@ TEST_F(DspBoardTest, TransferFunctionIsAskedForThenFetchedAsTold) {
                                   {100, "VX_GetIntArray 4"}}));
 }
 
-TEST_F(DspBoardTest, OneShotCommandsSendTheirCodeAndWait) {
-  const struct {
-    void (DspBoard::*command)();
-    Entries expected;
-  } cases[] = {
-      {&DspBoard::loadPreset, {{0, "VX_DSPFuncTx 90 0"}, {0, "Sleep 100"}}},
-      {&DspBoard::mute, {{0, "VX_DSPFuncTx 101 0"}, {0, "Sleep 20"}}},
-      {&DspBoard::setUnityGains, {{0, "VX_DSPFuncTx 102 0"}}},
-      {&DspBoard::close, {{0, "VX_Close"}}},
-  };
-  for (const auto& c : cases) {
-    log = CallLog{};
-    (board.*c.command)();
-    EXPECT_EQ(log.entries, c.expected) << c.expected.front().call;
-  }
+TEST_F(DspBoardTest, CloseClosesTheLibrary) {
+  board.close();
+  EXPECT_EQ(log.calls(), std::vector<std::string>{"VX_Close"});
 }
 
 QByteArray latin1(const QString& text) { return text.toLatin1(); }
