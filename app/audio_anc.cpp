@@ -42,7 +42,7 @@ TAudioANC::TAudioANC(Platform& platform, DspLibrary& library)
   buildMenu();
   buildControls();
   gainLabelStrip_ =
-      gainLabelStrip(leftChannel_->geometry(), rightChannel_->geometry(), kClientWidth, font());
+      gainLabelStrip(leftChannel_->geometry(), rightChannel_->geometry(), kClientWidth);
   // A fixed frame: the client area keeps its designed size.
   layout()->setSizeConstraint(QLayout::SetFixedSize);
   equalizer_.addObserver(*this);
@@ -62,8 +62,9 @@ void TAudioANC::buildMenu() {
 }
 
 void TAudioANC::buildControls() {
-  client_ = new ClientArea(
-      this, [this](QPainter& painter) { guarded([&] { drawBandLabels(painter); }); });
+  client_ = new ClientArea(this, [this](QPainter& painter, const QRect& area) {
+    guarded([&] { drawBandLabels(painter, area); });
+  });
   client_->setFixedSize(kClientWidth, kClientHeight);
   setCentralWidget(client_);
 
@@ -187,7 +188,7 @@ void TAudioANC::ShowSamplingRate() {
   samplingRateItem_->setText(samplingRateCaption(samplingRate_));
 }
 
-void TAudioANC::drawBandLabels(QPainter& painter) {
+void TAudioANC::drawBandLabels(QPainter& painter, const QRect& area) {
   const auto placement = [this](const ChannelPanel* panel) {
     ChannelPlacement channel{panel->geometry(), {}, {}};
     for (int k = 1; k <= kBandsPerChannel; ++k) {
@@ -198,7 +199,7 @@ void TAudioANC::drawBandLabels(QPainter& painter) {
   };
   paintBandLabels(painter,
                   bandLabels(samplingRate_, placement(leftChannel_), placement(rightChannel_)),
-                  font(), palette().color(QPalette::Window));
+                  font(), palette().color(QPalette::Window), area);
 }
 
 void TAudioANC::closeDsp() {
@@ -257,9 +258,9 @@ void TAudioANC::bandsMoved(const std::vector<int>& wordIndices) {
 void TAudioANC::programmed(const QString& statusText) {
   statusLabel_->setText(statusText);
   statusLabel_->adjustSize();
-  // Only the strip of the gain texts: repainting the whole client area, all
-  // 32 sliders and the buttons with it, took several milliseconds. Sliders
-  // that moved have asked for their own repaint, which is carried out
-  // together with this one.
+  // Only the strip of the gain texts below the panels: repainting the whole
+  // client area, or any row that the 32 sliders share, paints every slider
+  // and took milliseconds. Sliders that moved, and the status line, have
+  // asked for their own repaint, which is carried out together with this one.
   client_->repaint(gainLabelStrip_);
 }

@@ -38,9 +38,9 @@ class TAudioANC final : public QMainWindow, private EqualizerObserver {
   void checkDspLibraryLoads();
   void startDsp();
   void closeDsp();
-  // The band labels, on every paint of the client area and after every
-  // programming.
-  void drawBandLabels(QPainter& painter);
+  // The band labels within `area`, on every paint of the client area and
+  // after every programming.
+  void drawBandLabels(QPainter& painter, const QRect& area);
   // Writes the sampling-rate caption into the Settings menu.
   void ShowSamplingRate();
 

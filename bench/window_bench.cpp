@@ -70,7 +70,7 @@ void BM_DrawBandLabels(benchmark::State& state) {
   QImage surface(bench.window().clientArea()->size(), QImage::Format_RGB32);
   surface.fill(Qt::white);
   QPainter painter(&surface);
-  for (auto _ : state) bench.window().drawBandLabels(painter);
+  for (auto _ : state) bench.window().drawBandLabels(painter, surface.rect());
 }
 BENCHMARK(BM_DrawBandLabels)->Unit(benchmark::kMicrosecond);
 
