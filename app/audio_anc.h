@@ -1,54 +1,60 @@
 #pragma once
 
 #include <QMainWindow>
-#include <array>
 #include <functional>
 
 #include "dsp/commands.h"
+#include "dsp/dsp_board.h"
 #include "dsp/dsp_library.h"
 #include "equalizer/equalizer.h"
 #include "platform/platform.h"
 
 class BandSlider;
+class ChannelPanel;
 class ClientArea;
 class QAction;
-class QCheckBox;
-class QFrame;
 class QLabel;
-class QMenu;
 class QPainter;
 class QPushButton;
 class QTimer;
 
-// The program's one window: two channels of sixteen band sliders, the button
-// panel, the status line and the Settings menu. The controls keep the names
-// that the operator's documentation and the settings order refer to.
-class TAudioANC final : public QMainWindow, private EqualizerView {
+// The program's one window. It shows the equalizer model (docs/architecture.md
+// follows a slider move through the code): two channel panels of sixteen band
+// sliders, the button panel, the status line and the Settings menu, with the
+// band labels painted onto the client area. Operator input becomes a move of
+// the model or a DSP command; what the model changes comes back through its
+// observer and is only shown.
+class TAudioANC final : public QMainWindow, private EqualizerObserver {
  public:
   static constexpr int kClientWidth = 792;
   static constexpr int kClientHeight = 392;
   static constexpr double kStimulusSamplingRate = 24000;
 
-  TAudioANC(Platform& platform, DspLibrary& dsp);
+  TAudioANC(Platform& platform, DspLibrary& library);
   ~TAudioANC() override;
 
-  // Handlers, named after the control and the event.
-  void FormCreate();
-  void FormShow();
-  void FormPaint(QPainter& painter);
-  void FormClose();
+  // Lifecycle steps: the explicit library load when the window is created,
+  // the start of the DSP before it is first shown, the close of the library.
+  void checkDspLibraryLoads();
+  void startDsp();
+  void closeDsp();
+  // The band labels within `area`, on every paint of the client area and
+  // after every programming.
+  void drawBandLabels(QPainter& painter, const QRect& area);
   // Writes the sampling-rate caption into the Settings menu.
   void ShowSamplingRate();
-  void Exit1Click();
-  void Button2Click();   // "Program"
-  void Button12Click();  // "DLL Version"
-  void Button1Click();   // "Read Equalizer Values"
-  void Button5Click();   // "Read Tx Function"
-  void Button7Click();   // "PreProgrammed"
-  void Button3Click();   // "Mute"
-  void Button4Click();   // "0 dB All"
-  void LoadSettings1Click();
-  void SaveSettings1Click();
+
+  // Commands of the buttons and the Settings menu.
+  void program();
+  void showDllVersion();
+  void readEqualizerValues();
+  void readTxFunction();
+  void preProgrammed();
+  void mute();
+  void zeroDbAll();
+  void loadSettings();
+  void saveSettings();
+  void exitProgram();
 
   // Closes the window as "Exit" does. While a handler runs (a message box or
   // a dialog is open), every box it shows is closed at once and the window
@@ -58,7 +64,7 @@ class TAudioANC final : public QMainWindow, private EqualizerView {
   BandSlider* slider(band::Channel channel, int band) const;
   QWidget* clientArea() const;
   const Equalizer& equalizer() const { return equalizer_; }
-  double SamplingRate() const { return SamplingRate_; }
+  double SamplingRate() const { return samplingRate_; }
   QString statusLine() const;
   QString samplingRateMenuCaption() const;
 
@@ -67,19 +73,13 @@ class TAudioANC final : public QMainWindow, private EqualizerView {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  // EqualizerView
-  int position(band::Channel channel, int band) const override;
-  void setPosition(band::Channel channel, int band, int position) override;
-  bool allEqual() const override;
-  bool leftEqualsRight() const override;
-  void setStatusText(const QString& text) override;
-  void paintNow() override;
+  // EqualizerObserver
+  void bandsMoved(const std::vector<int>& wordIndices) override;
+  void programmed(const QString& statusText) override;
 
-  void buildControls();
   void buildMenu();
-  void buildChannelPanel(QFrame*& panel, QFrame*& frame, std::array<BandSlider*, 16>& sliders,
-                         int left, band::Channel channel);
-  void setTabOrder();
+  void buildControls();
+  ChannelPanel* panelOf(band::Channel channel) const;
   // A slot that runs `handler` through `guarded`.
   std::function<void()> slotFor(void (TAudioANC::*handler)());
   void bind(QAction* action, void (TAudioANC::*handler)());
@@ -89,13 +89,11 @@ class TAudioANC final : public QMainWindow, private EqualizerView {
   void guarded(const std::function<void()>& handler);
 
   Platform& platform_;
-  DspLibrary& dsp_;
+  DspBoard board_;
   Equalizer equalizer_;
   DspCommands commands_;
 
-  double SamplingRate_ = 0;
-  QString StartDirectory_;
-  bool DspLibraryHandle_ = false;
+  double samplingRate_ = 0;
   bool shown_ = false;
   bool closed_ = false;
   int handlerDepth_ = 0;
@@ -105,32 +103,9 @@ class TAudioANC final : public QMainWindow, private EqualizerView {
   QRect gainLabelStrip_;
 
   ClientArea* client_ = nullptr;
-  QFrame* panel1 = nullptr;
-  QMenu* System1 = nullptr;
-  QAction* StimulusSamplingRate1 = nullptr;
-  QAction* N6 = nullptr;
-  QAction* LoadSettings1 = nullptr;
-  QAction* SaveSettings1 = nullptr;
-  QAction* N1 = nullptr;
-  QAction* Exit1 = nullptr;
-  QTimer* Timer1 = nullptr;
-  QPushButton* Button12 = nullptr;
-  QPushButton* Button1 = nullptr;
-  QPushButton* Button2 = nullptr;
-  QPushButton* Button3 = nullptr;
-  QPushButton* Button4 = nullptr;
-  QPushButton* Button5 = nullptr;
-  QPushButton* Button7 = nullptr;
-  QCheckBox* CheckBox1 = nullptr;
-  QCheckBox* CheckBox2 = nullptr;
-  QLabel* Label1 = nullptr;
-  QLabel* Label2 = nullptr;
-  QLabel* Label3 = nullptr;
-  QFrame* Panel2 = nullptr;
-  QFrame* Panel3 = nullptr;
-  QFrame* Panel4 = nullptr;
-  QFrame* Panel5 = nullptr;
-  QFrame* Panel6 = nullptr;
-  std::array<BandSlider*, 16> EL{};
-  std::array<BandSlider*, 16> ER{};
+  QLabel* statusLabel_ = nullptr;
+  QAction* samplingRateItem_ = nullptr;
+  QPushButton* dllVersionButton_ = nullptr;
+  ChannelPanel* leftChannel_ = nullptr;
+  ChannelPanel* rightChannel_ = nullptr;
 };

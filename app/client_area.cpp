@@ -1,5 +1,6 @@
 #include "app/client_area.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 
 ClientArea::ClientArea(QWidget* parent, PaintHandler paint)
@@ -7,7 +8,7 @@ ClientArea::ClientArea(QWidget* parent, PaintHandler paint)
   setAutoFillBackground(true);
 }
 
-void ClientArea::paintEvent(QPaintEvent*) {
+void ClientArea::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
-  paint_(painter);
+  paint_(painter, event->rect());
 }

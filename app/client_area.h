@@ -7,7 +7,8 @@
 // window, which draws the band labels straight onto it behind the controls.
 class ClientArea final : public QWidget {
  public:
-  using PaintHandler = std::function<void(QPainter&)>;
+  // Paints `area`, the part of the client area that needs it.
+  using PaintHandler = std::function<void(QPainter& painter, const QRect& area)>;
   ClientArea(QWidget* parent, PaintHandler paint);
 
  protected:

@@ -15,6 +15,9 @@
 #else
 #include <dlfcn.h>
 #include <link.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 
 #include <cstddef>
 #include <vector>
@@ -22,7 +25,15 @@
 
 QtPlatform::QtPlatform(QString applicationTitle, QString dspLibraryFileName)
     : applicationTitle_(std::move(applicationTitle)),
-      dspLibraryFileName_(std::move(dspLibraryFileName)) {}
+      dspLibraryFileName_(std::move(dspLibraryFileName)) {
+#ifdef __linux__
+  // The waits between library calls are timed sleeps of the GUI thread, which
+  // creates the platform. The kernel lets such a sleep run late by up to the
+  // thread's timer slack, 50 us by default, twice in every programming; a
+  // slack of 1 ns keeps each wait as close to its 20 ms as the scheduler can.
+  prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+#endif
+}
 
 #ifndef _WIN32
 namespace {

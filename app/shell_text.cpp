@@ -7,8 +7,6 @@
 #include "dsp/fixed_text.h"
 
 namespace {
-constexpr int kMaxPathUnits = 255;
-constexpr int kMaxPathBytes = 255;
 constexpr int kRateFieldWidth = 8;
 constexpr int kMaxRateCharacters = 20;
 }  // namespace
@@ -21,16 +19,6 @@ QString applicationTitle(const QString& executablePath) {
 
 QString dataFilePath(const QString& startDirectory, QChar separator) {
   return startDirectory + separator + kDataFileName;
-}
-
-QByteArray lengthPrefixedPath(const QString& path,
-                              const std::function<QByteArray(const QString&)>& toLocal8Bit) {
-  const QByteArray text = toLocal8Bit(path.left(kMaxPathUnits)).left(kMaxPathBytes);
-  QByteArray bytes;
-  bytes.reserve(1 + text.size());
-  bytes.append(static_cast<char>(static_cast<unsigned char>(text.size())));
-  bytes.append(text);
-  return bytes;
 }
 
 QString samplingRateCaption(double samplingRate) {

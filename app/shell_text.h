@@ -16,11 +16,6 @@ QString applicationTitle(const QString& executablePath);
 // stand: at a root, which already ends in a separator, two stand in a row.
 QString dataFilePath(const QString& startDirectory, QChar separator);
 
-// One length byte, then the path in the locale's 8-bit encoding: at most its
-// first 255 UTF-16 code units are converted and the result is cut to 255 bytes.
-QByteArray lengthPrefixedPath(const QString& path,
-                              const std::function<QByteArray(const QString&)>& toLocal8Bit);
-
 // "Sampling Rate: " + the rate with no decimals in a field of 8 (at most 20
 // characters of number) + " Hz".
 QString samplingRateCaption(double samplingRate);

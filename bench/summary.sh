@@ -70,5 +70,7 @@ row "Peak RSS / baseline's" \
   "1.2" "$(verdict "$rss_ratio" 1.2)"
 row "Load moving 32 sliders / 32 x 40 ms" "$load / 1280 ms = $load_ratio" "1.02" \
   "$(verdict "$load_ratio" 1.02)"
+gap=$(figure "$whole" queued_gap_beyond_40_ms)
+row "Queued programmings, gap beyond 40 ms" "$gap ms" "1 ms" "$(verdict "$gap" 1)"
 row "Tx report, time per word 10000 / 32" "$per_word (fitted: O($big_o))" "linear" \
   "$(verdict "$per_word" 1.1)"

@@ -13,6 +13,14 @@
 #   load      "Load Settings" of a file that moves all 32 sliders, from the
 #             trace: 31 programming cycles, first to last "VX_DSPFuncTx 100",
 #             scaled to 32 and set against 32 x 40 ms
+#   queued    41 Up keys sent at once to a focused slider, so that they wait
+#             in the queue while the DSP is programmed: from the trace, the
+#             gap between consecutive programmings ("VX_DSPFuncTx 100" to the
+#             next) beyond its 40 ms of waits, median and largest of the 40
+#             gaps, and where the median goes: the 20 ms wait between the
+#             words and the command, and the way from the command to the next
+#             words (the other 20 ms wait, the status line and the band
+#             labels, the next key and the next gain words)
 #
 #   bench/whole_process.sh BUILD_DIR OUT_DIR [RUNS]
 #
@@ -139,6 +147,39 @@ run_load() {
     { echo "the load did not program 32 times" >&2; return 1; }
 }
 
+# One burst of 41 Up keys to left band 1, taken from 0 towards the top, each
+# key a new position; appends the median and the largest gap beyond 40 ms,
+# then the median time from the words to the command less 20 ms, and from
+# the command to the next words less 20 ms, all in ms.
+queued_keys=41
+run_queued() {
+  local trace=$work/queued-trace.log pid window
+  rm -f "$trace"
+  RUDEVOVED_TRACE=$trace "$program" &
+  pid=$!
+  window=$(wait_for_window "Coravel Equalizer")
+  sleep 0.5
+  # Focus starts on "DLL Version"; nine Tabs reach left band 1.
+  send_keys "$window" Tab Tab Tab Tab Tab Tab Tab Tab Tab
+  sleep 0.3
+  xdotool key --delay 0 $(printf 'Up %.0s' $(seq "$queued_keys"))
+  for _ in $(seq 300); do
+    [ "$(grep -c "$tx100" "$trace")" -ge $((queued_keys + 1)) ] && break
+    sleep 0.1
+  done
+  kill -TERM "$pid"
+  wait_for_exit "$pid"
+  awk -F'\t' '$2 == "VX_PutIntArray" { put[++p] = $1 }
+    $2 == "VX_DSPFuncTx" && $3 == 100 { tx[++n] = $1 }
+    END { for (i = 2; i < n; i++) print tx[i + 1] - tx[i] - 40, tx[i] - put[i] - 20, put[i + 1] - tx[i] - 20 }' \
+    "$trace" >"$work/gaps.txt"
+  [ "$(wc -l <"$work/gaps.txt")" = $((queued_keys - 1)) ] ||
+    { echo "the queued keys did not program $queued_keys times" >&2; return 1; }
+  printf '%s %s %s %s\n' "$(median_of "$work/gaps.txt" 1)" \
+    "$(awk '{ print $1 }' "$work/gaps.txt" | sort -g | tail -n 1)" \
+    "$(median_of "$work/gaps.txt" 2)" "$(median_of "$work/gaps.txt" 3)"
+}
+
 # Right bands 1..16 at +1..+16 dB, left bands at +17..+32 dB: every slider
 # leaves its start position 0, so each of the 32 sets programs once.
 for gain in $(seq 32); do printf '%d\r\n' "$gain"; done >"$work/MOVEALL.HAL"
@@ -149,10 +190,12 @@ run_baseline >/dev/null
 : >"$work/program.txt"
 : >"$work/baseline.txt"
 : >"$work/load.txt"
+: >"$work/queued.txt"
 for run in $(seq "$runs"); do
   run_program >>"$work/program.txt"
   run_baseline >>"$work/baseline.txt"
   run_load >>"$work/load.txt"
+  run_queued >>"$work/queued.txt"
   echo "  run $run of $runs done"
 done
 
@@ -187,10 +230,14 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
   echo "load_ratio $(ratio "$load" $((32 * programming_waits_ms)))"
   echo "load_words_to_command_ms $(median_of "$work/load.txt" 2)"
   echo "load_command_to_next_words_ms $(median_of "$work/load.txt" 3)"
+  echo "queued_gap_beyond_40_ms $(median_of "$work/queued.txt" 1)"
+  echo "queued_gap_beyond_40_largest_ms $(median_of "$work/queued.txt" 2)"
+  echo "queued_words_to_command_beyond_20_ms $(median_of "$work/queued.txt" 3)"
+  echo "queued_command_to_next_words_beyond_20_ms $(median_of "$work/queued.txt" 4)"
 } >"$out/whole_process.txt"
 {
-  printf 'run\tprogram_startup_ms\tprogram_rss_kb\texec_to_library_ms\tinitialize_ms\tfirst_words_ms\tfirst_programming_ms\tprogram_cpu_ms\tbaseline_shown_ms\tbaseline_rss_kb\tbaseline_painted_ms\tbaseline_cpu_ms\tload_31_cycles_ms\twords_to_command_ms\tcommand_to_next_words_ms\n'
-  paste -d' ' "$work/program.txt" "$work/baseline.txt" "$work/load.txt" | awk -v OFS='\t' '{ $1 = $1; print NR, $0 }'
+  printf 'run\tprogram_startup_ms\tprogram_rss_kb\texec_to_library_ms\tinitialize_ms\tfirst_words_ms\tfirst_programming_ms\tprogram_cpu_ms\tbaseline_shown_ms\tbaseline_rss_kb\tbaseline_painted_ms\tbaseline_cpu_ms\tload_31_cycles_ms\twords_to_command_ms\tcommand_to_next_words_ms\tqueued_gap_beyond_40_ms\tqueued_gap_largest_ms\tqueued_words_to_command_beyond_20_ms\tqueued_command_to_next_words_beyond_20_ms\n'
+  paste -d' ' "$work/program.txt" "$work/baseline.txt" "$work/load.txt" "$work/queued.txt" | awk -v OFS='\t' '{ $1 = $1; print NR, $0 }'
 } >"$out/whole_process_runs.tsv"
 
 while read -r name value; do printf '  %-34s %s\n' "$name" "$value"; done <"$out/whole_process.txt"

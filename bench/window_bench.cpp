@@ -46,7 +46,7 @@ void timeActions(benchmark::State& state, BenchWindow& bench, const int& program
 void BM_ProgramEqualizer(benchmark::State& state) {
   SilentDspLibrary dsp;
   BenchWindow bench(dsp);
-  timeActions(state, bench, dsp.programmings, [&] { bench.window().Button2Click(); });
+  timeActions(state, bench, dsp.programmings, [&] { bench.window().program(); });
 }
 BENCHMARK(BM_ProgramEqualizer)->Unit(benchmark::kMicrosecond);
 
@@ -56,7 +56,7 @@ void BM_ProgramEqualizerSoftwareDsp(benchmark::State& state) {
   BenchWindow bench(dsp);
   int programmings = 0;
   timeActions(state, bench, programmings, [&] {
-    bench.window().Button2Click();
+    bench.window().program();
     ++programmings;
   });
 }
@@ -64,15 +64,15 @@ BENCHMARK(BM_ProgramEqualizerSoftwareDsp)->Unit(benchmark::kMicrosecond);
 
 // The paint handler alone: the 64 labels laid out and drawn onto a surface
 // of the client area's size.
-void BM_FormPaint(benchmark::State& state) {
+void BM_DrawBandLabels(benchmark::State& state) {
   SilentDspLibrary dsp;
   BenchWindow bench(dsp);
   QImage surface(bench.window().clientArea()->size(), QImage::Format_RGB32);
   surface.fill(Qt::white);
   QPainter painter(&surface);
-  for (auto _ : state) bench.window().FormPaint(painter);
+  for (auto _ : state) bench.window().drawBandLabels(painter, surface.rect());
 }
-BENCHMARK(BM_FormPaint)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawBandLabels)->Unit(benchmark::kMicrosecond);
 
 // One notification of left band 1 with "All Equal" and "Left=Right" ticked:
 // the other 31 sliders follow it, then one programming. Band 1 swings
@@ -113,7 +113,7 @@ void BM_LoadSettingsMovingAll32(benchmark::State& state) {
   timeActions(state, bench, dsp.programmings, [&] {
     bench.platform().openPath = paths[next];
     next = 1 - next;
-    bench.window().LoadSettings1Click();
+    bench.window().loadSettings();
   });
 }
 BENCHMARK(BM_LoadSettingsMovingAll32)->Unit(benchmark::kMillisecond);

@@ -1,82 +1,32 @@
 #include "dsp/commands.h"
 
-#include <array>
-#include <cstdint>
-#include <span>
-#include <vector>
-
 #include "dsp/report_text.h"
 
-namespace {
+DspCommands::DspCommands(DspBoard& board, Platform& platform)
+    : board_(board), platform_(platform) {}
 
-constexpr int kLoadMilliseconds = 100;   // after "PreProgrammed"
-constexpr int kSettleMilliseconds = 20;  // after "Mute"
-constexpr int kReplyMilliseconds = 100;  // before a reply is ready to read
-constexpr int kMaxVersionBytes = 255;
+void DspCommands::preProgrammed() { board_.loadPreset(); }
 
-enum FunctionCode : int32_t {
-  kPreProgrammed = 90,
-  kMute = 101,
-  kZeroDbAll = 102,
-  kReadEqualizer = 200,
-  kReadTxFunction = 201,
-};
+void DspCommands::mute() { board_.mute(); }
 
-// The library writes signed words; the reports read them as bit patterns.
-// A signed and an unsigned view of the same word may alias.
-void Fetch(DspLibrary& dsp, std::span<uint32_t> words) {
-  dsp.VX_GetIntArray(reinterpret_cast<int32_t*>(words.data()), static_cast<int32_t>(words.size()));
+void DspCommands::zeroDbAll() { board_.setUnityGains(); }
+
+void DspCommands::showDllVersion() {
+  platform_.messageBox(platform_.fromLocal8Bit(board_.version()),
+                       Platform::TextPitch::Proportional);
 }
 
-}  // namespace
-
-QByteArray VersionBytes(const char* text) {
-  if (text == nullptr) return {};
-  int length = 0;
-  while (length < kMaxVersionBytes && text[length] != '\0') ++length;
-  return QByteArray(text, length);
+void DspCommands::readEqualizerValues() {
+  const DspBoard::GainsReply reply = board_.readGains();
+  platform_.messageBox(EqualizerReportText(reply.replyBytes, reply.words),
+                       Platform::TextPitch::Fixed);
 }
 
-DspCommands::DspCommands(DspLibrary& dsp, Platform& platform) : dsp_(dsp), platform_(platform) {}
-
-void DspCommands::PreProgrammed() {
-  dsp_.VX_DSPFuncTx(kPreProgrammed, 0);
-  platform_.sleep(kLoadMilliseconds);
-}
-
-void DspCommands::Mute() {
-  dsp_.VX_DSPFuncTx(kMute, 0);
-  platform_.sleep(kSettleMilliseconds);
-}
-
-void DspCommands::ZeroDbAll() { dsp_.VX_DSPFuncTx(kZeroDbAll, 0); }
-
-void DspCommands::ShowDllVersion() {
-  // The text belongs to the library, so it is copied before anything else runs.
-  const QByteArray bytes = VersionBytes(dsp_.VX_DLLVer());
-  platform_.messageBox(platform_.fromLocal8Bit(bytes), Platform::TextPitch::Proportional);
-}
-
-void DspCommands::ReadEqualizerValues() {
-  dsp_.VX_DSPFuncTx(kReadEqualizer, 0);
-  platform_.sleep(kReplyMilliseconds);
-  const int32_t replyBytes = dsp_.VX_DSPFuncRx(kReadEqualizer);
-  // Fetched twice into the same words; the second fetch is the one shown.
-  std::array<uint32_t, 32> words{};
-  Fetch(dsp_, words);
-  Fetch(dsp_, words);
-  platform_.messageBox(EqualizerReportText(replyBytes, words), Platform::TextPitch::Fixed);
-}
-
-void DspCommands::ReadTxFunction() {
-  dsp_.VX_DSPFuncTx(kReadTxFunction, 0);
-  platform_.sleep(kReplyMilliseconds);
-  const int32_t n = ValueCount(dsp_.VX_DSPFuncRx(kReadTxFunction));
+void DspCommands::readTxFunction() {
+  const int32_t n = ValueCount(board_.requestTransferFunction());
   platform_.messageBox(QString::number(n), Platform::TextPitch::Proportional);
-
-  // Only what the reply buffer holds, and no call at all for a count of 0 or
-  // less: the library is never asked for a negative or oversized block.
-  std::vector<uint32_t> words(static_cast<std::size_t>(TxWordsToFetch(n)));
-  if (!words.empty()) Fetch(dsp_, words);
+  // Only what the reply buffer holds, and no fetch at all for a count of 0
+  // or less: the library is never asked for a negative or oversized block.
+  const std::vector<uint32_t> words = board_.fetchTransferFunction(TxWordsToFetch(n));
   platform_.messageBox(TxReportText(n, words), Platform::TextPitch::Fixed);
 }

@@ -1,36 +1,28 @@
 #pragma once
 
-#include <QByteArray>
-
-#include "dsp/dsp_library.h"
+#include "dsp/dsp_board.h"
 #include "platform/platform.h"
 
 // The bottom panel's one-shot DSP commands and read-back reports. They talk
-// to the DSP and show message boxes only: no slider, gain word, status line
+// to the board and show message boxes only: no slider, gain word, status line
 // or repaint is touched, so the next programming restores the slider gains.
 class DspCommands {
  public:
-  DspCommands(DspLibrary& dsp, Platform& platform);
+  DspCommands(DspBoard& board, Platform& platform);
 
-  // "PreProgrammed": function 90, then 100 ms for the DSP to load it.
-  void PreProgrammed();
-  // "Mute": function 101, then 20 ms.
-  void Mute();
-  // "0 dB All": function 102, no wait.
-  void ZeroDbAll();
+  // "PreProgrammed", "Mute" and "0 dB All": one command to the board each.
+  void preProgrammed();
+  void mute();
+  void zeroDbAll();
   // "DLL Version": the library's version text alone in a message box.
-  void ShowDllVersion();
+  void showDllVersion();
   // "Read Equalizer Values": the 32 band gains the DSP holds.
-  void ReadEqualizerValues();
+  void readEqualizerValues();
   // "Read Tx Function": the value count in a first box, then, once that box
   // is closed, the values in two columns in a second box.
-  void ReadTxFunction();
+  void readTxFunction();
 
  private:
-  DspLibrary& dsp_;
+  DspBoard& board_;
   Platform& platform_;
 };
-
-// The bytes of the library's version text: up to the first zero byte and at
-// most 255 of them, never reading beyond either; empty for a null pointer.
-QByteArray VersionBytes(const char* text);

@@ -59,13 +59,13 @@ QString DecibelText(double v, const QString& errorWord) {
   return FixedText(static_cast<double>(db), 4, 2);
 }
 
-QString EqualizerReportText(int32_t replyBytes, std::span<const uint32_t, 32> words) {
+QString EqualizerReportText(int32_t replyBytes, std::span<const uint32_t, band::kBandCount> words) {
   static const QString kErrorWord = QStringLiteral("Error");
   QString text = QStringLiteral("Number of Values: ") + QString::number(ValueCount(replyBytes)) +
                  kCr + kCr + QStringLiteral("Gain Values: ") + kCr + QStringLiteral("RIGHT: ") +
                  kCr;
   for (std::size_t k = 0; k < words.size(); ++k) {
-    if (k == 16) text += QStringLiteral("LEFT: ") + kCr;
+    if (k == std::size_t{band::kBandsPerChannel}) text += QStringLiteral("LEFT: ") + kCr;
     text += ValueText(WordValue(words[k]), kErrorWord, 4, 2) + kCr;
   }
   return text + kCr;

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <span>
 
+#include "dsp/gain_vector.h"
+
 // The texts of the two read-back reports. Each depends on the reply size (or
 // the value count taken from it) and the fetched words alone; a word is the
 // bit pattern of an IEEE single and may hold any pattern at all.
@@ -31,7 +33,7 @@ QString DecibelText(double v, const QString& errorWord);
 
 // The equalizer report: the value count of the reply size as a label, then
 // all 32 words, right bands 1 to 16 and left bands 1 to 16.
-QString EqualizerReportText(int32_t replyBytes, std::span<const uint32_t, 32> words);
+QString EqualizerReportText(int32_t replyBytes, std::span<const uint32_t, band::kBandCount> words);
 
 // The Tx report for value count n; `words` are the words fetched, normally
 // TxWordsToFetch(n) of them. Line i pairs word i with word i + m, m being the

@@ -36,14 +36,15 @@ inline const QColor kRightChannelColour{255, 0, 0};
 std::vector<BandLabel> bandLabels(double samplingRate, const ChannelPlacement& left,
                                   const ChannelPlacement& right);
 
-// The strip of a client area `width` wide that holds the gain texts below
-// the panels, whatever the slider positions: from the texts' foot up by the
-// widest gain text's cell. The frequency texts never change once the window
-// is shown, so repainting this strip renews every label that can change.
-QRect gainLabelStrip(const QRect& leftPanel, const QRect& rightPanel, int width,
-                     const QFont& windowFont);
+// The strip of a client area `width` wide in which the gain texts can be
+// seen, whatever the slider positions: from the panels' bottom edge, behind
+// which the texts rise, down to the texts' foot. The frequency texts never
+// change once the window is shown, so repainting this strip renews every
+// label that can change. Every gain text stands under its own panel.
+QRect gainLabelStrip(const QRect& leftPanel, const QRect& rightPanel, int width);
 
-// Draws the labels turned by 90 degrees on an opaque cell of `background`,
-// in `windowFont` at 8 points.
+// Draws the labels whose cells reach into `area` turned by 90 degrees on an
+// opaque cell of `background`, in `windowFont` at 8 points. The turned cells
+// are kept in the pixmap cache.
 void paintBandLabels(QPainter& painter, const std::vector<BandLabel>& labels,
-                     const QFont& windowFont, const QColor& background);
+                     const QFont& windowFont, const QColor& background, const QRect& area);

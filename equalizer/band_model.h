@@ -4,27 +4,19 @@
 #include <array>
 #include <cstdint>
 
+#include "dsp/gain_vector.h"
+
 // The band model: two channels of sixteen bands, one slider position each.
 // A position runs from -60 (top, +60 dB) to 21 (bottom, muted); the gain in
 // dB is the negated position.
 namespace band {
 
-inline constexpr int kBandsPerChannel = 16;
-inline constexpr int kBandCount = 2 * kBandsPerChannel;
 inline constexpr int kTopPosition = -60;
 inline constexpr int kMutePosition = 21;
+inline constexpr int kStartPosition = 0;
 
-enum class Channel { Right, Left };
-
-// Index into the gain vector: right bands 1-16 first, then left bands 1-16.
-// The read-back report and the settings file share this order.
-constexpr int wordIndex(Channel channel, int band) {
-  return (channel == Channel::Right ? 0 : kBandsPerChannel) + band - 1;
-}
-
-// 32 positions, or 32 gain words, in gain-vector order.
+// 32 positions in gain-vector order (dsp/gain_vector.h).
 using Positions = std::array<int, kBandCount>;
-using GainVector = std::array<uint32_t, kBandCount>;
 
 // The IEEE single bit pattern sent to the DSP for a slider position: 10 to
 // the power of (gain in dB / 20), evaluated in double and rounded once to

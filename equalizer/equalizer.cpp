@@ -1,65 +1,54 @@
 #include "equalizer/equalizer.h"
 
+#include <algorithm>
+
 #include "equalizer/status_text.h"
 
 using band::Channel;
 using band::kBandsPerChannel;
 
-namespace {
+Equalizer::Equalizer(DspBoard& board, Platform& platform) : board_(board), platform_(platform) {
+  positions_.fill(band::kStartPosition);
+}
 
-constexpr int kSettleMilliseconds = 20;
-constexpr int32_t kProgramArgument = 4 * band::kBandCount;  // bytes of the 32 words
+void Equalizer::addObserver(EqualizerObserver& observer) { observers_.push_back(&observer); }
 
-Channel other(Channel channel) { return channel == Channel::Left ? Channel::Right : Channel::Left; }
+int Equalizer::position(Channel channel, int band) const {
+  return positions_[band::wordIndex(channel, band)];
+}
 
-// Clears a flag however the scope is left.
-class FlagGuard {
- public:
-  explicit FlagGuard(bool& flag) : flag_(flag) { flag_ = true; }
-  ~FlagGuard() { flag_ = false; }
-  FlagGuard(const FlagGuard&) = delete;
-  FlagGuard& operator=(const FlagGuard&) = delete;
+void Equalizer::set(Channel channel, int band, int position, std::vector<int>& changed) {
+  const int index = band::wordIndex(channel, band);
+  const int clamped = std::clamp(position, band::kTopPosition, band::kMutePosition);
+  if (positions_[index] == clamped) return;
+  positions_[index] = clamped;
+  if (std::find(changed.begin(), changed.end(), index) == changed.end()) changed.push_back(index);
+}
 
- private:
-  bool& flag_;
-};
-
-}  // namespace
-
-Equalizer::Equalizer(EqualizerView& view, DspLibrary& dsp, Platform& platform)
-    : view_(view), dsp_(dsp), platform_(platform) {}
-
-band::Positions Equalizer::positions() const {
-  band::Positions result{};
-  for (Channel channel : {Channel::Right, Channel::Left})
+void Equalizer::move(Channel channel, int band, int position) {
+  std::vector<int> changed;
+  set(channel, band, position, changed);
+  if (changed.empty()) return;
+  if (allEqual_) {
     for (int k = 1; k <= kBandsPerChannel; ++k)
-      result[band::wordIndex(channel, k)] = view_.position(channel, k);
-  return result;
+      set(channel, k, this->position(channel, 1), changed);
+  }
+  if (leftEqualsRight_) {
+    const Channel other = band::otherChannel(channel);
+    for (int k = 1; k <= kBandsPerChannel; ++k) set(other, k, this->position(channel, k), changed);
+  }
+  for (EqualizerObserver* observer : observers_) observer->bandsMoved(changed);
+  ProgramEqualizer();
+}
+
+void Equalizer::load(const band::Positions& positions) {
+  for (int n = 0; n < band::kBandCount; ++n)
+    move(band::channelOfWord(n), band::bandOfWord(n), positions[n]);
 }
 
 void Equalizer::ProgramEqualizer() {
-  gainWords_ = band::gainWords(positions());
-  dsp_.VX_PutIntArray(reinterpret_cast<const int32_t*>(gainWords_.data()), band::kBandCount);
-  platform_.sleep(kSettleMilliseconds);
-  dsp_.VX_DSPFuncTx(100, kProgramArgument);
-  platform_.sleep(kSettleMilliseconds);
-  view_.setStatusText(statusText(platform_.localTime(), platform_.timeSeparator()));
-  view_.paintNow();
-}
-
-void Equalizer::EL1Change() { sliderChanged(Channel::Left); }
-void Equalizer::ER1Change() { sliderChanged(Channel::Right); }
-
-void Equalizer::sliderChanged(Channel moved) {
-  if (inSliderChange_) return;
-  FlagGuard guard(inSliderChange_);
-  if (view_.allEqual()) {
-    for (int k = 1; k <= kBandsPerChannel; ++k)
-      view_.setPosition(moved, k, view_.position(moved, 1));
-  }
-  if (view_.leftEqualsRight()) {
-    for (int k = 1; k <= kBandsPerChannel; ++k)
-      view_.setPosition(other(moved), k, view_.position(moved, k));
-  }
-  ProgramEqualizer();
+  gainWords_ = band::gainWords(positions_);
+  board_.program(gainWords_);
+  const QString status = statusText(platform_.localTime(), platform_.timeSeparator());
+  for (EqualizerObserver* observer : observers_) observer->programmed(status);
 }

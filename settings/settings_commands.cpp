@@ -4,12 +4,7 @@
 
 #include "settings/settings_file.h"
 
-using band::Channel;
-using band::kBandsPerChannel;
-
 namespace {
-
-constexpr Channel kFileOrder[] = {Channel::Right, Channel::Left};
 
 // Keeps the busy cursor up while a load runs, and takes it down however the
 // load ends, also when a programming throws.
@@ -34,10 +29,10 @@ QString notReadText(const QString& path, const QString& reason) {
       .arg(QDir::toNativeSeparators(path), reason);
 }
 
-void applyGains(EqualizerView& view, const SettingsGains& gains) {
-  for (Channel channel : kFileOrder)
-    for (int k = 1; k <= kBandsPerChannel; ++k)
-      view.setPosition(channel, k, sliderPositionOf(gains[band::wordIndex(channel, k)]));
+band::Positions positionsOf(const SettingsGains& gains) {
+  band::Positions positions{};
+  for (int n = 0; n < band::kBandCount; ++n) positions[n] = sliderPositionOf(gains[n]);
+  return positions;
 }
 
 }  // namespace
@@ -46,30 +41,28 @@ Platform::FileDialogSetup settingsDialogSetup() {
   return {QStringLiteral("*.HAL"), QStringLiteral("HAL"), QStringLiteral("TEMP.HAL")};
 }
 
-SettingsGains settingsGainsOf(const EqualizerView& view) {
+SettingsGains settingsGainsOf(const Equalizer& equalizer) {
   SettingsGains gains{};
-  for (Channel channel : kFileOrder)
-    for (int k = 1; k <= kBandsPerChannel; ++k)
-      gains[band::wordIndex(channel, k)] = -view.position(channel, k);
+  for (int n = 0; n < band::kBandCount; ++n) gains[n] = -equalizer.positions()[n];
   return gains;
 }
 
-void SaveSettings(EqualizerView& view, Platform& platform) {
+void SaveSettings(const Equalizer& equalizer, Platform& platform) {
   const QString path = platform.saveFileName(settingsDialogSetup());
   if (path.isEmpty()) return;
   const SettingsFileWrite written =
-      writeSettingsFile(path, settingsFileText(settingsGainsOf(view)));
+      writeSettingsFile(path, settingsFileText(settingsGainsOf(equalizer)));
   if (!written.ok) platform.messageBox(notSavedText(path, written.error));
 }
 
-void LoadSettings(EqualizerView& view, Platform& platform) {
+void LoadSettings(Equalizer& equalizer, Platform& platform) {
   const QString path = platform.openFileName(settingsDialogSetup());
   if (path.isEmpty()) return;
   SettingsFileRead read;
   {
     BusyCursor busy(platform);
     read = readSettingsFile(path);
-    if (read.ok) applyGains(view, parseSettingsText(read.text));
+    if (read.ok) equalizer.load(positionsOf(parseSettingsText(read.text)));
   }
   // The box waits for the operator, so the busy cursor is already gone.
   if (!read.ok) platform.messageBox(notReadText(path, read.error));

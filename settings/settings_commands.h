@@ -9,16 +9,15 @@
 // Both file dialogs are set up alike, afresh before every showing.
 Platform::FileDialogSetup settingsDialogSetup();
 
-// The 32 gains in file order: the negated slider positions, right bands
+// The 32 gains in file order: the negated band positions, right bands
 // 1..16, then left bands 1..16.
-SettingsGains settingsGainsOf(const EqualizerView& view);
+SettingsGains settingsGainsOf(const Equalizer& equalizer);
 
-// Writes the sliders' gains to the file the operator chooses. A failed save
+// Writes the bands' gains to the file the operator chooses. A failed save
 // is told in a message box and leaves an existing file as it was.
-void SaveSettings(EqualizerView& view, Platform& platform);
+void SaveSettings(const Equalizer& equalizer, Platform& platform);
 
-// Sets the 32 sliders from the file the operator chooses, one after the other
-// in file order. Every set that moves a slider runs that channel's whole
-// change path (coupling, one programming) before the next set. A file that
+// Moves the 32 bands to the file the operator chooses, one after the other
+// in file order, as the operator's moves would (Equalizer::load). A file that
 // cannot be read is told in a message box and moves nothing.
-void LoadSettings(EqualizerView& view, Platform& platform);
+void LoadSettings(Equalizer& equalizer, Platform& platform);

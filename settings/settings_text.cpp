@@ -3,12 +3,12 @@
 #include <cstdint>
 #include <limits>
 
+#include "equalizer/band_model.h"
+
 namespace {
 
 constexpr char kEndOfFile = 26;  // Ctrl-Z
 constexpr qsizetype kMaxTokenLength = 32;
-constexpr int kTopPosition = -60;
-constexpr int kBottomPosition = 21;
 
 bool isBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
 
@@ -102,7 +102,7 @@ SettingsGains parseSettingsText(QByteArrayView text) {
 
 int sliderPositionOf(int gainDb) {
   // Compared before negating, so INT_MIN never gets negated.
-  if (gainDb >= -kTopPosition) return kTopPosition;
-  if (gainDb <= -kBottomPosition) return kBottomPosition;
+  if (gainDb >= -band::kTopPosition) return band::kTopPosition;
+  if (gainDb <= -band::kMutePosition) return band::kMutePosition;
   return -gainDb;
 }

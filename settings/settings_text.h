@@ -4,10 +4,12 @@
 #include <QByteArrayView>
 #include <array>
 
+#include "dsp/gain_vector.h"
+
 // The text of a settings (.HAL) file: 32 gains in dB, one per line, right
 // bands 1..16 first, then left bands 1..16 (the order of the gain vector).
 
-inline constexpr int kSettingsValueCount = 32;
+inline constexpr int kSettingsValueCount = band::kBandCount;
 
 using SettingsGains = std::array<int, kSettingsValueCount>;
 

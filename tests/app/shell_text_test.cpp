@@ -25,27 +25,6 @@ TEST(DataFilePath, JoinedAsTheyStand) {
   EXPECT_EQ(dataFilePath("C:\\", '\\'), "C:\\\\Sample100_Wavelet.OUT");
 }
 
-QByteArray latin1(const QString& text) { return text.toLatin1(); }
-QByteArray utf8(const QString& text) { return text.toUtf8(); }
-
-TEST(LengthPrefixedPath, LengthByteThenAtMost255Bytes) {
-  struct Case {
-    QString path;
-    QByteArray (*convert)(const QString&);
-    QByteArray expected;
-  };
-  const QString longPath = QString(300, QChar('a'));
-  const QString wide = QString(200, QChar(0xE9));  // two bytes each in UTF-8
-  const Case cases[] = {
-      {"", latin1, QByteArray(1, '\0')},
-      {"/x/D.OUT", latin1, QByteArray("\x08/x/D.OUT")},
-      {longPath, latin1, QByteArray(1, char(255)) + QByteArray(255, 'a')},
-      {wide, utf8, QByteArray(1, char(255)) + wide.toUtf8().left(255)},
-      {QString::fromUtf8("/d\u0141/F"), latin1, QByteArray("\x05/d?/F")},
-  };
-  for (const Case& c : cases) EXPECT_EQ(lengthPrefixedPath(c.path, c.convert), c.expected);
-}
-
 TEST(SamplingRateCaption, NoDecimalsInAFieldOfEight) {
   const std::pair<double, const char*> cases[] = {
       {24000, "Sampling Rate:    24000 Hz"},

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -13,8 +14,8 @@
 #include <vector>
 
 #include "dsp/report_text.h"
-#include "tests/support/qstring_printer.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/qstring_printer.h"
 #include "tests/support/recording_dsp_library.h"
 
 namespace {
@@ -29,7 +30,8 @@ struct Rig {
   CallLog log;
   RecordingDspLibrary dsp{log};
   FakePlatform platform{log};
-  DspCommands commands{dsp, platform};
+  DspBoard board{dsp, platform};
+  DspCommands commands{board, platform};
 };
 
 TEST(DspCommandsTest, OneShotCommandsSendTheirCodeAndWait) {
@@ -40,11 +42,11 @@ TEST(DspCommandsTest, OneShotCommandsSendTheirCodeAndWait) {
     double endsAt;
   } cases[] = {
       {"PreProgrammed",
-       &DspCommands::PreProgrammed,
+       &DspCommands::preProgrammed,
        {{0, "VX_DSPFuncTx 90 0"}, {0, "Sleep 100"}},
        100},
-      {"Mute", &DspCommands::Mute, {{0, "VX_DSPFuncTx 101 0"}, {0, "Sleep 20"}}, 20},
-      {"ZeroDbAll", &DspCommands::ZeroDbAll, {{0, "VX_DSPFuncTx 102 0"}}, 0},
+      {"Mute", &DspCommands::mute, {{0, "VX_DSPFuncTx 101 0"}, {0, "Sleep 20"}}, 20},
+      {"ZeroDbAll", &DspCommands::zeroDbAll, {{0, "VX_DSPFuncTx 102 0"}}, 0},
   };
   for (const auto& c : cases) {
     Rig rig;
@@ -70,7 +72,7 @@ TEST(DspCommandsTest, VersionTextIsShownAloneInOneBox) {
   for (const auto& c : cases) {
     Rig rig;
     rig.dsp.version = c.version ? c.version->c_str() : nullptr;
-    rig.commands.ShowDllVersion();
+    rig.commands.showDllVersion();
     EXPECT_EQ(rig.log.entries, (Entries{{0, "VX_DLLVer"}, {0, "MessageBox"}})) << c.name;
     ASSERT_EQ(rig.platform.boxes.size(), 1u) << c.name;
     EXPECT_EQ(rig.platform.boxes[0].text, c.shown) << c.name;
@@ -78,112 +80,48 @@ TEST(DspCommandsTest, VersionTextIsShownAloneInOneBox) {
   }
 }
 
-// The buffers end exactly where reading must stop, so the address sanitizer
-// catches a single byte read too far.
-TEST(DspCommandsTest, VersionBytesNeverReadPastTheZeroOrTheLimit) {
-  const std::vector<char> unterminated(255, 'x');
-  EXPECT_EQ(VersionBytes(unterminated.data()), QByteArray(255, 'x'));
-
-  const std::vector<char> shortText = {'v', '2', '\0'};
-  EXPECT_EQ(VersionBytes(shortText.data()), QByteArray("v2"));
-
-  const std::vector<char> zeroAtLimit = [] {
-    std::vector<char> bytes(256, 'y');
-    bytes.back() = '\0';
-    return bytes;
-  }();
-  EXPECT_EQ(VersionBytes(zeroAtLimit.data()), QByteArray(255, 'y'));
-
-  EXPECT_TRUE(VersionBytes(nullptr).isEmpty());
-}
-
+// The report's text is pinned in report_text_test.cpp; here the reply reaches
+// it whole and in channel order: right bands at -6 dB, left ones at +6 dB.
 TEST(DspCommandsTest, EqualizerReportAsksWaitsReadsTwiceAndShowsTheText) {
   Rig rig;
   rig.dsp.replySizes[200] = 128;
-  rig.dsp.replyWords.assign(32, WordOf(1.0f));
-  rig.commands.ReadEqualizerValues();
+  rig.dsp.replyWords.assign(16, WordOf(0.5f));
+  rig.dsp.replyWords.resize(32, WordOf(2.0f));
+  rig.commands.readEqualizerValues();
 
   const Entries expected = {{0, "VX_DSPFuncTx 200 0"},  {0, "Sleep 100"},
                             {100, "VX_DSPFuncRx 200"},  {100, "VX_GetIntArray 32"},
                             {100, "VX_GetIntArray 32"}, {100, "MessageBox"}};
   EXPECT_EQ(rig.log.entries, expected);
 
-  QString band;
-  for (int k = 0; k < 16; ++k) band += QStringLiteral("0.00dB = X 1.00\r");
-  const QString text = QStringLiteral("Number of Values: 32\r\rGain Values: \rRIGHT: \r") + band +
-                       QStringLiteral("LEFT: \r") + band + QStringLiteral("\r");
-  std::array<uint32_t, 32> words;
-  words.fill(WordOf(1.0f));
   ASSERT_EQ(rig.platform.boxes.size(), 1u);
-  EXPECT_EQ(rig.platform.boxes[0].text, text);
-  EXPECT_EQ(rig.platform.boxes[0].text, EqualizerReportText(128, words));
   EXPECT_EQ(rig.platform.boxes[0].pitch, Pitch::Fixed);
-}
-
-// Hands out other words after the first fetch, to tell the two fetches apart.
-class WordsChangeAfterFirstFetch final : public DspLibrary {
- public:
-  WordsChangeAfterFirstFetch(RecordingDspLibrary& inner, std::vector<uint32_t> later)
-      : inner_(inner), later_(std::move(later)) {}
-
-  int32_t VX_Initialize(const uint8_t* path) override { return inner_.VX_Initialize(path); }
-  int32_t VX_Close() override { return inner_.VX_Close(); }
-  const char* VX_DLLVer() override { return inner_.VX_DLLVer(); }
-  int32_t VX_DSPFuncTx(int32_t code, int32_t argument) override {
-    return inner_.VX_DSPFuncTx(code, argument);
-  }
-  int32_t VX_DSPFuncRx(int32_t code) override { return inner_.VX_DSPFuncRx(code); }
-  int32_t VX_PutIntArray(const int32_t* words, int32_t count) override {
-    return inner_.VX_PutIntArray(words, count);
-  }
-  int32_t VX_GetIntArray(int32_t* words, int32_t count) override {
-    const int32_t result = inner_.VX_GetIntArray(words, count);
-    inner_.replyWords = later_;
-    return result;
-  }
-
- private:
-  RecordingDspLibrary& inner_;
-  std::vector<uint32_t> later_;
-};
-
-TEST(DspCommandsTest, EqualizerReportShowsTheSecondFetch) {
-  CallLog log;
-  RecordingDspLibrary recording{log};
-  FakePlatform platform{log};
-  std::array<uint32_t, 32> second;
-  for (std::size_t k = 0; k < second.size(); ++k) second[k] = WordOf(0.25f * float(k + 1));
-  WordsChangeAfterFirstFetch dsp{recording, {second.begin(), second.end()}};
-  recording.replySizes[200] = 136;
-  recording.replyWords.assign(32, WordOf(0.5f));
-
-  DspCommands{dsp, platform}.ReadEqualizerValues();
-
-  ASSERT_EQ(platform.boxes.size(), 1u);
-  EXPECT_EQ(platform.boxes[0].text, EqualizerReportText(136, second));
-  EXPECT_TRUE(platform.boxes[0].text.startsWith(QStringLiteral("Number of Values: 34\r")));
+  const QStringList lines = rig.platform.boxes[0].text.split(u'\r');
+  ASSERT_EQ(lines.size(), 39);
+  EXPECT_EQ(lines[0], QStringLiteral("Number of Values: 32"));
+  EXPECT_EQ(lines[3], QStringLiteral("RIGHT: "));
+  EXPECT_EQ(lines[4], QStringLiteral("-6.02dB = X 0.50"));
+  EXPECT_EQ(lines[19], QStringLiteral("-6.02dB = X 0.50"));
+  EXPECT_EQ(lines[20], QStringLiteral("LEFT: "));
+  EXPECT_EQ(lines[21], QStringLiteral("6.02dB = X 2.00"));
+  EXPECT_EQ(lines[36], QStringLiteral("6.02dB = X 2.00"));
 }
 
 TEST(DspCommandsTest, TxReportShowsTheCountThenFetchesAndShowsThePairs) {
   Rig rig;
   rig.dsp.replySizes[201] = 16;
   rig.dsp.replyWords = {WordOf(1.0f), WordOf(0.5f), WordOf(0.0f), WordOf(2.0f)};
-  rig.commands.ReadTxFunction();
+  rig.commands.readTxFunction();
 
   const Entries expected = {{0, "VX_DSPFuncTx 201 0"}, {0, "Sleep 100"},
                             {100, "VX_DSPFuncRx 201"}, {100, "MessageBox"},
                             {100, "VX_GetIntArray 4"}, {100, "MessageBox"}};
   EXPECT_EQ(rig.log.entries, expected);
 
-  const QString gap(9, u' ');
-  const QString report = QStringLiteral("  1:  0.00dB = X   1.0000") + gap +
-                         QStringLiteral("  1:  Error   dB = X   0.0000\r") +
-                         QStringLiteral("  2:  -6.02dB = X   0.5000") + gap +
-                         QStringLiteral("  2:  6.02dB = X   2.0000\r");
   ASSERT_EQ(rig.platform.boxes.size(), 2u);
   EXPECT_EQ(rig.platform.boxes[0].text, QStringLiteral("4"));
   EXPECT_EQ(rig.platform.boxes[0].pitch, Pitch::Proportional);
-  EXPECT_EQ(rig.platform.boxes[1].text, report);
+  EXPECT_EQ(rig.platform.boxes[1].text, TxReportText(4, rig.dsp.replyWords));
   EXPECT_EQ(rig.platform.boxes[1].pitch, Pitch::Fixed);
 }
 
@@ -210,7 +148,7 @@ TEST(DspCommandsTest, TxReportFetchesOnlyWhatTheBufferHoldsAndNothingForNoValues
     Rig rig;
     rig.dsp.replySizes[201] = c.replyBytes;
     rig.dsp.replyWords = words;
-    rig.commands.ReadTxFunction();
+    rig.commands.readTxFunction();
 
     std::vector<std::string> calls = {"VX_DSPFuncTx 201 0", "Sleep 100", "VX_DSPFuncRx 201",
                                       "MessageBox"};

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QStringList>
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -117,23 +118,19 @@ TEST(ReportTextTest, DecibelTextMatchesTable) {
   }
 }
 
-TEST(EqualizerReportTest, AllUnityGainsGiveTheFullReport) {
+// Right bands at -6 dB, left bands at +6 dB: a report with its channels
+// swapped reads differently.
+TEST(EqualizerReportTest, TheFullReportRightChannelFirst) {
   std::array<uint32_t, 32> words;
-  words.fill(WordOf(1.0f));
-  const QString line = QStringLiteral("0.00dB = X 1.00\r");
+  std::fill(words.begin(), words.begin() + 16, WordOf(0.5f));
+  std::fill(words.begin() + 16, words.end(), WordOf(2.0f));
+  const QString right = QStringLiteral("-6.02dB = X 0.50\r");
+  const QString left = QStringLiteral("6.02dB = X 2.00\r");
   const QString expected = QStringLiteral("Number of Values: 32\r\rGain Values: \rRIGHT: \r") +
-                           line.repeated(16) + QStringLiteral("LEFT: \r") + line.repeated(16) +
+                           right.repeated(16) + QStringLiteral("LEFT: \r") + left.repeated(16) +
                            Cr();
 
-  const QString text = EqualizerReportText(128, words);
-
-  EXPECT_EQ(text, expected);
-  ASSERT_TRUE(text.endsWith(QStringLiteral("\r\r")));
-  const QStringList lines = text.chopped(2).split(u'\r');
-  ASSERT_EQ(lines.size(), 37);
-  EXPECT_EQ(lines[2], QStringLiteral("Gain Values: "));
-  EXPECT_EQ(lines[3], QStringLiteral("RIGHT: "));
-  EXPECT_EQ(lines[20], QStringLiteral("LEFT: "));
+  EXPECT_EQ(EqualizerReportText(128, words), expected);
 }
 
 TEST(EqualizerReportTest, ShowsEveryWordInChannelOrderWhateverItHolds) {
@@ -191,44 +188,43 @@ TEST(EqualizerReportTest, CountLabelFollowsTheReplySize) {
   }
 }
 
-TEST(TxReportTest, FourWordsGiveTwoLines) {
-  const std::vector<uint32_t> words = {WordOf(1.0f), WordOf(0.5f), WordOf(0.0f), WordOf(2.0f)};
-  const int32_t n = ValueCount(16);
-  ASSERT_EQ(n, 4);
-
-  EXPECT_EQ(TxReportText(n, words), QStringLiteral("  1:  0.00dB = X   1.0000"
-                                                   "         "
-                                                   "  1:  Error   dB = X   0.0000\r"
-                                                   "  2:  -6.02dB = X   0.5000"
-                                                   "         "
-                                                   "  2:  6.02dB = X   2.0000\r"));
-}
-
-TEST(TxReportTest, NegativeZeroIsAnErrorWithZeroLinearText) {
-  const std::vector<uint32_t> words = {WordOf(-0.0f), WordOf(-0.0f)};
-  EXPECT_EQ(TxReportText(2, words), QStringLiteral("  1:  Error   dB = X   0.0000"
-                                                   "         "
-                                                   "  1:  Error   dB = X   0.0000\r"));
-}
-
-TEST(TxReportTest, FiveValuesPairTheFirstFourAndLeaveTheFifth) {
-  EXPECT_EQ(TxReportText(5, CountingWords(5)), QStringLiteral("  1:  0.00dB = X   1.0000"
-                                                              "         "
-                                                              "  1:  9.54dB = X   3.0000\r"
-                                                              "  2:  6.02dB = X   2.0000"
-                                                              "         "
-                                                              "  2:  12.04dB = X   4.0000\r"));
-}
-
-TEST(TxReportTest, SevenValuesEndWithALeftHalfAlone) {
-  const QStringList lines = TxReportText(7, CountingWords(7)).split(u'\r');
-
-  ASSERT_EQ(lines.size(), 5);  // four lines and the empty rest after the last CR
-  EXPECT_EQ(lines[2], QStringLiteral("  3:  9.54dB = X   3.0000"
-                                     "         "
-                                     "  3:  16.90dB = X   7.0000"));
-  EXPECT_EQ(lines[3], QStringLiteral("  4:  12.04dB = X   4.0000"));
-  EXPECT_TRUE(lines[4].isEmpty());
+// Line i pairs word i with word i + m, m being half the value count.
+TEST(TxReportTest, PairsTheHalvesLineByLine) {
+  const QString gap(9, u' ');
+  const struct {
+    const char* name;
+    int32_t n;
+    std::vector<uint32_t> words;
+    QString expected;
+  } cases[] = {
+      {"four words, two lines",
+       4,
+       {WordOf(1.0f), WordOf(0.5f), WordOf(0.0f), WordOf(2.0f)},
+       "  1:  0.00dB = X   1.0000" + gap + "  1:  Error   dB = X   0.0000\r" +
+           "  2:  -6.02dB = X   0.5000" + gap + "  2:  6.02dB = X   2.0000\r"},
+      {"negative zero is an error with a zero linear text",
+       2,
+       {WordOf(-0.0f), WordOf(-0.0f)},
+       "  1:  Error   dB = X   0.0000" + gap + "  1:  Error   dB = X   0.0000\r"},
+      {"five values pair the first four and leave the fifth", 5, CountingWords(5),
+       "  1:  0.00dB = X   1.0000" + gap + "  1:  9.54dB = X   3.0000\r" +
+           "  2:  6.02dB = X   2.0000" + gap + "  2:  12.04dB = X   4.0000\r"},
+      {"seven values end with a left half alone", 7, CountingWords(7),
+       "  1:  0.00dB = X   1.0000" + gap + "  1:  13.98dB = X   5.0000\r" +
+           "  2:  6.02dB = X   2.0000" + gap + "  2:  15.56dB = X   6.0000\r" +
+           "  3:  9.54dB = X   3.0000" + gap + "  3:  16.90dB = X   7.0000\r" +
+           "  4:  12.04dB = X   4.0000\r"},
+      {"never reads past the words given",
+       4,
+       {WordOf(1.0f), WordOf(2.0f)},
+       QStringLiteral("  1:  0.00dB = X   1.0000\r  2:  6.02dB = X   2.0000\r")},
+      {"odd words give their texts",
+       4,
+       {0xffc00001, 0x7f800000, 0xff800000, 0x80000001},
+       "  1:  Error   dB = X      NAN" + gap + "  1:  Error   dB = X     -INF\r" +
+           "  2:  INFdB = X      INF" + gap + "  2:  Error   dB = X  -0.0000\r"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TxReportText(c.n, c.words), c.expected) << c.name;
 }
 
 TEST(TxReportTest, CountsBelowTwoGiveAnEmptyReport) {
@@ -254,23 +250,6 @@ TEST(TxReportTest, CountsBeyondTheBufferShowTheFirstWordsAndSaySo) {
                                         "5000:  80.00dB = X 10000.0000"));
   EXPECT_EQ(lines[5000], QStringLiteral("Only the first 10000 of 12000 values were read."));
   EXPECT_TRUE(lines[5001].isEmpty());
-}
-
-TEST(TxReportTest, NeverReadsPastTheWordsGiven) {
-  // Two words where four were due: only the halves that exist are shown.
-  const std::vector<uint32_t> words = {WordOf(1.0f), WordOf(2.0f)};
-  EXPECT_EQ(TxReportText(4, words), QStringLiteral("  1:  0.00dB = X   1.0000\r"
-                                                   "  2:  6.02dB = X   2.0000\r"));
-}
-
-TEST(TxReportTest, OddWordsGiveTheirTexts) {
-  const std::vector<uint32_t> words = {0xffc00001, 0x7f800000, 0xff800000, 0x80000001};
-  EXPECT_EQ(TxReportText(4, words), QStringLiteral("  1:  Error   dB = X      NAN"
-                                                   "         "
-                                                   "  1:  Error   dB = X     -INF\r"
-                                                   "  2:  INFdB = X      INF"
-                                                   "         "
-                                                   "  2:  Error   dB = X  -0.0000\r"));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "dsp/rudevoved.h"
 #include "dspsim/gain_words.h"
 #include "dspsim/stimulus.h"
+#include "preset_words.h"
 #include "temp_file.h"
 
 namespace dspsim {
@@ -159,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
     Codes, DspsimCommandTest,
     ::testing::Values(CommandCase{"mute", VX_FUNC_MUTE, FilledGains(0x00000000u)},
                       CommandCase{"unity", VX_FUNC_UNITY, FilledGains(0x3F800000u)},
-                      CommandCase{"preset", VX_FUNC_PRESET, PresetGains()}),
+                      CommandCase{"preset", VX_FUNC_PRESET, kExpectedPresetWords}),
     [](const auto& info) { return info.param.name; });
 
 TEST(DspsimStateTest, UnknownAndReadCodesLeaveTheGainsAlone) {
@@ -215,7 +216,7 @@ TEST(DspsimStateTest, RepeatedReadsGiveTheSameWords) {
   dsp.Get(first.data(), 32);
   dsp.Get(second.data(), 32);
   EXPECT_EQ(first, second);
-  EXPECT_EQ(static_cast<uint32_t>(second[0]), PresetGains()[0]);
+  EXPECT_EQ(static_cast<uint32_t>(second[0]), kExpectedPresetWords[0]);
 }
 
 TEST(DspsimStateTest, ReplyIsTheGainsAtTheReadRequest) {
@@ -270,7 +271,7 @@ TEST(DspsimStateTest, CloseEndsTheSessionButKeepsWorking) {
   EXPECT_FALSE(dsp.session_open());
   EXPECT_EQ(dsp.path(), "");
   EXPECT_TRUE(dsp.reply().empty());
-  EXPECT_EQ(dsp.gains(), PresetGains());
+  EXPECT_EQ(dsp.gains(), kExpectedPresetWords);
 
   dsp.Close();
   dsp.Transmit(VX_FUNC_MUTE, 0);
@@ -291,9 +292,12 @@ TEST(DspsimStateTest, TransferReplyIs64Magnitudes) {
     EXPECT_EQ(right, left) << "point " << i + 1;
   }
   // 750 Hz sits on the edge between bands 1 and 2, 375 Hz is band 1's centre.
-  EXPECT_NEAR(std::bit_cast<float>(dsp.reply()[0]), std::bit_cast<float>(PresetGains()[0]), 1e-3);
+  EXPECT_NEAR(std::bit_cast<float>(dsp.reply()[0]), std::bit_cast<float>(kExpectedPresetWords[0]),
+              1e-3);
   EXPECT_NEAR(std::bit_cast<float>(dsp.reply()[1]),
-              (std::bit_cast<float>(PresetGains()[0]) + std::bit_cast<float>(PresetGains()[1])) / 2,
+              (std::bit_cast<float>(kExpectedPresetWords[0]) +
+               std::bit_cast<float>(kExpectedPresetWords[1])) /
+                  2,
               1e-3);
 }
 

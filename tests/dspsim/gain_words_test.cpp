@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "preset_words.h"
+
 namespace dspsim {
 namespace {
 
@@ -19,18 +21,8 @@ TEST(DspsimGainWordsTest, WordFromDecibels) {
   }
 }
 
-TEST(DspsimGainWordsTest, PresetIsTheSameCurveOnBothChannels) {
-  const GainBlock preset = PresetGains();
-  for (int band = 0; band < kBandsPerChannel; ++band) {
-    const uint32_t word = GainWordFromDb(kPresetCurveDb[band]);
-    EXPECT_EQ(preset[band], word) << "right band " << band + 1;
-    EXPECT_EQ(preset[kBandsPerChannel + band], word) << "left band " << band + 1;
-  }
-  // The ends are lifted by 6 dB, the middle is flat.
-  EXPECT_EQ(preset[0], 0x3FFF64C1u);
-  EXPECT_EQ(preset[15], 0x3FFF64C1u);
-  EXPECT_EQ(preset[7], kUnityWord);
-  EXPECT_EQ(preset[16], 0x3FFF64C1u);
+TEST(DspsimGainWordsTest, PresetIsTheDesignedCurveOnBothChannels) {
+  EXPECT_EQ(PresetGains(), kExpectedPresetWords);
 }
 
 }  // namespace

@@ -16,8 +16,15 @@ export LSAN_OPTIONS UBSAN_OPTIONS
 work=$(mktemp -d)
 trace="$work/trace.log"
 errors="$work/errors.log"
+# With ZV_E2E_TRACE_DIR set, each run leaves its trace there, named after the
+# test and its arguments, so that the traces of two builds can be compared.
+trace_name=$(basename "$0" .sh)
+for argument in "${@:3}"; do trace_name+="_$(basename "$argument")"; done
 trap 'cleanup_fault_test' EXIT
 cleanup_fault_test() {
+  if [ -n "${ZV_E2E_TRACE_DIR:-}" ] && [ -e "$trace" ]; then
+    mkdir -p "$ZV_E2E_TRACE_DIR" && cp "$trace" "$ZV_E2E_TRACE_DIR/$trace_name.log"
+  fi
   [ -n "${pid:-}" ] && kill -0 "$pid" 2>/dev/null && kill -KILL "$pid" 2>/dev/null
   stop_virtual_display
   cd /

@@ -7,7 +7,13 @@ root=$2
 source "$root/scripts/virtual-display.sh"
 
 work=$(mktemp -d)
-trap 'stop_virtual_display; rm -rf "$work"' EXIT
+# With ZV_E2E_TRACE_DIR set, the trace is kept there (see fault_lib.sh).
+keep_trace() {
+  if [ -n "${ZV_E2E_TRACE_DIR:-}" ] && [ -e "$trace" ]; then
+    mkdir -p "$ZV_E2E_TRACE_DIR" && cp "$trace" "$ZV_E2E_TRACE_DIR/keyboard_trace_test.log"
+  fi
+}
+trap 'keep_trace; stop_virtual_display; rm -rf "$work"' EXIT
 trace="$work/trace.log"
 start_virtual_display
 

@@ -50,4 +50,11 @@ TEST(BandLabels, GainTextsFollowTheirOwnSliders) {
   EXPECT_EQ(labels[4 * 15 + 3].origin, QPoint(722, 290));
 }
 
+// The gain texts' feet stand 25 px below the panels (row 275); above the
+// panels' bottom edge (row 250) the panels hide them.
+TEST(BandLabels, GainStripRunsFromThePanelsDownToTheTextsFoot) {
+  EXPECT_EQ(gainLabelStrip(QRect(8, 65, 385, 185), QRect(399, 65, 385, 185), 792),
+            QRect(0, 250, 792, 27));
+}
+
 }  // namespace

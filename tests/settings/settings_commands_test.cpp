@@ -11,8 +11,8 @@
 #include <stdexcept>
 
 #include "tests/support/fake_platform.h"
-#include "tests/support/fake_view.h"
 #include "tests/support/recording_dsp_library.h"
+#include "tests/support/recording_observer.h"
 #include "tests/support/test_files.h"
 
 namespace {
@@ -28,39 +28,9 @@ QByteArray lines(const std::vector<const char*>& texts) {
   return text;
 }
 
-// Stands between a command and the sliders: logs every set the command makes
-// and whether it moved its slider (the clamped value differs from the
-// position before), so that programmings can be matched to the sets.
-class ObservedView final : public EqualizerView {
- public:
-  ObservedView(FakeView& inner, CallLog& log) : inner_(inner), log_(log) {}
-
-  std::vector<int> setIndices;    // gain-vector index of each set, in order
-  std::vector<int> setPositions;  // the position asked for
-  std::vector<bool> setMoved;
-
-  int position(Channel channel, int band) const override { return inner_.position(channel, band); }
-  void setPosition(Channel channel, int band, int position) override {
-    const int clamped = std::clamp(position, band::kTopPosition, band::kMutePosition);
-    setIndices.push_back(band::wordIndex(channel, band));
-    setPositions.push_back(position);
-    setMoved.push_back(clamped != inner_.position(channel, band));
-    log_.add("Set");
-    inner_.setPosition(channel, band, position);
-  }
-  bool allEqual() const override { return inner_.allEqual(); }
-  bool leftEqualsRight() const override { return inner_.leftEqualsRight(); }
-  void setStatusText(const QString& text) override { inner_.setStatusText(text); }
-  void paintNow() override { inner_.paintNow(); }
-
- private:
-  FakeView& inner_;
-  CallLog& log_;
-};
-
 class SettingsCommandsTest : public ::testing::Test {
  protected:
-  SettingsCommandsTest() { view.equalizer = &equalizer; }
+  SettingsCommandsTest() { equalizer.addObserver(observer); }
 
   void SetUp() override { ASSERT_TRUE(dir.isValid()); }
 
@@ -68,19 +38,31 @@ class SettingsCommandsTest : public ::testing::Test {
     const Calls calls = log.calls();
     return static_cast<int>(std::count(calls.begin(), calls.end(), kProgramming));
   }
+  // Puts the bands in place without coupling, then forgets the calls.
+  void place(const band::Positions& positions) {
+    equalizer.load(positions);
+    log.clear();
+    observer.moves.clear();
+  }
+  static band::Positions allAt(int position) {
+    band::Positions positions;
+    positions.fill(position);
+    return positions;
+  }
 
   CallLog log;
   RecordingDspLibrary dsp{log};
   FakePlatform platform{log};
-  FakeView view;
-  Equalizer equalizer{view, dsp, platform};
+  DspBoard board{dsp, platform};
+  Equalizer equalizer{board, platform};
+  RecordingObserver observer{log};
   QTemporaryDir dir;
 };
 
 TEST_F(SettingsCommandsTest, SaveWithAllSlidersAtZeroGives96Bytes) {
   const QString path = dir.filePath("TEMP.HAL");
   platform.savePaths = {path};
-  SaveSettings(view, platform);
+  SaveSettings(equalizer, platform);
   const QByteArray text = fileBytes(path);
   EXPECT_EQ(text.size(), 96);
   EXPECT_EQ(text, QByteArray("0\r\n").repeated(32));
@@ -88,31 +70,30 @@ TEST_F(SettingsCommandsTest, SaveWithAllSlidersAtZeroGives96Bytes) {
 }
 
 TEST_F(SettingsCommandsTest, SaveWritesNegatedPositionsRightBandsFirst) {
-  view.at(Channel::Right, 1) = 21;
-  view.at(Channel::Right, 16) = 5;
-  view.at(Channel::Left, 1) = -3;
-  view.at(Channel::Left, 16) = -60;
+  band::Positions positions{};
+  positions[band::wordIndex(Channel::Right, 1)] = 21;
+  positions[band::wordIndex(Channel::Right, 16)] = 5;
+  positions[band::wordIndex(Channel::Left, 1)] = -3;
+  positions[band::wordIndex(Channel::Left, 16)] = -60;
+  place(positions);
   const QString path = dir.filePath("gains.HAL");
   platform.savePaths = {path};
-  SaveSettings(view, platform);
+  SaveSettings(equalizer, platform);
   std::vector<const char*> expected(32, "0");
   expected[0] = "-21";
   expected[15] = "-5";
   expected[16] = "3";
   expected[31] = "60";
   EXPECT_EQ(fileBytes(path), lines(expected));
-  EXPECT_EQ(view.at(Channel::Right, 1), 21);
-  EXPECT_EQ(programmings(), 0);
+  EXPECT_EQ(equalizer.positions(), positions);
+  EXPECT_EQ(log.calls(), Calls{"SaveDialog"});
 }
 
 TEST_F(SettingsCommandsTest, CancelledDialogsDoNothingAndBothAreSetUpAlike) {
-  view.at(Channel::Left, 4) = 9;
-  const band::Positions before = view.sliders;
-  SaveSettings(view, platform);
-  LoadSettings(view, platform);
+  SaveSettings(equalizer, platform);
+  LoadSettings(equalizer, platform);
 
   EXPECT_EQ(log.calls(), (Calls{"SaveDialog", "OpenDialog"}));
-  EXPECT_EQ(view.sliders, before);
   EXPECT_TRUE(QDir(dir.path()).isEmpty());
   ASSERT_EQ(platform.dialogSetups.size(), 2u);
   for (const Platform::FileDialogSetup& setup : platform.dialogSetups) {
@@ -123,47 +104,47 @@ TEST_F(SettingsCommandsTest, CancelledDialogsDoNothingAndBothAreSetUpAlike) {
 }
 
 TEST_F(SettingsCommandsTest, LoadingTheFileJustSavedChangesNothing) {
-  view.setPosition(Channel::Right, 3, 12);
-  view.setPosition(Channel::Left, 1, -40);
-  view.setPosition(Channel::Left, 16, 21);
+  equalizer.move(Channel::Right, 3, 12);
+  equalizer.move(Channel::Left, 1, -40);
+  equalizer.move(Channel::Left, 16, 21);
   ASSERT_EQ(programmings(), 3);
-  const band::Positions before = view.sliders;
+  const band::Positions before = equalizer.positions();
   const QString path = dir.filePath("TEMP.HAL");
   platform.savePaths = {path};
-  SaveSettings(view, platform);
+  SaveSettings(equalizer, platform);
   log.clear();
 
   platform.openPaths = {path};
-  LoadSettings(view, platform);
-  EXPECT_EQ(view.sliders, before);
+  LoadSettings(equalizer, platform);
+  EXPECT_EQ(equalizer.positions(), before);
   EXPECT_EQ(log.calls(), (Calls{"OpenDialog", "Busy on", "Busy off"}));
 }
 
 TEST_F(SettingsCommandsTest, LoadClampsAndSetsMissingValuesToZero) {
-  view.sliders.fill(4);
+  place(allAt(4));
   const QString path = dir.filePath("short.HAL");
   putFile(path, lines({"6", "75", "-30"}));
   platform.openPaths = {path};
-  LoadSettings(view, platform);
+  LoadSettings(equalizer, platform);
   band::Positions expected{};
   expected[0] = -6;
   expected[1] = -60;
   expected[2] = 21;
-  EXPECT_EQ(view.sliders, expected);
+  EXPECT_EQ(equalizer.positions(), expected);
   EXPECT_EQ(programmings(), 32);
   EXPECT_TRUE(platform.boxes.empty());
 }
 
-// Loading with each state of the two coupling boxes. The file holds n on line
-// n, so slider sets ask for position -n. At the start ER1, ER5 and EL9
-// already hold their lines' positions; which sets still move depends on the
-// coupling that the earlier sets made.
+// Loading with each state of the two coupling choices. The file holds n on
+// line n, so the moves ask for position -n. At the start right bands 1 and 5
+// and left band 9 already hold their lines' positions; which sets still move
+// depends on the coupling that the earlier sets made.
 struct CouplingLoad {
   const char* name;
   bool leftEqualsRight;
   bool allEqual;
   band::Positions expected;
-  int movedSets;
+  std::vector<int> holding;  // the sets that find their band in place already
 };
 
 void PrintTo(const CouplingLoad& c, std::ostream* out) { *out << c.name; }
@@ -190,60 +171,67 @@ class CouplingLoadTest : public SettingsCommandsTest,
 
 TEST_P(CouplingLoadTest, EachMovingSetProgramsOnceBeforeTheNext) {
   const CouplingLoad& c = GetParam();
-  view.at(Channel::Right, 1) = -1;
-  view.at(Channel::Right, 5) = -5;
-  view.at(Channel::Left, 9) = -25;
-  view.leftEqualsRightTicked = c.leftEqualsRight;
-  view.allEqualTicked = c.allEqual;
+  band::Positions start{};
+  start[band::wordIndex(Channel::Right, 1)] = -1;
+  start[band::wordIndex(Channel::Right, 5)] = -5;
+  start[band::wordIndex(Channel::Left, 9)] = -25;
+  place(start);
+  equalizer.setLeftEqualsRight(c.leftEqualsRight);
+  equalizer.setAllEqual(c.allEqual);
   QByteArray text;
   for (int n = 1; n <= 32; ++n) text += QByteArray::number(n) + "\r\n";
   const QString path = dir.filePath("lines.HAL");
   putFile(path, text);
   platform.openPaths = {path};
 
-  ObservedView observed(view, log);
-  LoadSettings(observed, platform);
+  LoadSettings(equalizer, platform);
 
-  EXPECT_EQ(view.sliders, c.expected);
-  ASSERT_EQ(observed.setIndices.size(), 32u);
-  for (int i = 0; i < 32; ++i) {
-    EXPECT_EQ(observed.setIndices[i], i);
-    EXPECT_EQ(observed.setPositions[i], -(i + 1));
-  }
-  EXPECT_EQ(std::count(observed.setMoved.begin(), observed.setMoved.end(), true), c.movedSets);
-  EXPECT_EQ(programmings(), c.movedSets);
+  EXPECT_EQ(equalizer.positions(), c.expected);
+  // Every set that moves its band is reported first among the bands of its
+  // move; the sets run in file order.
+  std::vector<int> moving;
+  for (int i = 0; i < 32; ++i)
+    if (std::find(c.holding.begin(), c.holding.end(), i) == c.holding.end()) moving.push_back(i);
+  std::vector<int> reported;
+  for (const std::vector<int>& move : observer.moves) reported.push_back(move.front());
+  EXPECT_EQ(reported, moving);
 
-  // Between one set and the next: one programming exactly when the set moved.
+  // Between one move and the next: exactly one programming.
   const Calls calls = log.calls();
   ASSERT_GE(calls.size(), 3u);
   EXPECT_EQ(calls[0], "OpenDialog");
   EXPECT_EQ(calls[1], "Busy on");
   EXPECT_EQ(calls.back(), "Busy off");
-  int set = -1;
-  std::vector<int> perSet(32, 0);
+  std::vector<int> perMove;
   for (const std::string& call : calls) {
-    if (call == "Set") ++set;
+    if (call.rfind("Moved", 0) == 0) perMove.push_back(0);
     if (call == kProgramming) {
-      ASSERT_GE(set, 0);
-      ++perSet[set];
+      ASSERT_FALSE(perMove.empty());
+      ++perMove.back();
     }
   }
-  for (int i = 0; i < 32; ++i) EXPECT_EQ(perSet[i], observed.setMoved[i] ? 1 : 0) << "set " << i;
+  EXPECT_EQ(perMove, std::vector<int>(moving.size(), 1));
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, CouplingLoadTest,
-                         ::testing::Values(
-                             // Only the sets of ER1, ER5 and EL9 find their sliders in place.
-                             CouplingLoad{"NoCoupling", false, false,
-                                          positions(bandsFromLine(1), bandsFromLine(17)), 29},
-                             // ER1 and ER5 hold; ER2's move copies the right channel over EL9.
-                             CouplingLoad{"LeftEqualsRight", true, false,
-                                          positions(bandsFromLine(17), bandsFromLine(17)), 30},
-                             // ER1 holds; every later set differs from its channel's band 1.
-                             CouplingLoad{"AllEqual", false, true, positions(all(-1), all(-17)),
-                                          31},
-                             CouplingLoad{"Both", true, true, positions(all(-17), all(-17)), 31}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Rows, CouplingLoadTest,
+    ::testing::Values(
+        // Only the sets of right bands 1 and 5 and left band 9 find
+        // their bands in place.
+        CouplingLoad{
+            "NoCoupling", false, false, positions(bandsFromLine(1), bandsFromLine(17)), {0, 4, 24}},
+        // Right bands 1 and 5 hold; right band 2's move copies the
+        // right channel over left band 9.
+        CouplingLoad{"LeftEqualsRight",
+                     true,
+                     false,
+                     positions(bandsFromLine(17), bandsFromLine(17)),
+                     {0, 4}},
+        // Right band 1 holds; every later set differs from its
+        // channel's band 1.
+        CouplingLoad{"AllEqual", false, true, positions(all(-1), all(-17)), {0}},
+        CouplingLoad{"Both", true, true, positions(all(-17), all(-17)), {0}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A file that cannot be read: one box naming it, nothing moves, the DSP is
 // not touched and the busy cursor is down before the box opens.
@@ -260,14 +248,15 @@ class UnreadableLoadTest : public SettingsCommandsTest,
 TEST_P(UnreadableLoadTest, TellsTheOperatorAndMovesNothing) {
   const QString path = GetParam().make(QDir(dir.path()));
   ASSERT_FALSE(path.isEmpty());
-  view.at(Channel::Right, 3) = 7;
-  view.at(Channel::Left, 2) = -4;
-  const band::Positions before = view.sliders;
+  band::Positions before{};
+  before[band::wordIndex(Channel::Right, 3)] = 7;
+  before[band::wordIndex(Channel::Left, 2)] = -4;
+  place(before);
   platform.openPaths = {path};
 
-  LoadSettings(view, platform);
+  LoadSettings(equalizer, platform);
 
-  EXPECT_EQ(view.sliders, before);
+  EXPECT_EQ(equalizer.positions(), before);
   EXPECT_EQ(log.calls(), (Calls{"OpenDialog", "Busy on", "Busy off", "MessageBox"}));
   ASSERT_EQ(platform.boxes.size(), 1u);
   const QString prefix = "The settings file could not be read: " + path + "\r";
@@ -308,7 +297,7 @@ TEST_P(UnwritableSaveTest, TellsTheOperator) {
   ASSERT_FALSE(path.isEmpty());
   platform.savePaths = {path};
 
-  SaveSettings(view, platform);
+  SaveSettings(equalizer, platform);
 
   EXPECT_EQ(log.calls(), (Calls{"SaveDialog", "MessageBox"}));
   ASSERT_EQ(platform.boxes.size(), 1u);
@@ -331,9 +320,9 @@ TEST_F(SettingsCommandsTest, BusyCursorGoesOffWhenALoadThrows) {
   const QString path = dir.filePath("TEMP.HAL");
   putFile(path, lines({"5"}));
   platform.openPaths = {path};
-  view.failPaint = true;
+  observer.failShowing = true;
 
-  EXPECT_THROW(LoadSettings(view, platform), std::runtime_error);
+  EXPECT_THROW(LoadSettings(equalizer, platform), std::runtime_error);
 
   const Calls calls = log.calls();
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "Busy on"), 1);

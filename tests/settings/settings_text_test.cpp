@@ -48,8 +48,8 @@ TEST(SettingsText, AllZeroGivesThirtyTwoLinesOfZero) {
 
 TEST(SettingsText, MuteFirstAndTopLastLine) {
   SettingsGains gains{};
-  gains[0] = -21;  // ER1 at position 21
-  gains[31] = 60;  // EL16 at position -60
+  gains[0] = -21;  // right band 1 at position 21
+  gains[31] = 60;  // left band 16 at position -60
   const QByteArray text = settingsFileText(gains);
   EXPECT_TRUE(text.startsWith("-21\r\n0\r\n"));
   EXPECT_TRUE(text.endsWith("\r\n0\r\n60\r\n"));

@@ -8,7 +8,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$root"
 
-benchmarks=(program_bench dspsim_bench startup_baseline startup_probe)
+benchmarks=(program_bench dspsim_bench engine_bench startup_baseline startup_probe)
 status=0
 for preset in release bench; do
   cmake --preset "$preset" -B "$work/$preset" >/dev/null

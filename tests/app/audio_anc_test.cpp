@@ -266,7 +266,6 @@ class AudioAncTest : public QObject {
     window->slider(Channel::Right, 1)->setValue(3);
     QCOMPARE(platform->boxes.size(), 1u);
     QCOMPARE(platform->boxes[0].text, QStringLiteral("DSP not answering"));
-    QVERIFY(!window->equalizer().InSliderChange());
     dsp->failPrograms = false;
     window->slider(Channel::Right, 1)->setValue(4);
     QCOMPARE(programmings(), 3);
@@ -305,10 +304,11 @@ class AudioAncTest : public QObject {
     window->clientArea()->installEventFilter(&paints);
     window->slider(Channel::Left, 1)->setValue(21);
     // Painted before setValue returned, with no event processing: the
-    // programming itself painted, over the cell of left band 1's gain text.
-    QVERIFY(paints.painted.contains(QRect(22, 235, 12, 40)));
+    // programming itself painted, over the part of left band 1's gain text
+    // that shows below its panel.
+    QVERIFY(paints.painted.contains(QRect(22, 250, 12, 26)));
     window->slider(Channel::Right, 16)->setValue(-60);
-    QVERIFY(paints.painted.contains(QRect(758, 235, 12, 40)));
+    QVERIFY(paints.painted.contains(QRect(758, 250, 12, 26)));
   }
 };
 

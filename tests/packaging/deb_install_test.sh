@@ -5,7 +5,8 @@
 # package with lintian and the licence it declares, starts the installed
 # program on a virtual display in a folder without a data file, chooses
 # "Exit", checks the library trace, then removes the package and checks that
-# none of its files are left. Changes the system's packages: needs root.
+# none of its files are left. Changes the system's packages: needs root, and
+# without it ends with 77, which ctest reports as skipped.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$root"
@@ -13,7 +14,7 @@ source scripts/virtual-display.sh
 
 if [ "$(id -u)" -ne 0 ]; then
   echo "package install test skipped: it installs and removes a package, run it as root"
-  exit 0
+  exit 77
 fi
 
 # The commands of the fenced block that follows "<!-- commands: NAME -->".
