@@ -18,6 +18,8 @@ gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi  # noqa: E402
 
 PROGRAM = "ZiroviVizur"
+# A message box reads as an alert, other boxes as dialogs or frames.
+BOX_ROLES = (Atspi.Role.ALERT, Atspi.Role.DIALOG, Atspi.Role.FRAME)
 
 
 def program(seconds=20):
@@ -63,7 +65,7 @@ def slider(name):
 
 def report(title):
     box = find_within(10, program(), lambda n: n.get_name() == title
-                      and n.get_role() in (Atspi.Role.DIALOG, Atspi.Role.FRAME))
+                      and n.get_role() in BOX_ROLES)
     if box is None:
         sys.exit(f"no box titled {title!r}")
     view = find(box, lambda n: "Text" in n.get_interfaces())

@@ -109,7 +109,7 @@ case $case in
     box=$(wait_for_exact_window "$BOX_TITLE" 20) || fail "no count box"
     close_box "$box"
     box=$(wait_for_exact_window "$BOX_TITLE" 20) || fail "no report box"
-    heard=$(reader report "$BOX_TITLE") || fail "the report box wraps lines: $heard"
+    heard=$(reader report "$BOX_TITLE") || fail "the report box shows no lines, or wraps them: $heard"
     echo "$heard"
     # A muted band's figures need three digits before the point.
     grep -qE -- '-[0-9]{3}\.[0-9]{2}dB' <<<"$heard" || fail "no three-digit dB figure in the report"
