@@ -3,9 +3,9 @@
 #include <QPushButton>
 
 // A push button that Enter clicks as Space does, while it has the keyboard
-// focus. Operators of the board's original tool press Enter on a focused
-// button; the window still has no default button, so Enter anywhere else
-// (a slider, a check box) clicks nothing.
+// focus: operators who work with the keyboard rely on it. The window still
+// has no default button, so Enter anywhere else (a slider, a check box)
+// clicks nothing.
 class CommandButton final : public QPushButton {
  public:
   CommandButton(const QString& text, QWidget* parent);

@@ -5,7 +5,6 @@
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
-#include <QScrollBar>
 #include <QStyle>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -32,7 +31,9 @@ ReportBox::ReportBox(const QString& title, const QString& text, QWidget* parent)
   layout->addWidget(buttons);
 
   const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
-  const QSize available = screen ? screen->availableGeometry().size() : wholeTextSize();
+  // Without a screen there is no edge to stop at.
+  const QSize available =
+      screen ? screen->availableGeometry().size() : QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
   fitViewTo(available);
   adjustSize();
   QPushButton* ok = buttons->button(QDialogButtonBox::Ok);

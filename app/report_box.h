@@ -5,7 +5,7 @@
 class QTextEdit;
 
 // The box of the read-back reports: fixed-pitch tables whose lines must not
-// wrap, which a message box does to any line wider than half the screen. It
+// wrap, as a message box wraps any line wider than about half the screen. It
 // grows with its longest line and its number of lines, and scrolls only
 // where it would pass the screen. One OK button, the default, closes it.
 class ReportBox final : public QDialog {

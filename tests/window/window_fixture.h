@@ -18,8 +18,8 @@ struct WindowFixture {
   FakePlatform platform{log};
   std::unique_ptr<TAudioANC> window;
 
-  // Call through QVERIFY's caller: shows the window and makes it active, so
-  // that the keyboard focus is real.
+  // Shows the window and makes it active, so that the keyboard focus is
+  // real; false when either fails.
   bool start() {
     window = std::make_unique<TAudioANC>(platform, dsp);
     window->show();
