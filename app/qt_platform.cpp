@@ -3,11 +3,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
-#include <QFontDatabase>
 #include <QLocale>
 #include <QMessageBox>
 #include <QThread>
 
+#include "app/report_box.h"
 #include "app/shell_text.h"
 
 #ifdef _WIN32
@@ -92,10 +92,15 @@ QString QtPlatform::timeSeparator() {
 }
 
 void QtPlatform::messageBox(const QString& text, TextPitch pitch) {
+  // Fixed-pitch texts are the reports' tables, which a message box would wrap.
+  if (pitch == TextPitch::Fixed) {
+    ReportBox box(applicationTitle_, text, QApplication::activeWindow());
+    box.exec();
+    return;
+  }
   QMessageBox box(QMessageBox::NoIcon, applicationTitle_, text, QMessageBox::Ok,
                   QApplication::activeWindow());
   box.setTextFormat(Qt::PlainText);
-  if (pitch == TextPitch::Fixed) box.setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   box.exec();
 }
 

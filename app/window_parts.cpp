@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "app/command_button.h"
+
 namespace {
 const QColor kAqua{0, 255, 255};
 }  // namespace
@@ -39,14 +41,16 @@ QLabel* makeLabel(QWidget* parent, const QString& text, const QPoint& place, con
 }
 
 QPushButton* makeButton(QWidget* parent, const QString& text, const QRect& geometry) {
-  auto* button = new QPushButton(text, parent);
+  auto* button = new CommandButton(text, parent);
   button->setGeometry(geometry);
-  button->setAutoDefault(false);
   return button;
 }
 
 QCheckBox* makeCheckBox(QWidget* parent, const QString& text, const QRect& geometry) {
   auto* box = new QCheckBox(text, parent);
   box->setGeometry(geometry);
+  // A check box on a frame panel covers it with the window's face, so that
+  // only the frame around it shows the panel's colour.
+  box->setAutoFillBackground(true);
   return box;
 }

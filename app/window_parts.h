@@ -22,6 +22,8 @@ QFrame* makeFramePanel(QWidget* parent, const QRect& geometry);
 // A label sized to its text.
 QLabel* makeLabel(QWidget* parent, const QString& text, const QPoint& place, const QFont& font,
                   const QColor& colour);
-// A button that never becomes the window's default button.
+// A button that never becomes the window's default button; Enter clicks it
+// while it has the focus.
 QPushButton* makeButton(QWidget* parent, const QString& text, const QRect& geometry);
+// A check box that paints the window's face behind its mark and caption.
 QCheckBox* makeCheckBox(QWidget* parent, const QString& text, const QRect& geometry);

@@ -9,10 +9,14 @@
 #include <QFontInfo>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextEdit>
 #include <QTimer>
 #include <functional>
+
+#include "app/report_box.h"
 
 class QtPlatformTest : public QObject {
   Q_OBJECT
@@ -44,17 +48,12 @@ class QtPlatformTest : public QObject {
     QVERIFY(QDir::setCurrent(folder.path()));
   }
 
-  void messageBoxShowsPlainTextUnderTheApplicationTitle_data() {
-    QTest::addColumn<int>("pitch");
-    QTest::addColumn<bool>("fixed");
-    QTest::newRow("report") << int(Platform::TextPitch::Fixed) << true;
-    QTest::newRow("message") << int(Platform::TextPitch::Proportional) << false;
-  }
-  void messageBoxShowsPlainTextUnderTheApplicationTitle() {
-    QFETCH(int, pitch);
-    QFETCH(bool, fixed);
-    const QString text = QStringLiteral("  1:  <b>0.00</b>dB\r  2:  6.02dB");
-    whileOpen<QMessageBox>([&] { platform.messageBox(text, Platform::TextPitch(pitch)); },
+  // A message shows in a message box; a report, a fixed-pitch table, in the
+  // report box that never wraps its lines. Both under the application title,
+  // as plain text, with one OK button.
+  void messageShowsPlainTextUnderTheApplicationTitle() {
+    const QString text = QStringLiteral("The settings file could not be read: <b>x</b>");
+    whileOpen<QMessageBox>([&] { platform.messageBox(text, Platform::TextPitch::Proportional); },
                            [&](QMessageBox* box) {
                              QCOMPARE(box->windowTitle(), QStringLiteral("Zirovivizur"));
                              QCOMPARE(box->text(), text);
@@ -63,8 +62,22 @@ class QtPlatformTest : public QObject {
                              auto* label =
                                  box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
                              QVERIFY(label);
-                             QCOMPARE(QFontInfo(label->font()).fixedPitch(), fixed);
+                             QVERIFY(!QFontInfo(label->font()).fixedPitch());
                            });
+  }
+
+  void reportShowsFixedPitchLinesUnderTheApplicationTitle() {
+    const QString text = QStringLiteral("  1:  <b>0.00</b>dB\r  2:  6.02dB");
+    whileOpen<ReportBox>([&] { platform.messageBox(text, Platform::TextPitch::Fixed); },
+                         [&](ReportBox* box) {
+                           QCOMPARE(box->windowTitle(), QStringLiteral("Zirovivizur"));
+                           QCOMPARE(box->view()->toPlainText(),
+                                    QStringLiteral("  1:  <b>0.00</b>dB\n  2:  6.02dB"));
+                           QVERIFY(QFontInfo(box->view()->font()).fixedPitch());
+                           const auto buttons = box->findChildren<QPushButton*>();
+                           QCOMPARE(buttons.size(), 1);
+                           QVERIFY(buttons.front()->isDefault());
+                         });
   }
 
   void fileDialogsProposeTheNameAndAppendTheSuffix_data() {

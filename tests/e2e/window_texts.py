@@ -4,7 +4,7 @@
 
   caption.txt  the sampling-rate caption of the Settings menu
   status.txt   the status line
-  report.txt   the message of "Read Equalizer Values", which it presses and
+  report.txt   the report of "Read Equalizer Values", which it presses and
                closes again with the box's OK button
 
   window_texts.py PID OUT_DIR
@@ -83,10 +83,11 @@ def message_box(app):
 
 
 def report_text(box):
-    """The text of the box's one label that holds text: its message."""
-    for _, role, name in nodes(box):
-        if role == pyatspi.ROLE_LABEL and name:
-            return name
+    """The whole text of the box's read-only text view: the report."""
+    for node, role, _ in nodes(box):
+        if role == pyatspi.ROLE_TEXT:
+            text = node.queryText()
+            return text.getText(0, text.characterCount) or None
     return None
 
 

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QTest>
+#include <algorithm>
+#include <memory>
+
+#include "app/audio_anc.h"
+#include "tests/support/fake_platform.h"
+#include "tests/support/recording_dsp_library.h"
+
+// The window on the fake platform and the recording library, shown and
+// active, for the tests of single controls.
+struct WindowFixture {
+  CallLog log;
+  RecordingDspLibrary dsp{log};
+  FakePlatform platform{log};
+  std::unique_ptr<TAudioANC> window;
+
+  // Shows the window and makes it active, so that the keyboard focus is
+  // real; false when either fails.
+  bool start() {
+    window = std::make_unique<TAudioANC>(platform, dsp);
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window.get())) return false;
+    QApplication::setActiveWindow(window.get());
+    return QTest::qWaitForWindowActive(window.get());
+  }
+
+  int programmings() const {
+    const auto calls = log.calls();
+    return static_cast<int>(std::count(calls.begin(), calls.end(), "VX_DSPFuncTx 100 128"));
+  }
+
+  // A control as an operator names it: a button's caption, or the
+  // accessible name of a slider ("Left band 1, 750 Hz").
+  QWidget* control(const QString& name) const {
+    for (QWidget* widget : window->findChildren<QWidget*>()) {
+      const auto* button = qobject_cast<const QAbstractButton*>(widget);
+      if ((button ? button->text() : widget->accessibleName()) == name) return widget;
+    }
+    return nullptr;
+  }
+};
