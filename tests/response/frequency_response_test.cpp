@@ -7,6 +7,7 @@
 #include <limits>
 #include <vector>
 
+#include "tests/response/asked_response.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/recording_dsp_library.h"
 
@@ -102,11 +103,8 @@ TEST(FrequencyResponse, BandOfAFrequency) {
 }
 
 TEST(FrequencyResponse, AskedAtAFrequencyIsItsBandsGain) {
-  response::FrequencyResponse r;
-  r.samplingRate = 24000;
-  r.asked.fill(0);
-  r.asked[band::wordIndex(band::Channel::Right, 3)] = -12;
-  r.asked[band::wordIndex(band::Channel::Left, 16)] = 21;
+  const response::FrequencyResponse r =
+      askedResponse({{band::Channel::Right, 3, -12}, {band::Channel::Left, 16, 21}});
   EXPECT_EQ(response::askedAt(r, band::Channel::Right, 1875), 12);
   EXPECT_EQ(response::askedAt(r, band::Channel::Left, 1875), 0);
   EXPECT_EQ(response::askedAt(r, band::Channel::Left, 12000), -kInf);

@@ -6,6 +6,7 @@
 #include <limits>
 #include <vector>
 
+#include "tests/response/asked_response.h"
 #include "tests/support/qstring_printer.h"
 
 namespace {
@@ -76,11 +77,8 @@ TEST(PlotGeometry, TicksAtTheBandEdgesAndEveryStepDownToMute) {
 }
 
 TEST(PlotGeometry, AskedGainsAreFlatAcrossEachBand) {
-  response::FrequencyResponse r;
-  r.samplingRate = 24000;
-  r.asked.fill(0);
-  r.asked[band::wordIndex(band::Channel::Right, 3)] = -10;
-  r.asked[band::wordIndex(band::Channel::Right, 16)] = 21;
+  const response::FrequencyResponse r =
+      askedResponse({{band::Channel::Right, 3, -10}, {band::Channel::Right, 16, 21}});
   const QPolygonF steps = response::askedSteps(kMapping, r, band::Channel::Right);
   ASSERT_EQ(steps.size(), 32);
   EXPECT_EQ(steps[0], QPointF(100, 170));
@@ -93,8 +91,7 @@ TEST(PlotGeometry, AskedGainsAreFlatAcrossEachBand) {
 }
 
 TEST(PlotGeometry, MeasuredLineLeavesOutPointsWithoutALevel) {
-  response::FrequencyResponse r;
-  r.samplingRate = 24000;
+  response::FrequencyResponse r = askedResponse({});
   r.measured = {{375, 0, 10}, {750, kNaN, -kInf}, {1125, -10, 0}};
   const QPolygonF left = response::measuredLine(kMapping, r, band::Channel::Left);
   EXPECT_EQ(left, (QPolygonF{QPointF(118.75, 170), QPointF(156.25, 290)}));

@@ -4,6 +4,7 @@
 
 #include <limits>
 
+#include "tests/response/asked_response.h"
 #include "tests/support/qstring_printer.h"
 
 namespace {
@@ -14,11 +15,8 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // Right band 3 at +12 dB, left band 1 muted; three measured frequencies with
 // a silent, a missing and an ordinary level among them.
 response::FrequencyResponse sample() {
-  response::FrequencyResponse r;
-  r.samplingRate = 24000;
-  r.asked.fill(0);
-  r.asked[band::wordIndex(band::Channel::Right, 3)] = -12;
-  r.asked[band::wordIndex(band::Channel::Left, 1)] = 21;
+  response::FrequencyResponse r =
+      askedResponse({{band::Channel::Right, 3, -12}, {band::Channel::Left, 1, 21}});
   r.measured = {{375, -kInf, 0}, {1875, 0.004, 12}, {12000, kNaN, -6.0206}};
   return r;
 }
