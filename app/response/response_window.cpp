@@ -1,5 +1,6 @@
 #include "app/response/response_window.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -119,6 +120,11 @@ void ResponseWindow::programmed(const QString&) {
 }
 
 void ResponseWindow::quietTimeout() {
+  // Keys the operator pressed while the program was held up may still wait
+  // in the queue: they go first, and a move among them starts the quiet time
+  // again. A close among them ends the window's measuring.
+  QCoreApplication::processEvents();
+  if (!isVisible() || quietTimer_->isActive()) return;
   // A handler of the main window is running its own sequence of library
   // calls or waits for a box or dialog: measuring now would cut into it.
   if (handlers_.busy()) {

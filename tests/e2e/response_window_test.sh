@@ -26,10 +26,17 @@ wait_for_window "Frequency Response" >/dev/null || fail "Alt+V, R opened no resp
 wait_for_measurements 1
 
 # Back in the main window, 27 Tabs from "DLL Version" reach right band 3;
-# ten Up keys, 60 ms apart, raise it to +10 dB.
+# ten Up keys, 60 ms apart, raise it to +10 dB. The program is held up after
+# the fifth for longer than the quiet time while the other five queue: they
+# are still handled before a measurement.
 before=$(programmings)
 send_keys "$window" $(printf 'Tab %.0s' $(seq 27))
-send_keys "$window" $(printf 'Up %.0s' $(seq 10))
+send_keys "$window" Up Up Up Up Up
+wait_for_programmings $((before + 5))
+kill -STOP "$pid"
+send_keys "$window" Up Up Up Up Up
+sleep 0.6
+kill -CONT "$pid"
 wait_for_programmings $((before + 10))
 wait_for_measurements 2
 sleep 1.5

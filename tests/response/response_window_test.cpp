@@ -164,7 +164,7 @@ class ResponseWindowTest : public QObject {
     const int programmedBefore = programmings();
     for (int i = 0; i < 10; ++i) {
       QTest::keyClick(slider, Qt::Key_Up);
-      QTest::qWait(100);  // the event loop runs, the quiet time has not passed
+      QTest::qWait(60);  // the event loop runs, the quiet time has not passed
       QCOMPARE(measurements(), 1);
       QVERIFY(response->measurementDue());
     }
