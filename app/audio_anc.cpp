@@ -19,6 +19,7 @@
 #include "app/band_slider.h"
 #include "app/channel_panel.h"
 #include "app/client_area.h"
+#include "app/response/response_window.h"
 #include "app/shell_text.h"
 #include "app/window_parts.h"
 #include "equalizer/band_labels.h"
@@ -59,6 +60,10 @@ void TAudioANC::buildMenu() {
   bind(settingsMenu->addAction(QStringLiteral("Save Settings")), &TAudioANC::saveSettings);
   settingsMenu->addSeparator();
   bind(settingsMenu->addAction(QStringLiteral("&Exit")), &TAudioANC::exitProgram);
+  QMenu* viewMenu = menuBar()->addMenu(QStringLiteral("&View"));
+  QAction* responseItem = viewMenu->addAction(QStringLiteral("Frequency &Response"));
+  responseItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+  bind(responseItem, &TAudioANC::showFrequencyResponse);
 }
 
 void TAudioANC::buildControls() {
@@ -205,6 +210,8 @@ void TAudioANC::drawBandLabels(QPainter& painter, const QRect& area) {
 void TAudioANC::closeDsp() {
   if (closed_) return;
   closed_ = true;
+  // Closed first, so that no measurement of it follows VX_Close.
+  if (responseWindow_) responseWindow_->close();
   board_.close();
 }
 
@@ -219,6 +226,17 @@ void TAudioANC::mute() { commands_.mute(); }
 void TAudioANC::zeroDbAll() { commands_.zeroDbAll(); }
 void TAudioANC::loadSettings() { LoadSettings(equalizer_, platform_); }
 void TAudioANC::saveSettings() { SaveSettings(equalizer_, platform_); }
+
+void TAudioANC::showFrequencyResponse() {
+  if (!responseWindow_) {
+    ResponseWindow::Handlers handlers{[this](const std::function<void()>& run) { guarded(run); },
+                                      [this] { return handlerDepth_ > 0; }};
+    responseWindow_ =
+        new ResponseWindow(this, equalizer_, board_, platform_, samplingRate_, std::move(handlers));
+    equalizer_.addObserver(*responseWindow_);
+  }
+  responseWindow_->open();
+}
 
 void TAudioANC::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);

@@ -17,13 +17,14 @@ class QLabel;
 class QPainter;
 class QPushButton;
 class QTimer;
+class ResponseWindow;
 
-// The program's one window. It shows the equalizer model (docs/architecture.md
+// The program's main window. It shows the equalizer model (docs/architecture.md
 // follows a slider move through the code): two channel panels of sixteen band
-// sliders, the button panel, the status line and the Settings menu, with the
-// band labels painted onto the client area. Operator input becomes a move of
-// the model or a DSP command; what the model changes comes back through its
-// observer and is only shown.
+// sliders, the button panel, the status line, the Settings menu and the View
+// menu that opens the response window, with the band labels painted onto the
+// client area. Operator input becomes a move of the model or a DSP command;
+// what the model changes comes back through its observer and is only shown.
 class TAudioANC final : public QMainWindow, private EqualizerObserver {
  public:
   static constexpr int kClientWidth = 792;
@@ -55,6 +56,8 @@ class TAudioANC final : public QMainWindow, private EqualizerObserver {
   void loadSettings();
   void saveSettings();
   void exitProgram();
+  // "Frequency Response" in the View menu: opens the response window.
+  void showFrequencyResponse();
 
   // Closes the window as "Exit" does. While a handler runs (a message box or
   // a dialog is open), every box it shows is closed at once and the window
@@ -67,6 +70,8 @@ class TAudioANC final : public QMainWindow, private EqualizerObserver {
   double SamplingRate() const { return samplingRate_; }
   QString statusLine() const;
   QString samplingRateMenuCaption() const;
+  // Null until the View menu first opens it.
+  ResponseWindow* frequencyResponseWindow() const { return responseWindow_; }
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -108,4 +113,5 @@ class TAudioANC final : public QMainWindow, private EqualizerObserver {
   QPushButton* dllVersionButton_ = nullptr;
   ChannelPanel* leftChannel_ = nullptr;
   ChannelPanel* rightChannel_ = nullptr;
+  ResponseWindow* responseWindow_ = nullptr;
 };

@@ -1,0 +1,198 @@
+#include "app/response/response_window.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "app/response/response_plot.h"
+#include "response/response_export.h"
+#include "response/response_painter.h"
+#include "response/response_text.h"
+#include "settings/settings_file.h"
+
+namespace {
+
+const QString kPointHint = QStringLiteral("Point at the plot to read the levels there.");
+// The exported picture is what the window shows, but never smaller than this.
+constexpr QSize kSmallestImage(640, 400);
+constexpr QSize kStartSize(800, 560);
+
+Platform::FileDialogSetup imageDialogSetup() {
+  return {QStringLiteral("*.png *.svg"), QStringLiteral("png"), QStringLiteral("response.png")};
+}
+
+Platform::FileDialogSetup dataDialogSetup() {
+  return {QStringLiteral("*.csv"), QStringLiteral("csv"), QStringLiteral("response.csv")};
+}
+
+}  // namespace
+
+ResponseWindow::ResponseWindow(QWidget* parent, const Equalizer& equalizer, DspBoard& board,
+                               Platform& platform, double samplingRate, Handlers handlers)
+    : QWidget(parent, Qt::Window),
+      equalizer_(equalizer),
+      board_(board),
+      platform_(platform),
+      handlers_(std::move(handlers)) {
+  setWindowTitle(QStringLiteral("Frequency Response"));
+  if (parent) setFont(parent->font());
+  response_.samplingRate = samplingRate;
+  response_.asked = equalizer_.positions();
+
+  quietTimer_ = new QTimer(this);
+  quietTimer_->setSingleShot(true);
+  quietTimer_->setInterval(kQuietMilliseconds);
+  connect(quietTimer_, &QTimer::timeout, this, [this] { quietTimeout(); });
+
+  plot_ = new ResponsePlot(this);
+  connect(plot_, &ResponsePlot::pointed, this, [this](double hz) { showReadout(hz); });
+  connect(plot_, &ResponsePlot::pointerLeft, this, [this] { readout_->setText(kPointHint); });
+
+  auto* tablePage = new QWidget(this);
+  tableNote_ = new QLabel(response::kNoTransferFunctionText, tablePage);
+  table_ = new QTableWidget(0, static_cast<int>(response::columnCaptions().size()), tablePage);
+  table_->setHorizontalHeaderLabels(response::columnCaptions());
+  table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  table_->verticalHeader()->setVisible(false);
+  table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+  table_->setAccessibleName(QStringLiteral("Frequency response table"));
+  auto* tableLayout = new QVBoxLayout(tablePage);
+  tableLayout->addWidget(tableNote_);
+  tableLayout->addWidget(table_);
+
+  tabs_ = new QTabWidget(this);
+  tabs_->addTab(plot_, QStringLiteral("Plot"));
+  tabs_->addTab(tablePage, QStringLiteral("Table"));
+
+  readout_ = new QLabel(kPointHint, this);
+  readout_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  saveImageButton_ = new QPushButton(QStringLiteral("Save Image..."), this);
+  saveDataButton_ = new QPushButton(QStringLiteral("Save Data..."), this);
+  connect(saveImageButton_, &QPushButton::clicked, this,
+          [this] { handlers_.run([this] { saveImage(); }); });
+  connect(saveDataButton_, &QPushButton::clicked, this,
+          [this] { handlers_.run([this] { saveData(); }); });
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(readout_, 1);
+  buttons->addWidget(saveImageButton_);
+  buttons->addWidget(saveDataButton_);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(tabs_, 1);
+  layout->addLayout(buttons);
+  resize(kStartSize);
+  showResponse();
+}
+
+void ResponseWindow::open() {
+  const bool wasOpen = isVisible();
+  show();
+  raise();
+  activateWindow();
+  if (!wasOpen) measure();
+}
+
+void ResponseWindow::measure() {
+  quietTimer_->stop();
+  response_.measured =
+      response::measuredPoints(response::measureTransferFunction(board_), response_.samplingRate);
+  response_.asked = equalizer_.positions();
+  showResponse();
+}
+
+bool ResponseWindow::measurementDue() const { return quietTimer_->isActive(); }
+
+QString ResponseWindow::readout() const { return readout_->text(); }
+
+void ResponseWindow::programmed(const QString&) {
+  // Closed, the window costs a slider move nothing.
+  if (!isVisible()) return;
+  response_.asked = equalizer_.positions();
+  showResponse();
+  quietTimer_->start();
+}
+
+void ResponseWindow::quietTimeout() {
+  // Keys the operator pressed while the program was held up may still wait
+  // in the queue: they go first, and a move among them starts the quiet time
+  // again. A close among them ends the window's measuring.
+  QCoreApplication::processEvents();
+  if (!isVisible() || quietTimer_->isActive()) return;
+  // A handler of the main window is running its own sequence of library
+  // calls or waits for a box or dialog: measuring now would cut into it.
+  if (handlers_.busy()) {
+    quietTimer_->start();
+    return;
+  }
+  handlers_.run([this] { measure(); });
+}
+
+void ResponseWindow::showResponse() {
+  plot_->setResponse(response_);
+  plot_->setAccessibleDescription(response::plotDescription(response_));
+  const std::vector<response::ResponseRow> rows = response::responseRows(response_);
+  table_->setRowCount(static_cast<int>(rows.size()));
+  for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
+    const QStringList cells = response::tableCells(rows[r]);
+    for (int c = 0; c < cells.size(); ++c) {
+      auto* item = new QTableWidgetItem(cells[c]);
+      item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+      table_->setItem(r, c, item);
+    }
+  }
+  const bool measured = !rows.empty();
+  tableNote_->setVisible(!measured);
+  saveImageButton_->setEnabled(measured);
+  saveDataButton_->setEnabled(measured);
+  if (!measured) readout_->setText(kPointHint);
+}
+
+void ResponseWindow::showReadout(double hz) {
+  readout_->setText(response::pointerReadout(response::responseRows(response_), hz));
+}
+
+void ResponseWindow::saveImage() {
+  const QString path = platform_.saveFileName(imageDialogSetup());
+  if (path.isEmpty()) return;
+  const QByteArray bytes = response::imageBytes(response_, plot_->size().expandedTo(kSmallestImage),
+                                                plot_->font(), response::imageFormatFor(path));
+  writeFile(path, bytes, QStringLiteral("The image"));
+}
+
+void ResponseWindow::saveData() {
+  const QString path = platform_.saveFileName(dataDialogSetup());
+  if (path.isEmpty()) return;
+  writeFile(path, response::responseCsv(response::responseRows(response_)),
+            QStringLiteral("The data"));
+}
+
+void ResponseWindow::writeFile(const QString& path, const QByteArray& bytes, const QString& what) {
+  // Written as the settings files are: whole or not at all, a failure told
+  // with the file's name and the system's reason.
+  const SettingsFileWrite written =
+      bytes.isEmpty() ? SettingsFileWrite{false, QStringLiteral("Nothing to write")}
+                      : writeSettingsFile(path, bytes);
+  if (!written.ok)
+    platform_.messageBox(QStringLiteral("%1 was not saved to %2:\r%3")
+                             .arg(what, QDir::toNativeSeparators(path), written.error));
+}
+
+void ResponseWindow::hideEvent(QHideEvent* event) {
+  quietTimer_->stop();
+  QWidget::hideEvent(event);
+}
+
+void ResponseWindow::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) {
+    close();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}

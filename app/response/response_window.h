@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+
+#include "dsp/dsp_board.h"
+#include "equalizer/equalizer.h"
+#include "platform/platform.h"
+#include "response/frequency_response.h"
+
+class QLabel;
+class QPushButton;
+class QTableWidget;
+class QTabWidget;
+class QTimer;
+class ResponsePlot;
+
+// The "Frequency Response" window: what the DSP measures beside what the
+// sliders ask, as a plot and as a table, with exports to image and CSV
+// files. It measures when it opens and once more when the operator has
+// stopped moving: 300 ms after the last programming, and never while the
+// main window runs a handler (a report, a settings load, a box or a dialog
+// is open), so no measurement comes between the calls of another command.
+class ResponseWindow final : public QWidget, public EqualizerObserver {
+  Q_OBJECT
+
+ public:
+  // How the window's own work fits into the main window's handlers.
+  struct Handlers {
+    // Runs a command the way the main window runs its handlers.
+    std::function<void(const std::function<void()>&)> run;
+    // True while one of them runs.
+    std::function<bool()> busy;
+  };
+
+  static constexpr int kQuietMilliseconds = 300;
+
+  ResponseWindow(QWidget* parent, const Equalizer& equalizer, DspBoard& board, Platform& platform,
+                 double samplingRate, Handlers handlers);
+
+  // Shows the window and measures; a window already open is only raised.
+  void open();
+  // Asks the DSP for its transfer function now and shows it.
+  void measure();
+  // "Save Image...": PNG, or SVG for a name ending in .svg.
+  void saveImage();
+  // "Save Data...": the table as CSV.
+  void saveData();
+
+  const response::FrequencyResponse& frequencyResponse() const { return response_; }
+  // A measurement waits for the operator to stop moving.
+  bool measurementDue() const;
+  ResponsePlot* plot() const { return plot_; }
+  QTableWidget* table() const { return table_; }
+  QTabWidget* tabs() const { return tabs_; }
+  QString readout() const;
+
+ protected:
+  void hideEvent(QHideEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  // EqualizerObserver
+  void bandsMoved(const std::vector<int>&) override {}
+  void programmed(const QString& statusText) override;
+
+  void quietTimeout();
+  void showResponse();
+  void showReadout(double hz);
+  void writeFile(const QString& path, const QByteArray& bytes, const QString& what);
+
+  const Equalizer& equalizer_;
+  DspBoard& board_;
+  Platform& platform_;
+  Handlers handlers_;
+  response::FrequencyResponse response_;
+
+  QTimer* quietTimer_ = nullptr;
+  QTabWidget* tabs_ = nullptr;
+  ResponsePlot* plot_ = nullptr;
+  QLabel* tableNote_ = nullptr;
+  QTableWidget* table_ = nullptr;
+  QLabel* readout_ = nullptr;
+  QPushButton* saveImageButton_ = nullptr;
+  QPushButton* saveDataButton_ = nullptr;
+};

@@ -1,0 +1,112 @@
+#include "response/plot_geometry.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace response {
+
+namespace {
+
+constexpr double kMinimumSpanDb = 6;
+constexpr int kMostSteps = 8;
+constexpr std::array<double, 5> kSteps = {1, 2, 5, 10, 20};
+
+double levelOf(const MeasuredPoint& point, band::Channel channel) {
+  return channel == band::Channel::Left ? point.leftDb : point.rightDb;
+}
+
+}  // namespace
+
+DbAxis dbAxis(std::span<const double> levels) {
+  double low = 0;
+  double high = 0;
+  bool any = false;
+  for (double level : levels) {
+    if (!std::isfinite(level) || level < kLowestRangedDb) continue;
+    low = any ? std::min(low, level) : level;
+    high = any ? std::max(high, level) : level;
+    any = true;
+  }
+  if (high - low < kMinimumSpanDb) {
+    const double middle = (low + high) / 2;
+    low = middle - kMinimumSpanDb / 2;
+    high = middle + kMinimumSpanDb / 2;
+  }
+  const double span = high - low;
+  const auto fits = [span](double step) { return span / step <= kMostSteps; };
+  const auto found = std::find_if(kSteps.begin(), kSteps.end(), fits);
+  const double step = found == kSteps.end() ? kSteps.back() : *found;
+  return {(std::floor(high / step) + 1) * step, (std::ceil(low / step) - 1) * step, step};
+}
+
+std::vector<double> plottedLevels(const FrequencyResponse& response) {
+  std::vector<double> levels;
+  for (const MeasuredPoint& point : response.measured) {
+    levels.push_back(point.leftDb);
+    levels.push_back(point.rightDb);
+  }
+  for (int position : response.asked) levels.push_back(askedDecibels(position));
+  return levels;
+}
+
+PlotMapping::PlotMapping(const QRectF& area, double maxHz, const DbAxis& axis)
+    : area_(area), maxHz_(maxHz), axis_(axis) {}
+
+double PlotMapping::x(double hz) const { return area_.left() + hz / maxHz_ * area_.width(); }
+
+double PlotMapping::y(double db) const {
+  if (std::isnan(db)) return db;
+  const double floor = axis_.floor();
+  const double level = std::max(db, floor);
+  return area_.top() + (axis_.top - level) / (axis_.top - floor) * area_.height();
+}
+
+double PlotMapping::hzAt(double x) const {
+  if (!(area_.width() > 0)) return 0;
+  return std::clamp((x - area_.left()) / area_.width() * maxHz_, 0.0, maxHz_);
+}
+
+std::vector<Tick> frequencyTicks(const PlotMapping& mapping, double samplingRate) {
+  std::vector<Tick> ticks;
+  const int spacing = band::bandSpacing(samplingRate);
+  for (int k = 1; k <= band::kBandsPerChannel; ++k)
+    ticks.push_back({mapping.x(k * spacing), band::frequencyLabel(k, samplingRate)});
+  return ticks;
+}
+
+std::vector<Tick> levelTicks(const PlotMapping& mapping) {
+  const DbAxis& axis = mapping.axis();
+  std::vector<Tick> ticks;
+  // Counted in steps, so that no rounding of the sum drops the top tick.
+  const int steps = static_cast<int>(std::lround((axis.top - axis.lowest) / axis.step));
+  for (int i = 0; i <= steps; ++i) {
+    const double db = axis.lowest + i * axis.step;
+    ticks.push_back({mapping.y(db), QString::number(db)});
+  }
+  ticks.push_back({mapping.y(axis.floor()), QStringLiteral("Mute")});
+  return ticks;
+}
+
+QPolygonF measuredLine(const PlotMapping& mapping, const FrequencyResponse& response,
+                       band::Channel channel) {
+  QPolygonF line;
+  for (const MeasuredPoint& point : response.measured) {
+    const double level = levelOf(point, channel);
+    if (!std::isnan(level)) line << QPointF(mapping.x(point.hz), mapping.y(level));
+  }
+  return line;
+}
+
+QPolygonF askedSteps(const PlotMapping& mapping, const FrequencyResponse& response,
+                     band::Channel channel) {
+  QPolygonF steps;
+  const int spacing = band::bandSpacing(response.samplingRate);
+  for (int k = 1; k <= band::kBandsPerChannel; ++k) {
+    const double y = mapping.y(askedDecibels(response.asked[band::wordIndex(channel, k)]));
+    steps << QPointF(mapping.x((k - 1) * spacing), y) << QPointF(mapping.x(k * spacing), y);
+  }
+  return steps;
+}
+
+}  // namespace response

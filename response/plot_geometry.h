@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QPolygonF>
+#include <QRectF>
+#include <QString>
+#include <span>
+#include <vector>
+
+#include "response/frequency_response.h"
+
+// Where the frequency response lands on the plot: a pure mapping from Hz and
+// dB to pixels, and the lines, ticks and labels drawn with it.
+namespace response {
+
+// The dB axis: ticks every `step` dB from `lowest` up to `top`, and one step
+// below `lowest` the floor, labelled "Mute", on which every lower level
+// (muted bands, a DSP that answers 0) is drawn.
+struct DbAxis {
+  double top = 0;
+  double lowest = 0;
+  double step = 1;
+  double floor() const { return lowest - step; }
+};
+
+// Levels below this are not ranged over: a muted band's measured curve dives
+// far under the lowest gain a slider asks (-20 dB), and would squash the rest.
+inline constexpr double kLowestRangedDb = -40;
+
+// The axis for these levels: the ones at or above kLowestRangedDb, spread
+// over at least 6 dB, ticked every 1, 2, 5, 10 or 20 dB (at most 8 steps),
+// with one step of room above the highest and below the lowest.
+DbAxis dbAxis(std::span<const double> levels);
+
+// Every level of a response that the plot draws: both channels measured and
+// asked.
+std::vector<double> plottedLevels(const FrequencyResponse& response);
+
+class PlotMapping {
+ public:
+  // `area` holds 0 Hz at its left edge, `maxHz` at its right edge, the
+  // axis' top at its top edge and the floor at its bottom edge.
+  PlotMapping(const QRectF& area, double maxHz, const DbAxis& axis);
+
+  const QRectF& area() const { return area_; }
+  const DbAxis& axis() const { return axis_; }
+  double maxHz() const { return maxHz_; }
+
+  double x(double hz) const;
+  // Levels under the floor, -infinity included, sit on the floor; NaN stays
+  // NaN (nothing to draw).
+  double y(double db) const;
+  // The frequency under column `x`, within 0..maxHz.
+  double hzAt(double x) const;
+
+ private:
+  QRectF area_;
+  double maxHz_;
+  DbAxis axis_;
+};
+
+struct Tick {
+  double at = 0;  // x for a frequency tick, y for a level tick
+  QString text;
+};
+
+// One vertical grid line at each band edge, labelled as the band labels are
+// (750 ... 12000 Hz).
+std::vector<Tick> frequencyTicks(const PlotMapping& mapping, double samplingRate);
+// The level ticks from the axis' lowest to its top, then the floor, "Mute".
+std::vector<Tick> levelTicks(const PlotMapping& mapping);
+
+// A channel's measured points, in order; points without a level are left out.
+QPolygonF measuredLine(const PlotMapping& mapping, const FrequencyResponse& response,
+                       band::Channel channel);
+// A channel's asked gains as steps: each band flat across its range.
+QPolygonF askedSteps(const PlotMapping& mapping, const FrequencyResponse& response,
+                     band::Channel channel);
+
+}  // namespace response

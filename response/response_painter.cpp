@@ -1,0 +1,172 @@
+#include "response/response_painter.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+#include <algorithm>
+#include <cmath>
+
+#include "equalizer/band_labels.h"
+
+namespace response {
+
+namespace {
+
+constexpr double kGap = 6;
+constexpr double kMarkerRadius = 3;
+constexpr double kLegendSample = 28;
+const QColor kGridColour(210, 210, 210);
+const QColor kTextColour(0, 0, 0);
+
+QColor colourOf(band::Channel channel) {
+  return channel == band::Channel::Left ? kLeftChannelColour : kRightChannelColour;
+}
+
+// Left draws round markers, right square ones, so the channels stay apart
+// where their curves lie on each other and for readers who cannot tell the
+// colours.
+void drawMarker(QPainter& painter, const QPointF& at, band::Channel channel) {
+  const QRectF box(at.x() - kMarkerRadius, at.y() - kMarkerRadius, 2 * kMarkerRadius,
+                   2 * kMarkerRadius);
+  if (channel == band::Channel::Left)
+    painter.drawEllipse(box);
+  else
+    painter.drawRect(box);
+}
+
+QPen askedPen(band::Channel channel) { return QPen(colourOf(channel), 1); }
+QPen measuredPen(band::Channel channel) { return QPen(colourOf(channel), 2); }
+
+void drawGrid(QPainter& painter, const PlotMapping& mapping, const FrequencyResponse& response,
+              const QFontMetricsF& metrics) {
+  const QRectF& area = mapping.area();
+  painter.setPen(QPen(kGridColour, 1));
+  const std::vector<Tick> frequencies = frequencyTicks(mapping, response.samplingRate);
+  const std::vector<Tick> levels = levelTicks(mapping);
+  for (const Tick& tick : frequencies)
+    painter.drawLine(QPointF(tick.at, area.top()), QPointF(tick.at, area.bottom()));
+  for (const Tick& tick : levels)
+    painter.drawLine(QPointF(area.left(), tick.at), QPointF(area.right(), tick.at));
+  painter.setPen(QPen(kTextColour, 1));
+  painter.drawRect(area);
+
+  for (const Tick& tick : levels) {
+    const QRectF cell(0, tick.at - metrics.height() / 2, area.left() - kGap, metrics.height());
+    painter.drawText(cell, Qt::AlignRight | Qt::AlignVCenter, tick.text);
+  }
+  // Frequency labels are turned to read upward, as the band labels of the
+  // main window, so that all sixteen fit at any width.
+  for (const Tick& tick : frequencies) {
+    painter.save();
+    painter.translate(tick.at, area.bottom() + kGap);
+    painter.rotate(-90);
+    const double width = metrics.horizontalAdvance(tick.text);
+    painter.drawText(QPointF(-width, (metrics.ascent() - metrics.descent()) / 2), tick.text);
+    painter.restore();
+  }
+  // The unit on the legend's first row, clear of the top level label.
+  painter.drawText(
+      QRectF(0, area.top() - 2 * kGap - 2 * metrics.height(), area.left() - kGap, metrics.height()),
+      Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("dB"));
+}
+
+void drawAsked(QPainter& painter, const PlotMapping& mapping, const FrequencyResponse& response,
+               band::Channel channel) {
+  painter.setBrush(Qt::NoBrush);
+  painter.setPen(askedPen(channel));
+  painter.drawPolyline(askedSteps(mapping, response, channel));
+}
+
+void drawMeasured(QPainter& painter, const PlotMapping& mapping, const FrequencyResponse& response,
+                  band::Channel channel) {
+  const QPolygonF measured = measuredLine(mapping, response, channel);
+  painter.setPen(measuredPen(channel));
+  painter.drawPolyline(measured);
+  painter.setBrush(colourOf(channel));
+  for (const QPointF& point : measured) drawMarker(painter, point, channel);
+  painter.setBrush(Qt::NoBrush);
+}
+
+// Two rows above the plot: measured on the first, asked on the second.
+void drawLegend(QPainter& painter, const QRectF& area, const QFontMetricsF& metrics) {
+  const double rowHeight = metrics.height();
+  const double columnWidth =
+      kLegendSample + kGap + metrics.horizontalAdvance("Right measured") + 3 * kGap;
+  struct Entry {
+    band::Channel channel;
+    bool measured;
+    QString text;
+  };
+  const Entry entries[] = {{band::Channel::Left, true, QStringLiteral("Left measured")},
+                           {band::Channel::Right, true, QStringLiteral("Right measured")},
+                           {band::Channel::Left, false, QStringLiteral("Left asked")},
+                           {band::Channel::Right, false, QStringLiteral("Right asked")}};
+  for (int i = 0; i < 4; ++i) {
+    const Entry& entry = entries[i];
+    const double left = area.left() + (i % 2) * columnWidth;
+    const double middle = area.top() - 2 * kGap - (1.5 - i / 2) * rowHeight;
+    painter.setPen(entry.measured ? measuredPen(entry.channel) : askedPen(entry.channel));
+    painter.drawLine(QPointF(left, middle), QPointF(left + kLegendSample, middle));
+    if (entry.measured) {
+      painter.setBrush(colourOf(entry.channel));
+      drawMarker(painter, QPointF(left + kLegendSample / 2, middle), entry.channel);
+      painter.setBrush(Qt::NoBrush);
+    }
+    painter.setPen(kTextColour);
+    painter.drawText(QRectF(left + kLegendSample + kGap, middle - rowHeight / 2,
+                            columnWidth - kLegendSample - kGap, rowHeight),
+                     Qt::AlignLeft | Qt::AlignVCenter, entry.text);
+  }
+}
+
+}  // namespace
+
+PlotMapping plotMapping(const FrequencyResponse& response, const QRectF& bounds,
+                        const QFont& font) {
+  const QFontMetricsF metrics(font);
+  const DbAxis axis = dbAxis(plottedLevels(response));
+  double labelWidth = metrics.horizontalAdvance(QStringLiteral("Mute"));
+  for (double db : {axis.top, axis.lowest})
+    labelWidth = std::max(labelWidth, metrics.horizontalAdvance(QString::number(db)));
+  const double nyquist = band::kBandsPerChannel * band::bandSpacing(response.samplingRate);
+  const double frequencyWidth = metrics.horizontalAdvance(
+      band::frequencyLabel(band::kBandsPerChannel, response.samplingRate));
+  const QRectF area = bounds.adjusted(labelWidth + 2 * kGap, 3 * kGap + 2 * metrics.height(),
+                                      -3 * kGap, -(frequencyWidth + 2 * kGap));
+  return PlotMapping(area, nyquist > 0 ? nyquist : 1, axis);
+}
+
+void paintResponse(QPainter& painter, const FrequencyResponse& response, const QRectF& bounds,
+                   const QFont& font, std::optional<double> cursorHz) {
+  painter.save();
+  painter.fillRect(bounds, Qt::white);
+  painter.setFont(font);
+  painter.setPen(kTextColour);
+  if (response.measured.empty()) {
+    painter.drawText(bounds, Qt::AlignCenter | Qt::TextWordWrap, kNoTransferFunctionText);
+    painter.restore();
+    return;
+  }
+  painter.setRenderHint(QPainter::Antialiasing);
+  const QFontMetricsF metrics(font);
+  const PlotMapping mapping = plotMapping(response, bounds, font);
+  drawGrid(painter, mapping, response, metrics);
+  if (cursorHz) {
+    const double x = mapping.x(*cursorHz);
+    painter.setPen(QPen(kTextColour, 1, Qt::DotLine));
+    painter.drawLine(QPointF(x, mapping.area().top()), QPointF(x, mapping.area().bottom()));
+  }
+  painter.setClipRect(mapping.area().adjusted(-kMarkerRadius - 1, -kMarkerRadius - 1,
+                                              kMarkerRadius + 1, kMarkerRadius + 1));
+  // The thin asked steps first: where a measured curve runs along the other
+  // channel's steps, the curve stays on top.
+  for (band::Channel channel : {band::Channel::Left, band::Channel::Right})
+    drawAsked(painter, mapping, response, channel);
+  for (band::Channel channel : {band::Channel::Left, band::Channel::Right})
+    drawMeasured(painter, mapping, response, channel);
+  painter.setClipping(false);
+  drawLegend(painter, mapping.area(), metrics);
+  painter.restore();
+}
+
+}  // namespace response

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+#include "response/frequency_response.h"
+
+// The frequency response as text: the rows of the table and of the CSV file,
+// the read-out under the pointer and the plot's accessible description.
+namespace response {
+
+// One frequency of the response, as the table and the CSV file show it:
+// Hz, left measured, right measured, left asked, right asked.
+struct ResponseRow {
+  double hz = 0;
+  double leftMeasuredDb = 0;
+  double rightMeasuredDb = 0;
+  double leftAskedDb = 0;
+  double rightAskedDb = 0;
+};
+
+// One row per measured frequency; none without a measurement.
+std::vector<ResponseRow> responseRows(const FrequencyResponse& response);
+
+// The column captions of the table and the CSV file.
+QStringList columnCaptions();
+
+// A measured level with two decimals, an asked one as a whole number; an
+// empty text for a level there is none of or for -infinity, which the table
+// shows as "Mute" (`silence`).
+QString measuredText(double db, const QString& silence);
+QString askedText(double db, const QString& silence);
+QString frequencyText(double hz);
+
+// The table's cells of a row, in column order.
+QStringList tableCells(const ResponseRow& row);
+
+// The CSV file: the captions, then one line per row, CR LF after each line;
+// Mute and missing levels as empty fields.
+QByteArray responseCsv(const std::vector<ResponseRow>& rows);
+
+// What the pointer at `hz` reads: the nearest measured frequency with the
+// measured and asked levels of both channels there.
+QString pointerReadout(const std::vector<ResponseRow>& rows, double hz);
+
+// The plot in words, for screen readers.
+QString plotDescription(const FrequencyResponse& response);
+
+}  // namespace response

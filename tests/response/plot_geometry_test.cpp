@@ -1,0 +1,102 @@
+#include "response/plot_geometry.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "tests/response/asked_response.h"
+#include "tests/support/qstring_printer.h"
+
+namespace {
+
+using response::DbAxis;
+using response::PlotMapping;
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+TEST(PlotGeometry, LevelAxisFollowsTheData) {
+  const struct {
+    std::vector<double> levels;
+    double top, lowest, step;
+  } cases[] = {
+      {{}, 4, -4, 1},                   // nothing to range: 6 dB around 0
+      {{0, 0, 0}, 4, -4, 1},            // all sliders at 0 dB
+      {{0, 12, 7.9}, 14, -2, 2},        // one band lifted by 12 dB
+      {{-20, 60}, 70, -30, 10},         // the sliders' whole range
+      {{-40, 60}, 80, -60, 20},         // down to the lowest ranged level
+      {{-kInf, -150, 0, 6}, 7, -1, 1},  // muted bands are left to the floor
+      {{kNaN, 3}, 7, -1, 1},            // a point without a level is left out
+      {{-3.5, -2}, 1, -6, 1},           // a narrow range is widened around its middle
+  };
+  for (const auto& c : cases) {
+    const DbAxis axis = response::dbAxis(c.levels);
+    EXPECT_EQ(axis.top, c.top) << c.levels.size() << " levels from " << c.levels.front();
+    EXPECT_EQ(axis.lowest, c.lowest);
+    EXPECT_EQ(axis.step, c.step);
+    EXPECT_EQ(axis.floor(), c.lowest - c.step);
+  }
+}
+
+// 0..12000 Hz across 600 pixels from x 100; +10 dB at y 50, the floor -15 dB
+// at y 350.
+const PlotMapping kMapping(QRectF(100, 50, 600, 300), 12000, DbAxis{10, -10, 5});
+
+TEST(PlotGeometry, MapsFrequenciesAndLevelsToPixels) {
+  const struct { double hz, x; } columns[] = {{0, 100}, {375, 118.75}, {6000, 400}, {12000, 700}};
+  for (const auto& c : columns) EXPECT_DOUBLE_EQ(kMapping.x(c.hz), c.x) << c.hz;
+  const struct {
+    double db, y;
+  } rows[] = {{10, 50}, {0, 170}, {-10, 290}, {-15, 350}, {-100, 350}, {-kInf, 350}};
+  for (const auto& r : rows) EXPECT_DOUBLE_EQ(kMapping.y(r.db), r.y) << r.db;
+  EXPECT_TRUE(std::isnan(kMapping.y(kNaN)));
+}
+
+TEST(PlotGeometry, FrequencyUnderAColumnStaysOnTheAxis) {
+  const struct { double x, hz; } cases[] = {{400, 6000}, {118.75, 375}, {0, 0}, {1000, 12000}};
+  for (const auto& c : cases) EXPECT_DOUBLE_EQ(kMapping.hzAt(c.x), c.hz) << c.x;
+}
+
+TEST(PlotGeometry, TicksAtTheBandEdgesAndEveryStepDownToMute) {
+  const auto frequencies = response::frequencyTicks(kMapping, 24000);
+  ASSERT_EQ(frequencies.size(), 16u);
+  EXPECT_EQ(frequencies[0].text, "750");
+  EXPECT_DOUBLE_EQ(frequencies[0].at, 137.5);
+  EXPECT_EQ(frequencies[15].text, "12000 Hz");
+  EXPECT_DOUBLE_EQ(frequencies[15].at, 700);
+
+  const auto levels = response::levelTicks(kMapping);
+  std::vector<QString> texts;
+  for (const auto& tick : levels) texts.push_back(tick.text);
+  EXPECT_EQ(texts, (std::vector<QString>{"-10", "-5", "0", "5", "10", "Mute"}));
+  EXPECT_DOUBLE_EQ(levels.front().at, 290);
+  EXPECT_DOUBLE_EQ(levels[4].at, 50);
+  EXPECT_DOUBLE_EQ(levels.back().at, 350);
+}
+
+TEST(PlotGeometry, AskedGainsAreFlatAcrossEachBand) {
+  const response::FrequencyResponse r =
+      askedResponse({{band::Channel::Right, 3, -10}, {band::Channel::Right, 16, 21}});
+  const QPolygonF steps = response::askedSteps(kMapping, r, band::Channel::Right);
+  ASSERT_EQ(steps.size(), 32);
+  EXPECT_EQ(steps[0], QPointF(100, 170));
+  EXPECT_EQ(steps[4], QPointF(137.5 + 37.5, 50));  // band 3 from 1500 Hz at +10 dB
+  EXPECT_EQ(steps[5], QPointF(212.5, 50));         // to 2250 Hz
+  EXPECT_EQ(steps[6], QPointF(212.5, 170));
+  EXPECT_EQ(steps[31], QPointF(700, 350));  // band 16 muted: on the floor
+  const QPolygonF left = response::askedSteps(kMapping, r, band::Channel::Left);
+  for (const QPointF& point : left) EXPECT_EQ(point.y(), 170);
+}
+
+TEST(PlotGeometry, MeasuredLineLeavesOutPointsWithoutALevel) {
+  response::FrequencyResponse r = askedResponse({});
+  r.measured = {{375, 0, 10}, {750, kNaN, -kInf}, {1125, -10, 0}};
+  const QPolygonF left = response::measuredLine(kMapping, r, band::Channel::Left);
+  EXPECT_EQ(left, (QPolygonF{QPointF(118.75, 170), QPointF(156.25, 290)}));
+  const QPolygonF right = response::measuredLine(kMapping, r, band::Channel::Right);
+  EXPECT_EQ(right, (QPolygonF{QPointF(118.75, 50), QPointF(137.5, 350), QPointF(156.25, 170)}));
+}
+
+}  // namespace

@@ -1,0 +1,322 @@
+// The "Frequency Response" window on the offscreen platform, over a
+// recording DSP library: when it measures, what it draws and what it saves.
+#include "app/response/response_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QSvgRenderer>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
+#include <bit>
+#include <memory>
+
+#include "app/audio_anc.h"
+#include "app/band_slider.h"
+#include "app/response/response_plot.h"
+#include "response/response_painter.h"
+#include "response/response_text.h"
+#include "tests/support/fake_platform.h"
+#include "tests/support/recording_dsp_library.h"
+
+using band::Channel;
+
+namespace {
+
+uint32_t wordOf(float v) { return std::bit_cast<uint32_t>(v); }
+
+bool isInk(const QColor& c, Channel channel) {
+  const bool blue = channel == Channel::Left;
+  const int strong = blue ? c.blue() : c.red();
+  const int weak = std::max(c.green(), blue ? c.red() : c.blue());
+  return strong > 180 && weak < 120;
+}
+
+// Whether the channel's colour is within 3 pixels of `at`.
+bool inkNear(const QImage& image, QPointF at, Channel channel) {
+  for (int dy = -3; dy <= 3; ++dy)
+    for (int dx = -3; dx <= 3; ++dx) {
+      const QPoint p(qRound(at.x()) + dx, qRound(at.y()) + dy);
+      if (image.rect().contains(p) && isInk(image.pixelColor(p), channel)) return true;
+    }
+  return false;
+}
+
+int inkCount(const QImage& image, Channel channel) {
+  int count = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) count += isInk(image.pixelColor(x, y), channel);
+  return count;
+}
+
+}  // namespace
+
+class ResponseWindowTest : public QObject {
+  Q_OBJECT
+
+ private:
+  CallLog log;
+  std::unique_ptr<RecordingDspLibrary> dsp;
+  std::unique_ptr<FakePlatform> platform;
+  std::unique_ptr<TAudioANC> window;
+  QTemporaryDir folder;
+
+  void start() {
+    window = std::make_unique<TAudioANC>(*platform, *dsp);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+  }
+  ResponseWindow* openWithCtrlR() {
+    QTest::keyClick(window.get(), Qt::Key_R, Qt::ControlModifier);
+    return window->frequencyResponseWindow();
+  }
+  int measurements() const {
+    const auto calls = log.calls();
+    return static_cast<int>(std::count(calls.begin(), calls.end(), "VX_DSPFuncRx 201"));
+  }
+  int programmings() const {
+    const auto calls = log.calls();
+    return static_cast<int>(std::count(calls.begin(), calls.end(), "VX_DSPFuncTx 100 128"));
+  }
+  QPushButton* button(QWidget* parent, const QString& caption) {
+    for (QPushButton* b : parent->findChildren<QPushButton*>())
+      if (b->text() == caption) return b;
+    return nullptr;
+  }
+  // The image painted for the response window's current measurement checks
+  // out: the right channel (+12 dB) in red and the left (0 dB) in blue where
+  // the mapping puts them, at a band centre and at the last point.
+  void checkColours(const QImage& image, const response::FrequencyResponse& r, const QFont& font) {
+    const response::PlotMapping mapping =
+        response::plotMapping(r, QRectF(QPointF(0, 0), image.size()), font);
+    for (double hz : {1875.0, 6375.0, 12000.0}) {
+      QVERIFY2(inkNear(image, {mapping.x(hz), mapping.y(12.0412)}, Channel::Right),
+               qPrintable(QString::number(hz)));
+      QVERIFY2(inkNear(image, {mapping.x(hz), mapping.y(0)}, Channel::Left),
+               qPrintable(QString::number(hz)));
+      QVERIFY(!inkNear(image, {mapping.x(hz), mapping.y(6)}, Channel::Right));
+    }
+  }
+
+ private slots:
+  void init() {
+    log = CallLog{};
+    dsp = std::make_unique<RecordingDspLibrary>(log);
+    platform = std::make_unique<FakePlatform>(log);
+    // The right channel measures 4.0 (+12.04 dB) everywhere, the left 1.0.
+    dsp->replySizes[201] = 256;
+    dsp->replyWords.assign(64, wordOf(1.0f));
+    std::fill(dsp->replyWords.begin(), dsp->replyWords.begin() + 32, wordOf(4.0f));
+  }
+  void cleanup() {
+    window.reset();
+    platform.reset();
+    dsp.reset();
+  }
+
+  void viewMenuBesideSettingsOpensTheWindowWithCtrlR() {
+    start();
+    QStringList menus;
+    for (QAction* menu : window->menuBar()->actions()) menus << menu->text();
+    QCOMPARE(menus, (QStringList{"&Settings", "&View"}));
+    const QList<QAction*> items = window->menuBar()->actions()[1]->menu()->actions();
+    QCOMPARE(items.size(), 1);
+    QCOMPARE(items[0]->text(), QStringLiteral("Frequency &Response"));
+    QCOMPARE(items[0]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_R));
+
+    log.clear();
+    ResponseWindow* response = openWithCtrlR();
+    QVERIFY(response != nullptr);
+    QVERIFY(response->isVisible());
+    QVERIFY(!response->isModal());
+    QCOMPARE(response->windowTitle(), QStringLiteral("Frequency Response"));
+    // Opening measures at once, with the calls and waits of "Read Tx
+    // Function" and without its boxes.
+    QCOMPARE(log.calls(), (std::vector<std::string>{"VX_DSPFuncTx 201 0", "Sleep 100",
+                                                    "VX_DSPFuncRx 201", "VX_GetIntArray 64"}));
+    QVERIFY(platform->boxes.empty());
+    QCOMPARE(response->frequencyResponse().measured.size(), 32u);
+    // Asked again while open, it measures nothing more.
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QCOMPARE(openWithCtrlR(), response);
+    QCOMPARE(measurements(), 1);
+    // Resizable, unlike the main window.
+    response->resize(900, 600);
+    QCOMPARE(response->size(), QSize(900, 600));
+  }
+
+  void measuresOnceWhenTheOperatorStopsMoving() {
+    start();
+    ResponseWindow* response = openWithCtrlR();
+    window->activateWindow();
+    BandSlider* slider = window->slider(Channel::Right, 3);
+    slider->setFocus();
+    const int programmedBefore = programmings();
+    for (int i = 0; i < 10; ++i) {
+      QTest::keyClick(slider, Qt::Key_Up);
+      QTest::qWait(60);  // the event loop runs, the quiet time has not passed
+      QCOMPARE(measurements(), 1);
+      QVERIFY(response->measurementDue());
+    }
+    QCOMPARE(programmings(), programmedBefore + 10);
+    QTRY_COMPARE_WITH_TIMEOUT(measurements(), 2, 3000);
+    QTest::qWait(2 * ResponseWindow::kQuietMilliseconds);
+    QCOMPARE(measurements(), 2);
+    QVERIFY(!response->measurementDue());
+    const auto calls = log.calls();
+    QCOMPARE(calls.back(), std::string("VX_GetIntArray 64"));
+    // The asked steps follow the sliders: right band 3 now asks +10 dB.
+    const auto& asked = response->frequencyResponse().asked;
+    QCOMPARE(asked[band::wordIndex(Channel::Right, 3)], -10);
+  }
+
+  void waitsWhileAReportBoxIsOpen() {
+    start();
+    openWithCtrlR();
+    window->slider(Channel::Left, 1)->setValue(-3);
+    QVERIFY(window->frequencyResponseWindow()->measurementDue());
+    // The operator reads each box for longer than the quiet time.
+    platform->whileBoxIsOpen = [](const QString&) {
+      QTest::qWait(2 * ResponseWindow::kQuietMilliseconds);
+    };
+    log.clear();
+    button(window.get(), QStringLiteral("Read Tx Function"))->click();
+    QCOMPARE(log.calls(),
+             (std::vector<std::string>{"VX_DSPFuncTx 201 0", "Sleep 100", "VX_DSPFuncRx 201",
+                                       "MessageBox", "VX_GetIntArray 64", "MessageBox"}));
+    // Once the report has ended, the measurement that waited is made.
+    QTRY_COMPARE_WITH_TIMEOUT(measurements(), 2, 3000);
+    QCOMPARE(log.calls().size(), 10u);
+  }
+
+  void aReplyOfSizeZeroShowsThatThereIsNoTransferFunction() {
+    dsp->replySizes.clear();
+    start();
+    ResponseWindow* response = openWithCtrlR();
+    QVERIFY(response->frequencyResponse().measured.empty());
+    QCOMPARE(response->plot()->accessibleDescription(),
+             QStringLiteral("The DSP gave no transfer function."));
+    QCOMPARE(response->table()->rowCount(), 0);
+    QVERIFY(!button(response, QStringLiteral("Save Image..."))->isEnabled());
+    QVERIFY(!button(response, QStringLiteral("Save Data..."))->isEnabled());
+    const QImage shown = response->plot()->grab().toImage();
+    QCOMPARE(inkCount(shown, Channel::Left), 0);
+    QCOMPARE(inkCount(shown, Channel::Right), 0);
+    bool noteShown = false;
+    for (QLabel* label : response->findChildren<QLabel*>())
+      noteShown |= label->text() == QStringLiteral("The DSP gave no transfer function");
+    QVERIFY(noteShown);
+  }
+
+  void plotShowsBothChannelsInTheirColours() {
+    start();
+    ResponseWindow* response = openWithCtrlR();
+    QVERIFY(QTest::qWaitForWindowExposed(response));
+    const QImage shown = response->plot()->grab().toImage();
+    checkColours(shown, response->frequencyResponse(), response->plot()->font());
+  }
+
+  void savesThePlotAsPngAndSvg() {
+    start();
+    ResponseWindow* response = openWithCtrlR();
+    const QString png = folder.filePath("plot.png");
+    const QString svg = folder.filePath("plot.SVG");
+    platform->savePaths = {png, svg};
+    button(response, QStringLiteral("Save Image..."))->click();
+    button(response, QStringLiteral("Save Image..."))->click();
+    QVERIFY(platform->boxes.empty());
+    QCOMPARE(platform->dialogSetups.at(0).filter, QStringLiteral("*.png *.svg"));
+
+    QImage image;
+    QVERIFY(image.load(png, "PNG"));
+    QVERIFY(image.width() >= 640 && image.height() >= 400);
+    checkColours(image, response->frequencyResponse(), response->plot()->font());
+
+    QSvgRenderer renderer(svg);
+    QVERIFY(renderer.isValid());
+    QCOMPARE(renderer.viewBoxF(), QRectF(QPointF(0, 0), image.size()));
+    QImage drawn(image.size(), QImage::Format_RGB32);
+    drawn.fill(Qt::white);
+    QPainter painter(&drawn);
+    renderer.render(&painter);
+    painter.end();
+    checkColours(drawn, response->frequencyResponse(), response->plot()->font());
+  }
+
+  void savesTheTableAsCsvAndReportsAFailedWrite() {
+    start();
+    ResponseWindow* response = openWithCtrlR();
+    const QString csv = folder.filePath("response.csv");
+    platform->savePaths = {csv, folder.filePath("no folder/response.csv")};
+    button(response, QStringLiteral("Save Data..."))->click();
+    QFile file(csv);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    QCOMPARE(lines.size(), 34);  // header, 32 rows, nothing after the last CR LF
+    QCOMPARE(lines[0], QByteArray("Hz,Left measured dB,Right measured dB,Left asked dB,"
+                                  "Right asked dB\r"));
+    QCOMPARE(lines[5], QByteArray("1875,0.00,12.04,0,0\r"));
+    QCOMPARE(platform->dialogSetups.at(0).filter, QStringLiteral("*.csv"));
+
+    button(response, QStringLiteral("Save Data..."))->click();
+    QCOMPARE(platform->boxes.size(), 1u);
+    QVERIFY2(platform->boxes[0].text.startsWith("The data was not saved to " +
+                                                folder.filePath("no folder/response.csv") + ":\r"),
+             qPrintable(platform->boxes[0].text));
+  }
+
+  void tableAndDescriptionTellTheSameNumbers() {
+    start();
+    ResponseWindow* response = openWithCtrlR();
+    QCOMPARE(response->tabs()->tabText(1), QStringLiteral("Table"));
+    QTableWidget* table = response->table();
+    QCOMPARE(table->rowCount(), 32);
+    QCOMPARE(table->columnCount(), 5);
+    QCOMPARE(table->horizontalHeaderItem(2)->text(), QStringLiteral("Right measured dB"));
+    QCOMPARE(table->item(4, 0)->text(), QStringLiteral("1875"));
+    QCOMPARE(table->item(4, 1)->text(), QStringLiteral("0.00"));
+    QCOMPARE(table->item(4, 2)->text(), QStringLiteral("12.04"));
+    const QString description = response->plot()->accessibleDescription();
+    QVERIFY2(description.contains("Right measured: 12.04 to 12.04 dB."), qPrintable(description));
+    QVERIFY(!response->plot()->accessibleName().isEmpty());
+  }
+
+  void pointingReadsTheLevelsThere() {
+    start();
+    ResponseWindow* response = openWithCtrlR();
+    QVERIFY(QTest::qWaitForWindowExposed(response));
+    ResponsePlot* plot = response->plot();
+    const response::PlotMapping mapping =
+        response::plotMapping(response->frequencyResponse(), plot->rect(), plot->font());
+    const QPointF at(mapping.x(1900), mapping.y(3));
+    QMouseEvent move(QEvent::MouseMove, at, plot->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(plot, &move);
+    QCOMPARE(response->readout(), QStringLiteral("1875 Hz    Left: measured 0.00 dB, asked 0 dB    "
+                                                 "Right: measured 12.04 dB, asked 0 dB"));
+  }
+
+  void closesWithTheMainWindowBeforeTheLibrary() {
+    start();
+    ResponseWindow* response = openWithCtrlR();
+    window->slider(Channel::Left, 1)->setValue(-3);
+    QVERIFY(response->measurementDue());
+    QVERIFY(window->close());
+    QVERIFY(!response->isVisible());
+    QTest::qWait(2 * ResponseWindow::kQuietMilliseconds);
+    QCOMPARE(log.calls().back(), std::string("VX_Close"));
+  }
+};
+
+QTEST_MAIN(ResponseWindowTest)
+#include "response_window_test.moc"
