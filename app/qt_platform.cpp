@@ -88,7 +88,12 @@ void QtPlatform::sleep(int milliseconds) {
 QTime QtPlatform::localTime() { return QTime::currentTime(); }
 
 QString QtPlatform::timeSeparator() {
-  return timeSeparatorOf(QLocale::system().timeFormat(QLocale::LongFormat));
+  // The locale is read from the environment once, when Qt starts, so its time
+  // format cannot change while the program runs; worked out at the first
+  // programming, it is kept for every later one.
+  if (timeSeparator_.isEmpty())
+    timeSeparator_ = timeSeparatorOf(QLocale::system().timeFormat(QLocale::LongFormat));
+  return timeSeparator_;
 }
 
 void QtPlatform::messageBox(const QString& text, TextPitch pitch) {

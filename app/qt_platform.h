@@ -32,4 +32,5 @@ class QtPlatform final : public Platform {
  private:
   QString applicationTitle_;
   QString dspLibraryFileName_;
+  QString timeSeparator_;
 };
