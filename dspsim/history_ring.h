@@ -1,0 +1,38 @@
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <vector>
+
+namespace dspsim {
+
+// The latest input samples of one channel, so that a filter taking over
+// mid-stream can start from the same past as the one it replaces. Written by
+// the audio thread only; sized once, never allocates afterwards.
+class HistoryRing {
+ public:
+  // Keeps at least `capacity` samples; all zero (silence) at first.
+  explicit HistoryRing(std::size_t capacity)
+      : samples_(std::bit_ceil(capacity), 0.0), mask_(samples_.size() - 1) {}
+
+  std::size_t capacity() const { return samples_.size(); }
+
+  void Append(const double* samples, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) samples_[(end_ + i) & mask_] = samples[i];
+    end_ += count;
+  }
+
+  // Copies the `count` samples that start `back` samples before the newest
+  // one's end (back >= count, back <= capacity()) into `target`.
+  void CopyPast(std::size_t back, std::size_t count, double* target) const {
+    const std::size_t start = end_ - back;
+    for (std::size_t i = 0; i < count; ++i) target[i] = samples_[(start + i) & mask_];
+  }
+
+ private:
+  std::vector<double> samples_;
+  std::size_t mask_;
+  std::size_t end_ = 0;
+};
+
+}  // namespace dspsim
