@@ -175,7 +175,8 @@ int main(int argc, char** argv) {
   }
   signalfd_siginfo info{};
   if (::read(signals, &info, sizeof info) == sizeof info) {
-    std::fprintf(stderr, "zirovivizur-dsp: stopping on %s\n", strsignal(static_cast<int>(info.ssi_signo)));
+    std::fprintf(stderr, "zirovivizur-dsp: stopping on %s\n",
+                 strsignal(static_cast<int>(info.ssi_signo)));
   }
   dsp.Stop();
   ::close(signals);

@@ -30,6 +30,8 @@ constexpr char kDefaultSinkKey[] = "default.audio.sink";
 constexpr char kConfiguredSinkKey[] = "default.configured.audio.sink";
 constexpr char kTargetKey[] = "target.object";
 
+constexpr uint32_t kLikelyRate = 48000;
+
 // How long leaving waits for the server to take back the default output.
 constexpr int kGoodbyeSeconds = 1;
 
@@ -97,7 +99,8 @@ struct PipeWireSink::Impl {
   void ApplyGains() {
     if (!engine_owner) return;
     std::array<float, kGainWordCount> words{};
-    std::ranges::transform(gains, words.begin(), [](uint32_t w) { return std::bit_cast<float>(w); });
+    std::ranges::transform(gains, words.begin(),
+                           [](uint32_t w) { return std::bit_cast<float>(w); });
     engine_owner->setGainWords(words);
   }
 
@@ -111,7 +114,8 @@ struct PipeWireSink::Impl {
       return;  // a rate the engine cannot serve; the old engine plays on
     }
     std::array<float, kGainWordCount> words{};
-    std::ranges::transform(gains, words.begin(), [](uint32_t w) { return std::bit_cast<float>(w); });
+    std::ranges::transform(gains, words.begin(),
+                           [](uint32_t w) { return std::bit_cast<float>(w); });
     fresh->setGainWords(words);
     fresh->waitUntilDesigned();
     // The audio thread may be inside the old engine right now: it stays
@@ -124,6 +128,7 @@ struct PipeWireSink::Impl {
 
   // The delay the filter adds, so the graph can line our sound up with others.
   void DeclareLatency() {
+    if (!capture) return;
     spa_process_latency_info info{};
     info.rate = static_cast<uint32_t>(engine_owner->latencyFrames());
     std::array<uint8_t, 256> buffer{};
@@ -391,22 +396,23 @@ struct PipeWireSink::Impl {
       events.process = OnPlaybackProcess;
       return events;
     }();
-    capture = MakeStream(kSinkName,
-                         pw_properties_new(PW_KEY_NODE_NAME, kSinkName, PW_KEY_NODE_DESCRIPTION,
-                                           kSinkDescription, PW_KEY_MEDIA_CLASS, "Audio/Sink",
-                                           nullptr),
-                         &capture_listener, &kCaptureEvents);
-    playback = MakeStream(
-        kOutputName,
-        pw_properties_new(PW_KEY_NODE_NAME, kOutputName, PW_KEY_NODE_DESCRIPTION,
-                          kOutputDescription, PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY,
-                          "Playback", PW_KEY_NODE_PASSIVE, "true", "stream.dont-remix", "true",
-                          nullptr),
-        &playback_listener, &kPlaybackEvents);
+    capture =
+        MakeStream(kSinkName,
+                   pw_properties_new(PW_KEY_NODE_NAME, kSinkName, PW_KEY_NODE_DESCRIPTION,
+                                     kSinkDescription, PW_KEY_MEDIA_CLASS, "Audio/Sink", nullptr),
+                   &capture_listener, &kCaptureEvents);
+    playback = MakeStream(kOutputName,
+                          pw_properties_new(PW_KEY_NODE_NAME, kOutputName, PW_KEY_NODE_DESCRIPTION,
+                                            kOutputDescription, PW_KEY_MEDIA_TYPE, "Audio",
+                                            PW_KEY_MEDIA_CATEGORY, "Playback", PW_KEY_NODE_PASSIVE,
+                                            "true", "stream.dont-remix", "true", nullptr),
+                          &playback_listener, &kPlaybackEvents);
     if (!capture || !playback) return false;
-    const auto common = static_cast<pw_stream_flags>(PW_STREAM_FLAG_AUTOCONNECT |
-                                                     PW_STREAM_FLAG_MAP_BUFFERS |
-                                                     PW_STREAM_FLAG_RT_PROCESS);
+    // Most graphs run at this rate: the engine is ready before the first
+    // sound instead of being designed while the sound starts.
+    UseRate(kLikelyRate);
+    const auto common = static_cast<pw_stream_flags>(
+        PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS | PW_STREAM_FLAG_RT_PROCESS);
     return ConnectStream(capture, PW_DIRECTION_INPUT, common) &&
            ConnectStream(playback, PW_DIRECTION_OUTPUT,
                          static_cast<pw_stream_flags>(common | PW_STREAM_FLAG_TRIGGER));
