@@ -32,8 +32,8 @@ constexpr char kUsage[] =
     "\n"
     "  --keep-default   leave the default output as it is (by default the\n"
     "                   equalizer becomes the default while it runs)\n"
-    "  --phase MODE     linear (the default: no phase distortion, about 11 ms\n"
-    "                   of delay) or minimum (little delay)\n"
+    "  --phase MODE     linear (the default: no phase distortion, 21.3 ms of\n"
+    "                   delay) or minimum (a few ms of delay, phase distortion)\n"
     "\n"
     "Socket: $RUDEVOVED_SOCKET, else $XDG_RUNTIME_DIR/zirovivizur/dsp.socket.\n"
     "State:  $XDG_STATE_HOME/zirovivizur/dsp-state.\n";

@@ -327,8 +327,11 @@ struct PipeWireSink::Impl {
 
   pw_stream* MakeStream(const char* name, pw_properties* props, spa_hook* hook,
                         const pw_stream_events* events) {
-    pw_properties_set(props, PW_KEY_NODE_LINK_GROUP,
-                      ("coravel_equalizer-" + std::to_string(::getpid())).c_str());
+    // One group: both halves run in the same cycle of the same driver. One
+    // link group: the session manager never links our output to our input.
+    const std::string group = "coravel_equalizer-" + std::to_string(::getpid());
+    pw_properties_set(props, PW_KEY_NODE_GROUP, group.c_str());
+    pw_properties_set(props, PW_KEY_NODE_LINK_GROUP, group.c_str());
     pw_properties_set(props, SPA_KEY_AUDIO_POSITION, "FL,FR");
     pw_properties_set(props, PW_KEY_AUDIO_CHANNELS, "2");
     pw_stream* stream = pw_stream_new(core, name, props);
