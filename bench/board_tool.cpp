@@ -10,7 +10,8 @@
 //     of the output device, at 48000 Hz) while it programs the board, in
 //     turn, with every band muted and every band at 0 dB (words, then
 //     function 100), and prints the milliseconds from each function 100 to
-//     the output reaching the new level;
+//     the output reaching the new level (muted: 40 dB below the noise's mean
+//     level; 0 dB: within 6 dB of it), as read from the recording;
 //   board_tool moves SECONDS
 //     moves one slider every 100 ms, as an operator dragging it, for SECONDS.
 #include <unistd.h>
@@ -152,13 +153,16 @@ int Reaction(int rounds) {
   const auto muted = dspsim::FilledGains(dspsim::kMuteWord);
   Program(*connection, unity);
   std::this_thread::sleep_for(std::chrono::seconds(1));
-  // The level of the noise at 0 dB, as the recording shows it.
-  double loud = 0;
+  // The mean level of the noise at 0 dB, as the recording shows it.
+  double sum = 0;
+  int count = 0;
   levels.MillisecondsUntil(Clock::now(), [&](double rms) {
-    loud = std::max(loud, rms);
+    sum += rms;
+    ++count;
     return false;
   });
-  if (loud <= 0) {
+  const double loud = count > 0 ? sum / count : 0;
+  if (loud <= 1e-6) {
     std::fprintf(stderr, "board_tool: the output is silent\n");
     return 1;
   }
@@ -169,7 +173,7 @@ int Reaction(int rounds) {
     const auto sent = Clock::now();
     connection->Call(board::TransmitRequest(VX_FUNC_PROGRAM, 128));
     const double ms = levels.MillisecondsUntil(sent, [&](double rms) {
-      return mute ? rms < loud * 0.01 : rms > loud * 0.7;
+      return mute ? rms < loud * 0.01 : rms > loud * 0.5;
     });
     std::printf("%s %.1f\n", mute ? "mute" : "unity", ms);
     times.push_back(ms < 0 ? 1e9 : ms);

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <bit>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <stdexcept>
@@ -123,19 +124,28 @@ struct PipeWireSink::Impl {
     engine.store(fresh.get(), std::memory_order_release);
     if (engine_owner) retired.push_back(std::move(engine_owner));
     engine_owner = std::move(fresh);
-    DeclareLatency();
+    std::fprintf(stderr, "zirovivizur-dsp: equalizing at %u Hz, %s phase, delay %zu frames (%.1f ms)\n",
+                 rate, options.phase == PhaseMode::linear ? "linear" : "minimum",
+                 engine_owner->latencyFrames(),
+                 1000.0 * static_cast<double>(engine_owner->latencyFrames()) / rate);
   }
 
-  // The delay the filter adds, so the graph can line our sound up with others.
-  void DeclareLatency() {
-    if (!capture) return;
-    spa_process_latency_info info{};
-    info.rate = static_cast<uint32_t>(engine_owner->latencyFrames());
+  // The graph learns how late sound is by the latency each port reports,
+  // passed from stream to stream through every node on the way. What one
+  // half of the sink is told is handed to the other half with the filter's
+  // delay added, so that players downstream and upstream can line our sound
+  // up with everything else (a video's pictures, say).
+  void PassLatency(const spa_pod* param, pw_stream* other) {
+    spa_latency_info info{};
+    if (other == nullptr || spa_latency_parse(param, &info) < 0) return;
+    const auto delay = static_cast<uint32_t>(engine_owner ? engine_owner->latencyFrames() : 0);
+    info.min_rate += delay;
+    info.max_rate += delay;
     std::array<uint8_t, 256> buffer{};
     spa_pod_builder builder{};
     spa_pod_builder_init(&builder, buffer.data(), buffer.size());
-    const spa_pod* param = spa_process_latency_build(&builder, SPA_PARAM_ProcessLatency, &info);
-    pw_stream_update_params(capture, &param, 1);
+    const spa_pod* latency = spa_latency_build(&builder, SPA_PARAM_Latency, &info);
+    pw_stream_update_params(other, &latency, 1);
   }
 
   // Audio thread: the newest block played into the sink, equalized, out.
@@ -304,6 +314,7 @@ struct PipeWireSink::Impl {
 
   static void OnCaptureParam(void* data, uint32_t id, const spa_pod* param) {
     auto* self = static_cast<Impl*>(data);
+    if (id == SPA_PARAM_Latency && param != nullptr) self->PassLatency(param, self->playback);
     if (id != SPA_PARAM_Format || param == nullptr) return;
     spa_audio_info_raw info{};
     if (spa_format_audio_raw_parse(param, &info) < 0 || info.rate == 0) return;
@@ -317,6 +328,11 @@ struct PipeWireSink::Impl {
   }
 
   static void OnPlaybackProcess(void* data) { static_cast<Impl*>(data)->Process(); }
+
+  static void OnPlaybackParam(void* data, uint32_t id, const spa_pod* param) {
+    auto* self = static_cast<Impl*>(data);
+    if (id == SPA_PARAM_Latency && param != nullptr) self->PassLatency(param, self->capture);
+  }
 
   static void OnPlaybackState(void* data, pw_stream_state, pw_stream_state state, const char*) {
     auto* self = static_cast<Impl*>(data);
@@ -396,6 +412,7 @@ struct PipeWireSink::Impl {
       pw_stream_events events{};
       events.version = PW_VERSION_STREAM_EVENTS;
       events.state_changed = OnPlaybackState;
+      events.param_changed = OnPlaybackParam;
       events.process = OnPlaybackProcess;
       return events;
     }();
