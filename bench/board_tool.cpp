@@ -169,12 +169,12 @@ int Reaction(int rounds) {
   std::vector<double> times;
   for (int round = 0; round < rounds; ++round) {
     const bool mute = round % 2 == 0;
-    connection->Call(board::PutRequest({(mute ? muted : unity).begin(), (mute ? muted : unity).end()}));
+    connection->Call(
+        board::PutRequest({(mute ? muted : unity).begin(), (mute ? muted : unity).end()}));
     const auto sent = Clock::now();
     connection->Call(board::TransmitRequest(VX_FUNC_PROGRAM, 128));
-    const double ms = levels.MillisecondsUntil(sent, [&](double rms) {
-      return mute ? rms < loud * 0.01 : rms > loud * 0.5;
-    });
+    const double ms = levels.MillisecondsUntil(
+        sent, [&](double rms) { return mute ? rms < loud * 0.01 : rms > loud * 0.5; });
     std::printf("%s %.1f\n", mute ? "mute" : "unity", ms);
     times.push_back(ms < 0 ? 1e9 : ms);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));

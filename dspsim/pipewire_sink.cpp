@@ -19,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+#include "dspsim/default_node.h"
+
 namespace dspsim {
 namespace {
 
@@ -39,22 +41,6 @@ constexpr int kGoodbyeSeconds = 1;
 std::string NameJson(const std::string& name) { return "{ \"name\": \"" + name + "\" }"; }
 
 }  // namespace
-
-std::string DefaultNodeName(const std::string& json) {
-  const std::size_t key = json.find("\"name\"");
-  if (key == std::string::npos) return {};
-  const std::size_t colon = json.find(':', key + 6);
-  if (colon == std::string::npos) return {};
-  const std::size_t open = json.find('"', colon + 1);
-  if (open == std::string::npos) return {};
-  std::string name;
-  for (std::size_t i = open + 1; i < json.size(); ++i) {
-    if (json[i] == '"') return name;
-    if (json[i] == '\\' && i + 1 < json.size()) ++i;
-    name += json[i];
-  }
-  return {};  // no closing quote
-}
 
 struct PipeWireSink::Impl {
   explicit Impl(Options o) : options(o), silence(AudioEngine::kMaxBlockFrames, 0.0f) {}
@@ -124,7 +110,8 @@ struct PipeWireSink::Impl {
     engine.store(fresh.get(), std::memory_order_release);
     if (engine_owner) retired.push_back(std::move(engine_owner));
     engine_owner = std::move(fresh);
-    std::fprintf(stderr, "zirovivizur-dsp: equalizing at %u Hz, %s phase, delay %zu frames (%.1f ms)\n",
+    std::fprintf(stderr,
+                 "zirovivizur-dsp: equalizing at %u Hz, %s phase, delay %zu frames (%.1f ms)\n",
                  rate, options.phase == PhaseMode::linear ? "linear" : "minimum",
                  engine_owner->latencyFrames(),
                  1000.0 * static_cast<double>(engine_owner->latencyFrames()) / rate);
@@ -215,7 +202,12 @@ struct PipeWireSink::Impl {
   void TakeDefault() {
     if (options.keep_default || holding_default || !metadata_ready) return;
     holding_default = true;
+    // Our own name there is left from a board that could not give the
+    // default back (killed): nothing of the user's to restore.
     configured_before = configured_now;
+    if (configured_before && DefaultNodeName(*configured_before) == kSinkName) {
+      configured_before.reset();
+    }
     if (effective_default != kSinkName) output = effective_default;
     SetDefault(kOurDefaultJson);
     PointOutput();

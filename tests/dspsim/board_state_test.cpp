@@ -6,6 +6,7 @@
 #include "dsp/rudevoved.h"
 #include "dspsim/board_service.h"
 #include "dspsim/board_state_file.h"
+#include "dspsim/default_node.h"
 #include "tests/dspsim/board_fixture.h"
 
 namespace {
@@ -84,6 +85,19 @@ TEST(BoardStateTest, RestoreBringsBackTheBoardThatWasSaved) {
     EXPECT_EQ(after.dsp().staged(), before.dsp().staged());
     EXPECT_EQ(after.dsp().session_open(), !close);
   }
+}
+
+TEST(DefaultNodeTest, NameFromTheSessionManagersValue) {
+  const std::pair<std::string, std::string> cases[] = {
+      {R"({"name":"test_output"})", "test_output"},
+      {R"({ "name": "alsa_output.pci-0000_00_1f.3.analog-stereo" })",
+       "alsa_output.pci-0000_00_1f.3.analog-stereo"},
+      {R"({ "name": "odd \"quoted\" name" })", "odd \"quoted\" name"},
+      {R"({ "name": "unterminated)", ""},
+      {R"({ "other": "x" })", ""},
+      {"", ""},
+  };
+  for (const auto& [json, name] : cases) EXPECT_EQ(dspsim::DefaultNodeName(json), name) << json;
 }
 
 }  // namespace
