@@ -73,6 +73,10 @@ CONF
   wait_for_node_quietly reference_convolver 20 || { echo "the convolver did not start" >&2; exit 1; }
 }
 
+wait_for_node_gone() {
+  for _ in $(seq 100); do has_node "$1" || return 0; sleep 0.1; done
+}
+
 start_board() {
   "$bin/zirovivizur-dsp" --keep-default --phase "$1" 2>>"$work/board.log" &
   board_pid=$!
@@ -81,11 +85,14 @@ start_board() {
   "$bin/board_tool" program preset
 }
 
-# The latency a node declares for its processing, in frames, from the graph.
-declared_latency() {
-  pw-dump | jq -r --arg name "$1" '.[] | select(.info.props["node.name"] == $name)
-    | .info.params.ProcessLatency[0].rate // 0'
+# The latency the graph reports on the board's output ports (frames), and
+# the filter delay the board reports for itself.
+graph_latency() {
+  pw-dump | jq -r '[.[] | select(.type == "PipeWire:Interface:Port"
+    and (.info.props["port.alias"] // "" | startswith("Coravel Equalizer output")))
+    | .info.params.Latency[]? | select(.direction == "Input") | .maxRate] | max // 0'
 }
+board_delay() { grep -o 'delay [0-9]* frames ([0-9.]* ms)' "$work/board.log" | tail -n 1; }
 
 side_by_side() {
   local mode=$1 board_start convolver_start board_used convolver_used players=()
@@ -103,21 +110,22 @@ side_by_side() {
   sleep "$seconds"
   board_used=$(($(cpu_ticks "$board_pid") - board_start))
   convolver_used=$(($(cpu_ticks "$convolver_pid") - convolver_start))
-  echo "phase $mode: declared latency $(declared_latency coravel_equalizer) frames at 48 kHz"
+  echo "phase $mode: the board reports a $(board_delay); the graph reports $(graph_latency) frames on its output"
   awk -v b="$board_used" -v c="$convolver_used" -v t="$seconds" -v hz="$ticks_per_second" -v mode="$mode" 'BEGIN {
     printf "phase %s, %d s: board %.2f%% of a core, filter-chain convolver %.2f%%, ratio %.2f\n",
       mode, t, 100 * b / hz / t, 100 * c / hz / t, (c > 0 ? b / c : 0) }'
-  if [ "$mode" = linear ]; then
-    echo "reaction, programming to new level at the output (20 programmings):"
-    mkfifo "$work/levels"
-    pw-record --format f32 --latency 256 -P '{ stream.capture.sink=true }' --target test_output - \
-      >"$work/levels" 2>/dev/null &
-    local recorder=$!
-    pids+=("$recorder")
-    "$bin/board_tool" reaction 20 <"$work/levels" | tail -n 1
-    kill "$recorder" 2>/dev/null || true
-  fi
-  kill "${players[@]}" "$convolver_pid" 2>/dev/null || true
+  # The reaction is read from the output device alone: the convolver, which
+  # plays there too, goes first.
+  kill "${players[1]}" "$convolver_pid" 2>/dev/null || true
+  wait_for_node_gone reference_convolver
+  echo "phase $mode, reaction, programming to the new level at the output (20 programmings):"
+  mkfifo "$work/levels-$mode"
+  pw-record --format f32 --latency 256 -P '{ stream.capture.sink=true }' --target test_output - \
+    >"$work/levels-$mode" 2>/dev/null &
+  local recorder=$!
+  pids+=("$recorder")
+  "$bin/board_tool" reaction 20 <"$work/levels-$mode" | tail -n 1
+  kill "$recorder" "${players[0]}" 2>/dev/null || true
   kill -TERM "$board_pid"
   wait "$board_pid" || true
 }
