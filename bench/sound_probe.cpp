@@ -8,9 +8,10 @@
 //     against the reference at the band's centre (band k: (k - 0.5) * 750 Hz),
 //     one line each: "right|left BAND DB".
 //
-// Gains are taken from averaged power spectra (Hann windows, half overlap) of
-// the same stretch of noise in the reference and in the recording, found by
-// cross-correlation, so that the noise's own ups and downs cancel out.
+// Gains are taken from the power spectra (Hann windows, half overlap) of the
+// same stretch of noise in the reference and in the recording, found by
+// cross-correlation, so that the noise's own ups and downs cancel out: the
+// median over the pieces of the ratio of their powers near each centre.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -149,23 +150,22 @@ std::vector<double> Piece(const Sound& sound, int channel, std::size_t from, std
 
 constexpr std::size_t kFftSize = 8192;
 
-// Mean power per bin over half-overlapping Hann-windowed pieces.
-std::vector<double> PowerSpectrum(const std::vector<double>& samples) {
+// The power per bin of each half-overlapping Hann-windowed piece.
+std::vector<std::vector<double>> PieceSpectra(const std::vector<double>& samples) {
   dspsim::RealFft fft(kFftSize);
   std::vector<double> window(kFftSize), piece(kFftSize);
   for (std::size_t i = 0; i < kFftSize; ++i) {
     window[i] = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * static_cast<double>(i) / kFftSize);
   }
-  std::vector<double> power(kFftSize / 2 + 1, 0.0);
-  std::size_t pieces = 0;
+  std::vector<std::vector<double>> spectra;
   for (std::size_t start = 0; start + kFftSize <= samples.size(); start += kFftSize / 2) {
     for (std::size_t i = 0; i < kFftSize; ++i) piece[i] = samples[start + i] * window[i];
     const auto bins = fft.Forward(piece);
-    for (std::size_t k = 0; k < power.size(); ++k) power[k] += std::norm(bins[k]);
-    ++pieces;
+    std::vector<double> power(kFftSize / 2 + 1);
+    for (std::size_t k = 0; k < power.size(); ++k) power[k] = std::norm(bins[k]);
+    spectra.push_back(std::move(power));
   }
-  for (double& p : power) p /= static_cast<double>(std::max<std::size_t>(pieces, 1));
-  return power;
+  return spectra;
 }
 
 // Power summed over the bins within 100 Hz of `hz`, where every band's
@@ -198,12 +198,20 @@ int Gains(const char* reference_path, const char* recording_path) {
       std::fprintf(stderr, "sound_probe: the recording holds too little sound\n");
       return 1;
     }
-    const auto played = PowerSpectrum(Piece(*reference, channel, margin, length));
-    const auto got = PowerSpectrum(heard);
+    // Piece by piece the recording's band power over the reference's; the
+    // median of those ratios leaves out the few pieces a dropout or a click
+    // of a busy machine may have spoilt.
+    const auto played = PieceSpectra(Piece(*reference, channel, margin, length));
+    const auto got = PieceSpectra(heard);
     for (int band = 1; band <= 16; ++band) {
       const double hz = (band - 0.5) * 750.0;
-      const double ratio =
-          PowerNear(got, recording->rate, hz) / PowerNear(played, reference->rate, hz);
+      std::vector<double> ratios;
+      for (std::size_t i = 0; i < std::min(played.size(), got.size()); ++i) {
+        ratios.push_back(PowerNear(got[i], recording->rate, hz) /
+                         PowerNear(played[i], reference->rate, hz));
+      }
+      std::nth_element(ratios.begin(), ratios.begin() + ratios.size() / 2, ratios.end());
+      const double ratio = ratios[ratios.size() / 2];
       std::printf("%s %d %.2f\n", names[channel], band, 10 * std::log10(std::max(ratio, 1e-30)));
     }
   }
