@@ -8,6 +8,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
+#include <new>
 #include <numbers>
 #include <optional>
 #include <stdexcept>
@@ -196,9 +197,14 @@ void AudioEngine::Impl::RunDesigns() {
     const Settings settings = requested;
     const std::uint64_t generation = requested_generation;
     lock.unlock();
-    Stage* stage = BuildStage(settings, partition);
-    delete pending.exchange(stage, std::memory_order_acq_rel);
-    published_partition = partition;
+    try {
+      Stage* stage = BuildStage(settings, partition);
+      delete pending.exchange(stage, std::memory_order_acq_rel);
+      published_partition = partition;
+    } catch (const std::bad_alloc&) {
+      // Out of memory: the filter playing keeps playing, and the change
+      // counts as done so that nobody waits for it.
+    }
     lock.lock();
     designed_generation = generation;
     designed_cv.notify_all();

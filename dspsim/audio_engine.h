@@ -54,8 +54,9 @@ class AudioEngine {
   // Audio thread. Equalizes one block of frames: sound servers use 1..8192
   // and may change the size from call to call; longer blocks are taken in
   // pieces of kMaxBlockFrames. The spans should have one length; only the
-  // shortest span's length is processed. Non-finite input samples are taken
-  // as silence. Output samples beyond [-1, 1] are clipped and counted.
+  // shortest span's length is processed. Each output may be its channel's
+  // input (in place). Non-finite input samples are taken as silence. Output samples beyond [-1, 1]
+  // are clipped and counted.
   void process(std::span<const float> inLeft, std::span<const float> inRight,
                std::span<float> outLeft, std::span<float> outRight) noexcept;
 
@@ -72,7 +73,7 @@ class AudioEngine {
   // Frames over which a new filter fades in.
   std::size_t crossfadeFrames() const noexcept;
 
-  // The most frames one process() call takes.
+  // The most frames processed in one piece; longer calls are split.
   static constexpr std::size_t kMaxBlockFrames = 8192;
 
  private:

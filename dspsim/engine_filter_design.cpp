@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <complex>
+#include <numbers>
 
 #include "dspsim/equalizer_design.h"
 
@@ -32,6 +33,32 @@ constexpr double kCepstrumFloor = 1e-7;
 std::size_t EngineTapCount(double sample_rate) {
   const double half = static_cast<double>(kTapCount / 2) * sample_rate / kSampleRateHz;
   return 2 * static_cast<std::size_t>(std::lround(half)) + 1;
+}
+
+double MinimumPhaseDesiredGain(const BandGains& gains, const BandGains& raised, double hz) {
+  // The step at an edge between a muted band and a sounding one moves by
+  // its half-width into the sounding band: on a linear scale the step falls
+  // most of its depth near its muted end, which would bring the fall in
+  // level, and with it the delay, 100 Hz closer to the muted band's centre.
+  const double f = std::clamp(hz, 0.0, kSampleRateHz / 2);
+  const double nearest = std::round(f / kBandWidthHz);
+  if (nearest >= 1 && nearest < kBandsPerChannel) {
+    const auto below = static_cast<std::size_t>(nearest) - 1;
+    const auto above = below + 1;
+    const bool muted_below = gains[below] <= 0.0 && raised[below] > 0.0;
+    const bool muted_above = gains[above] <= 0.0 && raised[above] > 0.0;
+    if (muted_below != muted_above) {
+      const double shift = muted_below ? kEdgeHalfWidthHz : -kEdgeHalfWidthHz;
+      const double offset = f - nearest * kBandWidthHz - shift;
+      if (std::abs(offset) < kEdgeHalfWidthHz) {
+        const double t = (offset + kEdgeHalfWidthHz) / (2 * kEdgeHalfWidthHz);
+        const double rise = 0.5 - 0.5 * std::cos(std::numbers::pi * t);
+        return raised[below] + (raised[above] - raised[below]) * rise;
+      }
+      return (offset < 0) ? raised[below] : raised[above];
+    }
+  }
+  return DesiredGain(raised, hz);
 }
 
 BandGains MinimumPhaseGains(const BandGains& gains) {
@@ -71,10 +98,15 @@ std::vector<double> EngineFilterDesigner::Design(const BandGains& gains, PhaseMo
 }
 
 std::vector<double> EngineFilterDesigner::LinearPhase(const BandGains& gains) {
+  return Symmetric([&gains](double hz) { return DesiredGain(gains, hz); });
+}
+
+template <typename Response>
+std::vector<double> EngineFilterDesigner::Symmetric(const Response& response) {
   const std::size_t grid = grid_plans_.size;
   const double bin_hz = sample_rate_ / static_cast<double>(grid);
   for (std::size_t j = 0; j <= grid / 2; ++j) {
-    bins_[j][0] = DesiredGain(gains, static_cast<double>(j) * bin_hz);
+    bins_[j][0] = response(static_cast<double>(j) * bin_hz);
     bins_[j][1] = 0.0;
   }
   fftw_execute_dft_c2r(grid_plans_.inverse, bins_.get(), samples_.get());
@@ -93,7 +125,9 @@ std::vector<double> EngineFilterDesigner::LinearPhase(const BandGains& gains) {
 }
 
 std::vector<double> EngineFilterDesigner::MinimumPhase(const BandGains& gains) {
-  const std::vector<double> prototype = LinearPhase(MinimumPhaseGains(gains));
+  const BandGains raised = MinimumPhaseGains(gains);
+  const std::vector<double> prototype =
+      Symmetric([&](double hz) { return MinimumPhaseDesiredGain(gains, raised, hz); });
   std::vector<double> taps(tap_count_, 0.0);
   if (std::all_of(prototype.begin(), prototype.end(), [](double t) { return t == 0.0; })) {
     return taps;

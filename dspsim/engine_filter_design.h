@@ -32,6 +32,13 @@ inline constexpr double kMinimumPhaseMuteDb = -61.0;
 // muted.
 BandGains MinimumPhaseGains(const BandGains& gains);
 
+// The response the minimum-phase filter is designed to for `gains`, whose
+// muted bands `raised` (MinimumPhaseGains) lifts: DesiredGain of `raised`,
+// except that a step between a muted band and a sounding one lies wholly in
+// the sounding band, from the edge to kEdgeHalfWidthHz * 2 beyond it. The
+// sounding band's centre, 375 Hz from the edge, still sees its own gain.
+double MinimumPhaseDesiredGain(const BandGains& gains, const BandGains& raised, double hz);
+
 // Designs one channel's taps (EngineTapCount) for a rate. Holds the buffers of
 // its transforms between designs; not thread-safe, used by one thread.
 class EngineFilterDesigner {
@@ -50,6 +57,10 @@ class EngineFilterDesigner {
   std::vector<double> MinimumPhase(const BandGains& gains);
 
  private:
+  // The symmetric, windowed taps of a zero-phase `response` (Hz to gain).
+  template <typename Response>
+  std::vector<double> Symmetric(const Response& response);
+
   double sample_rate_;
   std::size_t tap_count_;
   std::vector<double> window_;

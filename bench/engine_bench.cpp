@@ -1,0 +1,142 @@
+// The audio engine's cost: CPU time per second of 48 kHz stereo audio, in
+// blocks of 64, 128, 256 and 1024 frames, in both phase modes, and beside it
+// a direct-form FIR of the same taps. One iteration is one second of audio,
+// so the CPU column reads as CPU time per second of audio.
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <span>
+#include <thread>
+#include <vector>
+
+#include "dspsim/audio_engine.h"
+#include "dspsim/band_gains.h"
+#include "dspsim/engine_filter_design.h"
+#include "dspsim/gain_words.h"
+
+namespace dspsim {
+namespace {
+
+constexpr double kRate = 48000.0;
+constexpr std::size_t kSecond = 48000;
+
+// The preset curve on the left, its mirror image on the right: two filters,
+// neither of them flat.
+std::array<float, 32> BenchWords() {
+  std::array<float, 32> words{};
+  for (int band = 0; band < kBandsPerChannel; ++band) {
+    words[band] = static_cast<float>(std::pow(10.0, kPresetCurveDb[15 - band] / 20.0));
+    words[kBandsPerChannel + band] =
+        static_cast<float>(std::pow(10.0, kPresetCurveDb[band] / 20.0));
+  }
+  return words;
+}
+
+// Quiet noise, one second of it per channel, so no sample is clipped.
+std::vector<float> Noise(unsigned seed) {
+  std::vector<float> samples(kSecond);
+  unsigned state = seed;
+  for (float& s : samples) {
+    state = state * 1664525u + 1013904223u;
+    s = static_cast<float>(state >> 8) / static_cast<float>(1u << 24) * 0.2f - 0.1f;
+  }
+  return samples;
+}
+
+void ProcessSecond(AudioEngine& engine, std::size_t block, const std::vector<float>& left,
+                   const std::vector<float>& right, std::vector<float>& out_left,
+                   std::vector<float>& out_right) {
+  for (std::size_t done = 0; done + block <= kSecond; done += block) {
+    engine.process(std::span(left).subspan(done, block), std::span(right).subspan(done, block),
+                   std::span(out_left).subspan(done, block),
+                   std::span(out_right).subspan(done, block));
+  }
+}
+
+void BM_Engine(benchmark::State& state, PhaseMode mode) {
+  const auto block = static_cast<std::size_t>(state.range(0));
+  AudioEngine engine(kRate, mode);
+  const auto words = BenchWords();
+  engine.setGainWords(std::span<const float, 32>(words));
+  engine.waitUntilDesigned();
+  const auto left = Noise(1), right = Noise(2);
+  std::vector<float> out_left(kSecond), out_right(kSecond);
+  // Until the engine has taken the partition for this block size and
+  // finished crossfading to it.
+  for (int i = 0; i < 3; ++i) {
+    ProcessSecond(engine, block, left, right, out_left, out_right);
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  }
+  ProcessSecond(engine, block, left, right, out_left, out_right);
+  for (auto _ : state) {
+    ProcessSecond(engine, block, left, right, out_left, out_right);
+    benchmark::DoNotOptimize(out_left.data());
+    benchmark::DoNotOptimize(out_right.data());
+  }
+  state.counters["clipped"] = static_cast<double>(engine.clippedSamples());
+  state.counters["latency_ms"] = 1000.0 * static_cast<double>(engine.latencyFrames()) / kRate;
+}
+
+// The reference: y[n] = sum over k of h[k] x[n - k], sample by sample, on a
+// history kept twice over so that every window is contiguous.
+class DirectFir {
+ public:
+  explicit DirectFir(std::vector<double> taps)
+      : reversed_(taps.rbegin(), taps.rend()), history_(2 * taps.size(), 0.0) {}
+
+  void Process(const float* in, float* out, std::size_t count) {
+    const std::size_t length = reversed_.size();
+    for (std::size_t i = 0; i < count; ++i) {
+      history_[position_] = history_[position_ + length] = in[i];
+      position_ = position_ + 1 == length ? 0 : position_ + 1;
+      const double* window = history_.data() + position_;
+      double sum = 0.0;
+      for (std::size_t k = 0; k < length; ++k) sum += reversed_[k] * window[k];
+      out[i] = static_cast<float>(sum);
+    }
+  }
+
+ private:
+  std::vector<double> reversed_;
+  std::vector<double> history_;
+  std::size_t position_ = 0;
+};
+
+void BM_DirectFormFir(benchmark::State& state, PhaseMode mode) {
+  const auto block = static_cast<std::size_t>(state.range(0));
+  EngineFilterDesigner designer(kRate);
+  BandGains curve{};
+  for (int band = 0; band < kBandsPerChannel; ++band) {
+    curve[band] = std::pow(10.0, kPresetCurveDb[band] / 20.0);
+  }
+  DirectFir left_fir(designer.Design(curve, mode)), right_fir(designer.Design(curve, mode));
+  const auto left = Noise(1), right = Noise(2);
+  std::vector<float> out_left(kSecond), out_right(kSecond);
+  for (auto _ : state) {
+    for (std::size_t done = 0; done + block <= kSecond; done += block) {
+      left_fir.Process(left.data() + done, out_left.data() + done, block);
+      right_fir.Process(right.data() + done, out_right.data() + done, block);
+    }
+    benchmark::DoNotOptimize(out_left.data());
+    benchmark::DoNotOptimize(out_right.data());
+  }
+  state.counters["taps"] = static_cast<double>(designer.tap_count());
+}
+
+void Blocks(benchmark::internal::Benchmark* b) {
+  for (int block : {64, 128, 256, 1024}) b->Arg(block);
+  b->ArgName("block")->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+}
+
+BENCHMARK_CAPTURE(BM_Engine, linear, PhaseMode::linear)->Apply(Blocks);
+BENCHMARK_CAPTURE(BM_Engine, minimum, PhaseMode::minimum)->Apply(Blocks);
+BENCHMARK_CAPTURE(BM_DirectFormFir, linear, PhaseMode::linear)->Apply(Blocks);
+BENCHMARK_CAPTURE(BM_DirectFormFir, minimum, PhaseMode::minimum)->Apply(Blocks);
+
+}  // namespace
+}  // namespace dspsim
+
+BENCHMARK_MAIN();
