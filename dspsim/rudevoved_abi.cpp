@@ -1,32 +1,59 @@
 // The C entry points of the library: each takes the lock, runs the DSP and
 // appends its trace line.
+//
+// When a board service answers on its socket at VX_Initialize, every
+// operation goes to it and its answers are returned; the DSP in this process
+// follows along with the same operations, so that when the board goes away
+// the library carries on in-process from the state it last knew, without a
+// hang. The next VX_Initialize looks for the board again.
 
+#include <algorithm>
+#include <array>
 #include <chrono>
+#include <cstring>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 
 #include "dsp/rudevoved.h"
+#include "dspsim/board_protocol.h"
+#include "dspsim/board_socket.h"
 #include "dspsim/dsp_state.h"
+#include "dspsim/gain_words.h"
 #include "dspsim/length_prefixed.h"
 #include "dspsim/trace_format.h"
 #include "dspsim/trace_writer.h"
 
 namespace {
 
+namespace board = dspsim::board;
+
 // Trace times count from the moment the library was loaded.
 const auto kLoadTime = std::chrono::steady_clock::now();
 
-constexpr char kVersionText[] = "RUDEVOVED software DSP 1.0.0";
+constexpr char kInProcessVersionText[] = "RUDEVOVED software DSP 1.0.0 (in-process)";
 
 std::mutex g_lock;
 
-// The DSP and the trace are never destroyed: a caller may still close the
-// library from its own exit-time cleanup, after this library's statics would
-// otherwise be gone.
-dspsim::Dsp& State() {
-  static auto* const dsp = new dspsim::Dsp();
-  return *dsp;
+struct Library {
+  dspsim::Dsp dsp;
+  std::unique_ptr<board::BoardConnection> board;
+  // The latest VX_DSPFuncRx, and whether the board holds its reply block
+  // rather than `dsp`.
+  int32_t receive_code = 0;
+  bool reply_on_board = false;
+  // The board's version text, kept until the next VX_DLLVer.
+  std::array<char, board::kMaxVersionBytes + 1> board_version{};
+};
+
+// The library's state and the trace are never destroyed: a caller may still
+// close the library from its own exit-time cleanup, after this library's
+// statics would otherwise be gone.
+Library& State() {
+  static auto* const library = new Library();
+  return *library;
 }
 
 dspsim::TraceWriter& Trace() {
@@ -43,6 +70,21 @@ void Record(MakeLine make_line) {
   if (trace.enabled()) trace.Write(make_line());
 }
 
+// The board's reply to `request`; nullopt when there is no board, or when it
+// failed to answer, which leaves the library in-process from then on.
+std::optional<board::Reply> Forward(Library& library, const board::Request& request) {
+  if (!library.board) return std::nullopt;
+  auto reply = library.board->Call(request);
+  if (!reply) library.board.reset();
+  return reply;
+}
+
+board::Request MakeRequest(board::Operation operation) {
+  board::Request request;
+  request.operation = operation;
+  return request;
+}
+
 }  // namespace
 
 extern "C" {
@@ -50,16 +92,26 @@ extern "C" {
 int32_t VX_Initialize(const uint8_t* path) {
   const auto time = SinceLoad();
   const std::lock_guard lock(g_lock);
+  Library& library = State();
   std::string bytes = dspsim::ReadLengthPrefixed(path);
   Record([&] { return dspsim::TraceInitialize(time, bytes); });
-  State().Initialize(std::move(bytes));
+  library.board = board::BoardConnection::Open(board::BoardSocketPath());
+  auto request = MakeRequest(board::Operation::kInitialize);
+  request.path = bytes;
+  Forward(library, request);
+  library.reply_on_board = false;
+  library.dsp.Initialize(std::move(bytes));
   return 0;
 }
 
 int32_t VX_Close(void) {
   const auto time = SinceLoad();
   const std::lock_guard lock(g_lock);
-  State().Close();
+  Library& library = State();
+  Forward(library, MakeRequest(board::Operation::kClose));
+  library.board.reset();
+  library.reply_on_board = false;
+  library.dsp.Close();
   Record([&] { return dspsim::TraceClose(time); });
   return 0;
 }
@@ -67,14 +119,26 @@ int32_t VX_Close(void) {
 const char* VX_DLLVer(void) {
   const auto time = SinceLoad();
   const std::lock_guard lock(g_lock);
+  Library& library = State();
   Record([&] { return dspsim::TraceDllVer(time); });
-  return kVersionText;
+  const auto reply = Forward(library, MakeRequest(board::Operation::kVersion));
+  if (!reply) return kInProcessVersionText;
+  auto& text = library.board_version;
+  const std::size_t length = std::min(reply->text.size(), text.size() - 1);
+  std::memcpy(text.data(), reply->text.data(), length);
+  text[length] = '\0';
+  return text.data();
 }
 
 int32_t VX_DSPFuncTx(int32_t code, int32_t argument) {
   const auto time = SinceLoad();
   const std::lock_guard lock(g_lock);
-  State().Transmit(code, argument);
+  Library& library = State();
+  auto request = MakeRequest(board::Operation::kTransmit);
+  request.code = code;
+  request.argument = argument;
+  Forward(library, request);
+  library.dsp.Transmit(code, argument);
   Record([&] { return dspsim::TraceTx(time, code, argument); });
   return 0;
 }
@@ -82,7 +146,13 @@ int32_t VX_DSPFuncTx(int32_t code, int32_t argument) {
 int32_t VX_DSPFuncRx(int32_t code) {
   const auto time = SinceLoad();
   const std::lock_guard lock(g_lock);
-  const int32_t reply_size = State().Receive(code);
+  Library& library = State();
+  auto request = MakeRequest(board::Operation::kReceive);
+  request.code = code;
+  const auto reply = Forward(library, request);
+  library.receive_code = code;
+  library.reply_on_board = reply.has_value();
+  const int32_t reply_size = reply ? reply->size : library.dsp.Receive(code);
   Record([&] { return dspsim::TraceRx(time, code, reply_size); });
   return reply_size;
 }
@@ -90,7 +160,14 @@ int32_t VX_DSPFuncRx(int32_t code) {
 int32_t VX_PutIntArray(const int32_t* words, int32_t count) {
   const auto time = SinceLoad();
   const std::lock_guard lock(g_lock);
-  State().Put(words, count);
+  Library& library = State();
+  auto request = MakeRequest(board::Operation::kPut);
+  if (words != nullptr && count > 0) {
+    const auto staged = std::min(count, dspsim::kGainWordCount);
+    request.words.assign(words, words + staged);
+  }
+  Forward(library, request);
+  library.dsp.Put(words, count);
   Record([&] { return dspsim::TracePut(time, words, count); });
   return 0;
 }
@@ -98,7 +175,22 @@ int32_t VX_PutIntArray(const int32_t* words, int32_t count) {
 int32_t VX_GetIntArray(int32_t* words, int32_t count) {
   const auto time = SinceLoad();
   const std::lock_guard lock(g_lock);
-  State().Get(words, count);
+  Library& library = State();
+  auto request = MakeRequest(board::Operation::kGet);
+  request.count = count;
+  const auto reply = Forward(library, request);
+  if (reply && words != nullptr && count > 0) {
+    const auto wanted = static_cast<std::size_t>(count);
+    const std::size_t copied = std::min(wanted, reply->words.size());
+    for (std::size_t i = 0; i < copied; ++i) words[i] = static_cast<int32_t>(reply->words[i]);
+    std::fill(words + copied, words + wanted, 0);
+  } else if (!reply) {
+    // The board took the reply block with it: make it again here, from the
+    // same state, before reading it.
+    if (library.reply_on_board) library.dsp.Receive(library.receive_code);
+    library.reply_on_board = false;
+    library.dsp.Get(words, count);
+  }
   Record([&] { return dspsim::TraceGet(time, words, count); });
   return 0;
 }

@@ -56,7 +56,7 @@ std::vector<int32_t> Words(std::initializer_list<uint32_t> values) {
 TEST(DspsimAbiTest, VersionText) {
   const char* version = VX_DLLVer();
   ASSERT_NE(version, nullptr);
-  EXPECT_STREQ(version, "RUDEVOVED software DSP 1.0.0");
+  EXPECT_STREQ(version, "RUDEVOVED software DSP 1.0.0 (in-process)");
 }
 
 TEST(DspsimAbiTest, ProgramAndReadBack) {

@@ -26,7 +26,9 @@ readme_commands() {
 }
 
 work=$(mktemp -d)
+board_pid=
 cleanup() {
+  [ -n "$board_pid" ] && kill -KILL "$board_pid" 2>/dev/null
   stop_virtual_display
   apt-get remove -y -qq --purge zirovivizur >/dev/null 2>&1 || true
   remove_local_install
@@ -117,6 +119,10 @@ files=$(dpkg -L zirovivizur)
 program=/usr/bin/ZiroviVizur
 [ -x "$program" ] || fail "$program not installed"
 if ldd "$program" | grep -q 'libRUDEVOVED.*not found'; then fail "installed program cannot find its library"; fi
+board=/usr/bin/zirovivizur-dsp
+unit=/usr/lib/systemd/user/zirovivizur-dsp.service
+[ -x "$board" ] || fail "$board not installed"
+bash tests/board/verify_unit.sh "$unit" >/dev/null || fail "systemd-analyze does not accept $unit"
 
 # Starts the installed program with the environment given, checks that the
 # process mapped `library`, and ends it through "Exit".
@@ -138,6 +144,19 @@ run_installed /usr/lib/zirovivizur/libRUDEVOVED.so RUDEVOVED_TRACE="$work/trace.
 ops=$(cut -f2 "$work/trace.log")
 [ "$(head -n 1 <<<"$ops")" = VX_Initialize ] || fail "trace does not start with VX_Initialize"
 [ "$(tail -n 1 <<<"$ops")" = VX_Close ] || fail "trace does not end with VX_Close"
+
+# The installed board, in a session without a sound server: it says so once
+# and serves the installed program's library, which forwards to it.
+mkdir -m 0700 "$work/runtime"
+XDG_RUNTIME_DIR="$work/runtime" XDG_STATE_HOME="$work/state" "$board" 2>"$work/board.log" &
+board_pid=$!
+for _ in $(seq 100); do [ -S "$work/runtime/zirovivizur/dsp.socket" ] && break; sleep 0.1; done
+run_installed /usr/lib/zirovivizur/libRUDEVOVED.so XDG_RUNTIME_DIR="$work/runtime"
+grep -qx 'session 0' "$work/state/zirovivizur/dsp-state" || fail "the program's session did not reach the board"
+kill -TERM "$board_pid"
+wait "$board_pid" || fail "the board ended with status $?"
+board_pid=
+[ "$(grep -c 'no PipeWire' "$work/board.log")" = 1 ] || fail "the board did not say once that it has no sound"
 
 # LD_LIBRARY_PATH puts another library of that name first, as it would the
 # maker's; a copy of ours stands in for it.

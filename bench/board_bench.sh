@@ -1,0 +1,135 @@
+#!/usr/bin/env bash
+# The board service's costs, measured in one private sound session (bus,
+# PipeWire, WirePlumber, a null sink) at 48 kHz and a quantum of 256:
+#
+# 1. processor time, side by side for the same time on the same graph: the
+#    board equalizing noise with the preset curve, and PipeWire's own
+#    filter-chain convolver running the very same taps (exported to a WAV
+#    file) on a second copy of the noise; for each phase mode;
+# 2. the latency each mode declares to the graph, as the graph reports it;
+# 3. the time from a programming (function 100) to the new level at the
+#    output device, as a recorder of the device sees it.
+#
+# Usage: bench/board_bench.sh [SECONDS]   (default 30 per phase mode)
+# Builds the release preset first. Figures go to docs/performance.md.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+seconds=${1:-30}
+cd "$root"
+cmake --preset release >/dev/null
+cmake --build --preset release --target zirovivizur-dsp board_tool sound_probe >/dev/null
+bin="$root/build/release/bin"
+source "$root/tests/board/sound_session.sh"
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  stop_sound_session
+  rm -rf "$work"
+}
+trap cleanup EXIT
+start_sound_session "$work/session"
+export RUDEVOVED_SOCKET="$XDG_RUNTIME_DIR/zirovivizur/dsp.socket"
+pw-metadata -n settings 0 clock.force-rate 48000 >/dev/null
+pw-metadata -n settings 0 clock.force-quantum 256 >/dev/null
+"$bin/sound_probe" noise "$work/noise.wav" $((2 * seconds + 60)) 48000
+
+ticks_per_second=$(getconf CLK_TCK)
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+
+# The convolver of PipeWire's filter-chain, as a client process of its own,
+# with the taps of $1 (a stereo WAV: left, right).
+start_convolver() {
+  cat >"$work/convolver.conf" <<CONF
+context.spa-libs = { audio.convert.* = audioconvert/libspa-audioconvert support.* = support/libspa-support }
+context.modules = [
+  { name = libpipewire-module-rt flags = [ ifexists nofail ] }
+  { name = libpipewire-module-protocol-native }
+  { name = libpipewire-module-client-node }
+  { name = libpipewire-module-adapter }
+  { name = libpipewire-module-filter-chain
+    args = {
+      node.description = "Reference convolver"
+      audio.channels = 2
+      audio.position = [ FL FR ]
+      filter.graph = {
+        nodes = [
+          { type = builtin name = left label = convolver config = { filename = "$1" channel = 0 } }
+          { type = builtin name = right label = convolver config = { filename = "$1" channel = 1 } }
+        ]
+        inputs = [ "left:In" "right:In" ]
+        outputs = [ "left:Out" "right:Out" ]
+      }
+      capture.props = { node.name = reference_convolver media.class = Audio/Sink }
+      playback.props = { node.name = reference_convolver.output node.passive = true }
+    }
+  }
+]
+CONF
+  pipewire -c "$work/convolver.conf" >"$work/convolver.log" 2>&1 &
+  convolver_pid=$!
+  pids+=("$convolver_pid")
+  wait_for_node_quietly reference_convolver 20 || { echo "the convolver did not start" >&2; exit 1; }
+}
+
+wait_for_node_gone() {
+  for _ in $(seq 100); do has_node "$1" || return 0; sleep 0.1; done
+}
+
+start_board() {
+  "$bin/zirovivizur-dsp" --keep-default --phase "$1" 2>>"$work/board.log" &
+  board_pid=$!
+  pids+=("$board_pid")
+  wait_for_node_quietly coravel_equalizer 20 || { echo "the board did not start" >&2; exit 1; }
+  "$bin/board_tool" program preset
+}
+
+# The latency the graph reports on the board's output ports (frames), and
+# the filter delay the board reports for itself.
+graph_latency() {
+  pw-dump | jq -r '[.[] | select(.type == "PipeWire:Interface:Port"
+    and (.info.props["port.alias"] // "" | startswith("Coravel Equalizer output")))
+    | .info.params.Latency[]? | select(.direction == "Input") | .maxRate] | max // 0'
+}
+board_delay() { grep -o 'delay [0-9]* frames ([0-9.]* ms)' "$work/board.log" | tail -n 1; }
+
+side_by_side() {
+  local mode=$1 board_start convolver_start board_used convolver_used players=()
+  "$bin/board_tool" taps "$work/taps-$mode.wav" 48000 "$mode" >/dev/null
+  start_board "$mode"
+  start_convolver "$work/taps-$mode.wav"
+  pw-play --target coravel_equalizer "$work/noise.wav" &
+  players+=($!)
+  pw-play --target reference_convolver "$work/noise.wav" &
+  players+=($!)
+  pids+=("${players[@]}")
+  sleep 3
+  board_start=$(cpu_ticks "$board_pid")
+  convolver_start=$(cpu_ticks "$convolver_pid")
+  sleep "$seconds"
+  board_used=$(($(cpu_ticks "$board_pid") - board_start))
+  convolver_used=$(($(cpu_ticks "$convolver_pid") - convolver_start))
+  echo "phase $mode: the board reports a $(board_delay); the graph reports $(graph_latency) frames on its output"
+  awk -v b="$board_used" -v c="$convolver_used" -v t="$seconds" -v hz="$ticks_per_second" -v mode="$mode" 'BEGIN {
+    printf "phase %s, %d s: board %.2f%% of a core, filter-chain convolver %.2f%%, ratio %.2f\n",
+      mode, t, 100 * b / hz / t, 100 * c / hz / t, (c > 0 ? b / c : 0) }'
+  # The reaction is read from the output device alone: the convolver, which
+  # plays there too, goes first.
+  kill "${players[1]}" "$convolver_pid" 2>/dev/null || true
+  wait_for_node_gone reference_convolver
+  echo "phase $mode, reaction, programming to the new level at the output (20 programmings):"
+  mkfifo "$work/levels-$mode"
+  pw-record --format f32 --latency 256 -P '{ stream.capture.sink=true }' --target test_output - \
+    >"$work/levels-$mode" 2>/dev/null &
+  local recorder=$!
+  pids+=("$recorder")
+  "$bin/board_tool" reaction 20 <"$work/levels-$mode" | tail -n 1
+  kill "$recorder" "${players[0]}" 2>/dev/null || true
+  kill -TERM "$board_pid"
+  wait "$board_pid" || true
+}
+
+echo "board service benchmark: 48 kHz, quantum 256, $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
+side_by_side linear
+side_by_side minimum

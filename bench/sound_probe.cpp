@@ -1,0 +1,231 @@
+// Test signals and their measurement for the board's live-audio tests:
+//
+//   sound_probe noise FILE SECONDS RATE
+//     writes stereo white noise at -30 dBFS RMS (float WAV), the two
+//     channels independent, always the same noise;
+//   sound_probe gains REFERENCE RECORDING
+//     prints, for each channel and band, the gain in dB the recording shows
+//     against the reference at the band's centre (band k: (k - 0.5) * 750 Hz),
+//     one line each: "right|left BAND DB".
+//
+// Gains are taken from the power spectra (Hann windows, half overlap) of the
+// same stretch of noise in the reference and in the recording, found by
+// cross-correlation, so that the noise's own ups and downs cancel out: the
+// median over the pieces of the ratio of their powers near each centre.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <complex>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <numbers>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "dspsim/real_fft.h"
+
+namespace {
+
+struct Sound {
+  uint32_t rate = 0;
+  std::array<std::vector<double>, 2> channels;  // FL, FR
+};
+
+uint32_t U32(const std::string& b, std::size_t at) {
+  uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(b[at + i]);
+  return v;
+}
+uint16_t U16(const std::string& b, std::size_t at) {
+  return static_cast<uint16_t>(static_cast<unsigned char>(b[at]) |
+                               static_cast<unsigned char>(b[at + 1]) << 8);
+}
+
+// Stereo 32-bit float WAV, plain or extensible; a data chunk whose size was
+// never filled in runs to the end of the file.
+std::optional<Sound> ReadWav(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0) {
+    return std::nullopt;
+  }
+  Sound sound;
+  bool float_stereo = false;
+  for (std::size_t at = 12; at + 8 <= bytes.size();) {
+    const std::string id = bytes.substr(at, 4);
+    std::size_t size = U32(bytes, at + 4);
+    const std::size_t body = at + 8;
+    if (id == "fmt " && body + 16 <= bytes.size()) {
+      uint16_t tag = U16(bytes, body);
+      if (tag == 0xFFFE && body + 26 <= bytes.size()) tag = U16(bytes, body + 24);
+      float_stereo = tag == 3 && U16(bytes, body + 2) == 2 && U16(bytes, body + 14) == 32;
+      sound.rate = U32(bytes, body + 4);
+    } else if (id == "data") {
+      if (!float_stereo) return std::nullopt;
+      size = std::min(size, bytes.size() - body);
+      for (std::size_t i = 0; i + 8 <= size; i += 8) {
+        for (int c = 0; c < 2; ++c) {
+          float sample;
+          std::memcpy(&sample, bytes.data() + body + i + 4 * c, 4);
+          sound.channels[c].push_back(sample);
+        }
+      }
+      return sound;
+    }
+    at = body + size + (size & 1);
+  }
+  return std::nullopt;
+}
+
+void AppendU32(std::string& out, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out += static_cast<char>(v >> (8 * i));
+}
+void AppendU16(std::string& out, uint16_t v) {
+  out += static_cast<char>(v);
+  out += static_cast<char>(v >> 8);
+}
+
+bool WriteNoise(const char* path, double seconds, uint32_t rate) {
+  const auto frames = static_cast<std::size_t>(seconds * rate);
+  std::mt19937 random(20240611);
+  std::normal_distribution<float> noise(0.0f, static_cast<float>(std::pow(10.0, -30.0 / 20.0)));
+  std::string out = "RIFF";
+  AppendU32(out, static_cast<uint32_t>(36 + frames * 8));
+  out += "WAVEfmt ";
+  AppendU32(out, 16);
+  AppendU16(out, 3);  // IEEE float
+  AppendU16(out, 2);
+  AppendU32(out, rate);
+  AppendU32(out, rate * 8);
+  AppendU16(out, 8);
+  AppendU16(out, 32);
+  out += "data";
+  AppendU32(out, static_cast<uint32_t>(frames * 8));
+  for (std::size_t i = 0; i < 2 * frames; ++i) {
+    const float sample = noise(random);
+    char raw[4];
+    std::memcpy(raw, &sample, 4);
+    out.append(raw, 4);
+  }
+  std::ofstream file(path, std::ios::binary);
+  file << out;
+  return static_cast<bool>(file);
+}
+
+// Where the reference's first sample lies in the recording: the lag at which
+// a stretch of the reference's left channel matches the recording best.
+std::size_t ReferenceStart(const Sound& reference, const Sound& recording) {
+  const auto& heard = recording.channels[0];
+  const std::size_t skip = reference.rate / 2, length = 1 << 15;
+  const auto& played = reference.channels[0];
+  if (played.size() < skip + length) return 0;
+  std::size_t size = 2;
+  while (size < heard.size() + length) size *= 2;
+  dspsim::RealFft fft(size);
+  const auto heard_bins = fft.Forward(heard);
+  std::vector<std::complex<double>> product(heard_bins.begin(), heard_bins.end());
+  const std::vector<double> stretch(played.begin() + static_cast<std::ptrdiff_t>(skip),
+                                    played.begin() + static_cast<std::ptrdiff_t>(skip + length));
+  const auto stretch_bins = fft.Forward(stretch);
+  for (std::size_t k = 0; k < product.size(); ++k) product[k] *= std::conj(stretch_bins[k]);
+  const auto correlation = fft.Inverse(product);
+  const auto best = std::max_element(correlation.begin(), correlation.begin() + heard.size());
+  const auto at = static_cast<std::size_t>(best - correlation.begin());
+  return at >= skip ? at - skip : 0;
+}
+
+// `length` samples of a channel from `from` on (fewer at the end).
+std::vector<double> Piece(const Sound& sound, int channel, std::size_t from, std::size_t length) {
+  const auto& samples = sound.channels[channel];
+  if (from >= samples.size()) return {};
+  const std::size_t to = std::min(samples.size(), from + length);
+  return {samples.begin() + static_cast<std::ptrdiff_t>(from),
+          samples.begin() + static_cast<std::ptrdiff_t>(to)};
+}
+
+constexpr std::size_t kFftSize = 8192;
+
+// The power per bin of each half-overlapping Hann-windowed piece.
+std::vector<std::vector<double>> PieceSpectra(const std::vector<double>& samples) {
+  dspsim::RealFft fft(kFftSize);
+  std::vector<double> window(kFftSize), piece(kFftSize);
+  for (std::size_t i = 0; i < kFftSize; ++i) {
+    window[i] = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * static_cast<double>(i) / kFftSize);
+  }
+  std::vector<std::vector<double>> spectra;
+  for (std::size_t start = 0; start + kFftSize <= samples.size(); start += kFftSize / 2) {
+    for (std::size_t i = 0; i < kFftSize; ++i) piece[i] = samples[start + i] * window[i];
+    const auto bins = fft.Forward(piece);
+    std::vector<double> power(kFftSize / 2 + 1);
+    for (std::size_t k = 0; k < power.size(); ++k) power[k] = std::norm(bins[k]);
+    spectra.push_back(std::move(power));
+  }
+  return spectra;
+}
+
+// Power summed over the bins within 100 Hz of `hz`, where every band's
+// response is flat.
+double PowerNear(const std::vector<double>& power, uint32_t rate, double hz) {
+  const double bin_hz = static_cast<double>(rate) / kFftSize;
+  const auto low = static_cast<std::size_t>(std::ceil((hz - 100) / bin_hz));
+  const auto high = static_cast<std::size_t>(std::floor((hz + 100) / bin_hz));
+  double sum = 0;
+  for (std::size_t k = low; k <= high && k < power.size(); ++k) sum += power[k];
+  return sum;
+}
+
+int Gains(const char* reference_path, const char* recording_path) {
+  const auto reference = ReadWav(reference_path);
+  const auto recording = ReadWav(recording_path);
+  if (!reference || !recording || reference->rate != recording->rate) {
+    std::fprintf(stderr, "sound_probe: need two stereo float WAV files of one rate\n");
+    return 2;
+  }
+  const char* names[] = {"left", "right"};
+  // The same stretch of noise on both sides, from a quarter second in to a
+  // quarter second before the reference's end, where sound may come and go.
+  const std::size_t start = ReferenceStart(*reference, *recording);
+  const std::size_t margin = reference->rate / 4;
+  const std::size_t length = reference->channels[0].size() - 2 * margin;
+  for (int channel : {1, 0}) {
+    const auto heard = Piece(*recording, channel, start + margin, length);
+    if (heard.size() < length) {
+      std::fprintf(stderr, "sound_probe: the recording holds too little sound\n");
+      return 1;
+    }
+    // Piece by piece the recording's band power over the reference's; the
+    // median of those ratios leaves out the few pieces a dropout or a click
+    // of a busy machine may have spoilt.
+    const auto played = PieceSpectra(Piece(*reference, channel, margin, length));
+    const auto got = PieceSpectra(heard);
+    for (int band = 1; band <= 16; ++band) {
+      const double hz = (band - 0.5) * 750.0;
+      std::vector<double> ratios;
+      for (std::size_t i = 0; i < std::min(played.size(), got.size()); ++i) {
+        ratios.push_back(PowerNear(got[i], recording->rate, hz) /
+                         PowerNear(played[i], reference->rate, hz));
+      }
+      std::nth_element(ratios.begin(), ratios.begin() + ratios.size() / 2, ratios.end());
+      const double ratio = ratios[ratios.size() / 2];
+      std::printf("%s %d %.2f\n", names[channel], band, 10 * std::log10(std::max(ratio, 1e-30)));
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 5 && std::strcmp(argv[1], "noise") == 0) {
+    return WriteNoise(argv[2], std::atof(argv[3]), static_cast<uint32_t>(std::atoi(argv[4]))) ? 0
+                                                                                              : 1;
+  }
+  if (argc == 4 && std::strcmp(argv[1], "gains") == 0) return Gains(argv[2], argv[3]);
+  std::fputs("usage: sound_probe noise FILE SECONDS RATE | gains REFERENCE RECORDING\n", stderr);
+  return 2;
+}

@@ -1,0 +1,21 @@
+# The board service zirovivizur-dsp: the DSP behind a local socket, with its
+# state kept across restarts.
+add_library(board_core STATIC
+  board_server.cpp board_server.h
+  default_node.cpp default_node.h
+  board_state_file.cpp board_state_file.h)
+target_link_libraries(board_core PUBLIC dspsim_core)
+zv_strict(board_core)
+
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(PIPEWIRE REQUIRED IMPORTED_TARGET libpipewire-0.3)
+# PipeWire's headers are C with GNU extensions; as system headers they keep
+# the strict warnings on for our own code.
+get_target_property(_pipewire_includes PkgConfig::PIPEWIRE INTERFACE_INCLUDE_DIRECTORIES)
+set_target_properties(PkgConfig::PIPEWIRE PROPERTIES
+  INTERFACE_SYSTEM_INCLUDE_DIRECTORIES "${_pipewire_includes}")
+
+add_executable(zirovivizur-dsp board_main.cpp pipewire_sink.cpp pipewire_sink.h)
+target_link_libraries(zirovivizur-dsp PRIVATE board_core dspsim_engine PkgConfig::PIPEWIRE)
+zv_strict(zirovivizur-dsp)
+install(TARGETS zirovivizur-dsp RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

@@ -1,0 +1,138 @@
+#include "dspsim/board_server.h"
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <utility>
+
+#include "dspsim/board_socket.h"
+
+namespace dspsim::board {
+namespace {
+
+// The socket's folder must be a real folder of this user that nobody else
+// can enter; a folder made by someone else could hand our clients to them.
+bool PrepareFolder(const std::filesystem::path& folder, std::string& error) {
+  std::error_code ignored;
+  std::filesystem::create_directories(folder.parent_path(), ignored);
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+    error = "cannot create " + folder.string() + ": " + std::strerror(errno);
+    return false;
+  }
+  struct stat info {};
+  if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid()) {
+    error = folder.string() + " is not a folder of this user";
+    return false;
+  }
+  if ((info.st_mode & 0777) != 0700 && ::chmod(folder.c_str(), 0700) != 0) {
+    error = "cannot make " + folder.string() + " private";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::unique_ptr<BoardServer> BoardServer::Listen(const std::string& path, std::string& error) {
+  sockaddr_un address{};
+  if (path.empty() || path.size() >= sizeof address.sun_path) {
+    error = "no usable socket path (set XDG_RUNTIME_DIR or RUDEVOVED_SOCKET)";
+    return nullptr;
+  }
+  if (!PrepareFolder(std::filesystem::path(path).parent_path(), error)) return nullptr;
+  if (BoardConnection::Open(path)) {
+    error = "a board already answers at " + path;
+    return nullptr;
+  }
+  ::unlink(path.c_str());  // left behind by a board that did not stop cleanly
+
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) {
+    error = std::string("socket: ") + std::strerror(errno);
+    return nullptr;
+  }
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, path.data(), path.size());
+  if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+      ::chmod(path.c_str(), 0600) != 0 || ::listen(fd, 16) != 0) {
+    error = "cannot listen at " + path + ": " + std::strerror(errno);
+    ::close(fd);
+    return nullptr;
+  }
+  return std::unique_ptr<BoardServer>(new BoardServer(path, fd));
+}
+
+BoardServer::~BoardServer() {
+  for (const Connection& connection : connections_) ::close(connection.fd);
+  ::close(listen_fd_);
+  ::unlink(path_.c_str());
+}
+
+void BoardServer::Poll(std::span<pollfd> extra, int timeout_ms, const Handler& handler) {
+  std::vector<pollfd> entries;
+  entries.push_back({listen_fd_, POLLIN, 0});
+  for (const Connection& connection : connections_) entries.push_back({connection.fd, POLLIN, 0});
+  entries.insert(entries.end(), extra.begin(), extra.end());
+  if (::poll(entries.data(), entries.size(), timeout_ms) <= 0) {
+    for (pollfd& entry : extra) entry.revents = 0;
+    return;
+  }
+  const std::size_t served = connections_.size();
+  for (std::size_t i = 0; i < extra.size(); ++i) extra[i].revents = entries[1 + served + i].revents;
+
+  // Walk back so that dropping a connection leaves the others' places.
+  for (std::size_t i = served; i-- > 0;) {
+    if (entries[1 + i].revents == 0) continue;
+    if (!Serve(connections_[i], handler)) {
+      ::close(connections_[i].fd);
+      connections_.erase(connections_.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+  }
+  if (entries[0].revents & POLLIN) Accept();
+}
+
+void BoardServer::Accept() {
+  for (;;) {
+    const int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (fd < 0) return;
+    if (PeerUserId(fd) != static_cast<unsigned>(::getuid())) {
+      ::close(fd);
+      continue;
+    }
+    connections_.push_back({fd, {}});
+  }
+}
+
+bool BoardServer::Serve(Connection& connection, const Handler& handler) {
+  uint8_t chunk[2048];
+  const ssize_t n = ::recv(connection.fd, chunk, sizeof chunk, 0);
+  if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+  // The end of the stream; with part of a message still buffered, that
+  // message was truncated, and goes unanswered either way.
+  if (n == 0) return false;
+  connection.input.insert(connection.input.end(), chunk, chunk + n);
+
+  for (;;) {
+    const DecodedFrame decoded = DecodeFrame(connection.input);
+    if (decoded.status == FrameStatus::kMalformed) return false;
+    if (decoded.status == FrameStatus::kIncomplete) return true;
+    const auto request = ParseRequest(decoded.frame);
+    if (!request) return false;
+    const auto reply = EncodeReply(handler(*request));
+    connection.input.erase(connection.input.begin(),
+                           connection.input.begin() + static_cast<std::ptrdiff_t>(decoded.size));
+    // Replies are small; a client that does not read them is dropped rather
+    // than waited for, so it cannot hold up the others.
+    const ssize_t sent =
+        ::send(connection.fd, reply.data(), reply.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (sent != static_cast<ssize_t>(reply.size())) return false;
+  }
+}
+
+}  // namespace dspsim::board

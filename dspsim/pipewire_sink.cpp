@@ -1,0 +1,494 @@
+#include "dspsim/pipewire_sink.h"
+
+#include <pipewire/extensions/metadata.h>
+#include <pipewire/pipewire.h>
+#include <spa/param/audio/format-utils.h>
+#include <spa/param/latency-utils.h>
+#include <spa/pod/builder.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <bit>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <stdexcept>
+#include <string_view>
+#include <vector>
+
+#include "dspsim/default_node.h"
+
+namespace dspsim {
+namespace {
+
+constexpr char kSinkName[] = "coravel_equalizer";
+constexpr char kSinkDescription[] = "Coravel Equalizer";
+constexpr char kOutputName[] = "coravel_equalizer.output";
+constexpr char kOutputDescription[] = "Coravel Equalizer output";
+constexpr char kOurDefaultJson[] = "{ \"name\": \"coravel_equalizer\" }";
+constexpr char kDefaultSinkKey[] = "default.audio.sink";
+constexpr char kConfiguredSinkKey[] = "default.configured.audio.sink";
+constexpr char kTargetKey[] = "target.object";
+
+constexpr uint32_t kLikelyRate = 48000;
+
+// How long leaving waits for the server to take back the default output.
+constexpr int kGoodbyeSeconds = 1;
+
+std::string NameJson(const std::string& name) { return "{ \"name\": \"" + name + "\" }"; }
+
+}  // namespace
+
+struct PipeWireSink::Impl {
+  explicit Impl(Options o) : options(o), silence(AudioEngine::kMaxBlockFrames, 0.0f) {}
+
+  Options options;
+  GainBlock gains = FilledGains(kUnityWord);
+
+  pw_thread_loop* loop = nullptr;
+  pw_context* context = nullptr;
+  pw_core* core = nullptr;
+  pw_registry* registry = nullptr;
+  pw_metadata* metadata = nullptr;
+  uint32_t metadata_id = SPA_ID_INVALID;
+  pw_stream* capture = nullptr;
+  pw_stream* playback = nullptr;
+  spa_hook core_listener{};
+  spa_hook registry_listener{};
+  spa_hook metadata_listener{};
+  spa_hook capture_listener{};
+  spa_hook playback_listener{};
+  std::atomic<bool> broken{false};
+
+  // Made and replaced on the loop thread; `engine` is what the audio
+  // thread plays with.
+  std::unique_ptr<AudioEngine> engine_owner;
+  std::vector<std::unique_ptr<AudioEngine>> retired;
+  std::atomic<AudioEngine*> engine{nullptr};
+  std::vector<float> silence;
+
+  // The default output. `output` is where our sound goes while we hold the
+  // default; `configured_before` the user's choice to give back.
+  int metadata_sync = -1;
+  bool metadata_ready = false;
+  bool holding_default = false;
+  std::optional<std::string> configured_now;
+  std::optional<std::string> configured_before;
+  std::string effective_default;
+  std::string output;
+  bool output_pending = false;
+  int goodbye_sync = -1;
+  bool goodbye_done = false;
+
+  void ApplyGains() {
+    if (!engine_owner) return;
+    std::array<float, kGainWordCount> words{};
+    std::ranges::transform(gains, words.begin(),
+                           [](uint32_t w) { return std::bit_cast<float>(w); });
+    engine_owner->setGainWords(words);
+  }
+
+  // Loop thread: an engine for the graph's rate, handed to the audio thread.
+  void UseRate(uint32_t rate) {
+    if (engine_owner && engine_owner->sampleRate() == rate) return;
+    std::unique_ptr<AudioEngine> fresh;
+    try {
+      fresh = std::make_unique<AudioEngine>(static_cast<double>(rate), options.phase);
+    } catch (const std::invalid_argument&) {
+      return;  // a rate the engine cannot serve; the old engine plays on
+    }
+    std::array<float, kGainWordCount> words{};
+    std::ranges::transform(gains, words.begin(),
+                           [](uint32_t w) { return std::bit_cast<float>(w); });
+    fresh->setGainWords(words);
+    fresh->waitUntilDesigned();
+    // The audio thread may be inside the old engine right now: it stays
+    // alive, retired, until the connection ends (rates change rarely).
+    engine.store(fresh.get(), std::memory_order_release);
+    if (engine_owner) retired.push_back(std::move(engine_owner));
+    engine_owner = std::move(fresh);
+    std::fprintf(stderr,
+                 "zirovivizur-dsp: equalizing at %u Hz, %s phase, delay %zu frames (%.1f ms)\n",
+                 rate, options.phase == PhaseMode::linear ? "linear" : "minimum",
+                 engine_owner->latencyFrames(),
+                 1000.0 * static_cast<double>(engine_owner->latencyFrames()) / rate);
+  }
+
+  // The graph learns how late sound is by the latency each port reports,
+  // passed from stream to stream through every node on the way. What one
+  // half of the sink is told is handed to the other half with the filter's
+  // delay added, so that players downstream and upstream can line our sound
+  // up with everything else (a video's pictures, say).
+  void PassLatency(const spa_pod* param, pw_stream* other) {
+    spa_latency_info info{};
+    if (other == nullptr || spa_latency_parse(param, &info) < 0) return;
+    const auto delay = static_cast<uint32_t>(engine_owner ? engine_owner->latencyFrames() : 0);
+    info.min_rate += delay;
+    info.max_rate += delay;
+    std::array<uint8_t, 256> buffer{};
+    spa_pod_builder builder{};
+    spa_pod_builder_init(&builder, buffer.data(), buffer.size());
+    const spa_pod* latency = spa_latency_build(&builder, SPA_PARAM_Latency, &info);
+    pw_stream_update_params(other, &latency, 1);
+  }
+
+  // Audio thread: the newest block played into the sink, equalized, out.
+  void Process() {
+    pw_buffer* in = nullptr;
+    while (pw_buffer* newer = pw_stream_dequeue_buffer(capture)) {
+      if (in) pw_stream_queue_buffer(capture, in);
+      in = newer;
+    }
+    pw_buffer* out = pw_stream_dequeue_buffer(playback);
+    if (out == nullptr) {
+      if (in) pw_stream_queue_buffer(capture, in);
+      return;
+    }
+    spa_buffer* ob = out->buffer;
+    uint32_t frames = 0;
+    if (ob->n_datas >= 2 && ob->datas[0].data && ob->datas[1].data) {
+      frames = std::min(ob->datas[0].maxsize, ob->datas[1].maxsize) / sizeof(float);
+      if (out->requested) frames = std::min<uint64_t>(frames, out->requested);
+    }
+    const float* left = silence.data();
+    const float* right = silence.data();
+    if (in && in->buffer->n_datas >= 2 && in->buffer->datas[0].data && in->buffer->datas[1].data) {
+      const spa_data* d = in->buffer->datas;
+      const uint32_t in_frames =
+          std::min(d[0].chunk->size, d[1].chunk->size) / static_cast<uint32_t>(sizeof(float));
+      left = static_cast<const float*>(d[0].data) + d[0].chunk->offset / sizeof(float);
+      right = static_cast<const float*>(d[1].data) + d[1].chunk->offset / sizeof(float);
+      frames = std::min(frames, in_frames);
+    } else {
+      frames = std::min<uint32_t>(frames, static_cast<uint32_t>(silence.size()));
+    }
+    auto* out_left = static_cast<float*>(ob->datas[0].data);
+    auto* out_right = static_cast<float*>(ob->datas[1].data);
+    AudioEngine* const playing = engine.load(std::memory_order_acquire);
+    if (frames > 0 && playing) {
+      playing->process({left, frames}, {right, frames}, {out_left, frames}, {out_right, frames});
+    } else if (frames > 0) {
+      std::fill_n(out_left, frames, 0.0f);
+      std::fill_n(out_right, frames, 0.0f);
+    }
+    for (uint32_t c = 0; c < 2 && c < ob->n_datas; ++c) {
+      ob->datas[c].chunk->offset = 0;
+      ob->datas[c].chunk->stride = sizeof(float);
+      ob->datas[c].chunk->size = frames * static_cast<uint32_t>(sizeof(float));
+    }
+    if (in) pw_stream_queue_buffer(capture, in);
+    pw_stream_queue_buffer(playback, out);
+  }
+
+  void SetDefault(const char* json) {
+    pw_metadata_set_property(metadata, PW_ID_CORE, kConfiguredSinkKey,
+                             json ? "Spa:String:JSON" : nullptr, json);
+  }
+
+  // Sends our own sound to `output`, which the session manager would
+  // otherwise choose by priority once our sink is the default.
+  void PointOutput() {
+    output_pending = true;
+    if (!metadata || !playback || output.empty()) return;
+    const uint32_t node = pw_stream_get_node_id(playback);
+    if (node == SPA_ID_INVALID) return;
+    pw_metadata_set_property(metadata, node, kTargetKey, nullptr, output.c_str());
+    output_pending = false;
+  }
+
+  void TakeDefault() {
+    if (options.keep_default || holding_default || !metadata_ready) return;
+    holding_default = true;
+    // Our own name there is left from a board that could not give the
+    // default back (killed): nothing of the user's to restore.
+    configured_before = configured_now;
+    if (configured_before && DefaultNodeName(*configured_before) == kSinkName) {
+      configured_before.reset();
+    }
+    if (effective_default != kSinkName) output = effective_default;
+    SetDefault(kOurDefaultJson);
+    PointOutput();
+  }
+
+  // The user chose another output while we hold the default: our sound goes
+  // there, that output is the one given back later, and the desktop's sound
+  // keeps coming through the equalizer.
+  void FollowDefault() {
+    if (!holding_default || effective_default.empty() || effective_default == kSinkName) return;
+    output = effective_default;
+    configured_before = NameJson(output);
+    PointOutput();
+    SetDefault(kOurDefaultJson);
+  }
+
+  void GiveDefaultBack() {
+    if (!holding_default || !metadata) return;
+    holding_default = false;
+    SetDefault(configured_before ? configured_before->c_str() : nullptr);
+    goodbye_done = false;
+    goodbye_sync = pw_core_sync(core, PW_ID_CORE, 0);
+    timespec deadline{};
+    pw_thread_loop_get_time(loop, &deadline, kGoodbyeSeconds * SPA_NSEC_PER_SEC);
+    while (!goodbye_done && !broken) {
+      if (pw_thread_loop_timed_wait_full(loop, &deadline) != 0) break;
+    }
+  }
+
+  // --- PipeWire's callbacks, on the loop thread unless marked.
+
+  static void OnCoreDone(void* data, uint32_t id, int seq) {
+    auto* self = static_cast<Impl*>(data);
+    if (id != PW_ID_CORE) return;
+    if (seq == self->metadata_sync) {
+      self->metadata_ready = true;
+      self->TakeDefault();
+    }
+    if (seq == self->goodbye_sync) {
+      self->goodbye_done = true;
+      pw_thread_loop_signal(self->loop, false);
+    }
+  }
+
+  static void OnCoreError(void* data, uint32_t id, int, int res, const char*) {
+    auto* self = static_cast<Impl*>(data);
+    if (id == PW_ID_CORE && res == -EPIPE) {
+      self->broken = true;
+      pw_thread_loop_signal(self->loop, false);
+    }
+  }
+
+  static int OnMetadataProperty(void* data, uint32_t subject, const char* key, const char*,
+                                const char* value) {
+    auto* self = static_cast<Impl*>(data);
+    if (subject != PW_ID_CORE || key == nullptr) return 0;
+    if (std::string_view(key) == kConfiguredSinkKey) {
+      self->configured_now = value ? std::optional<std::string>(value) : std::nullopt;
+    } else if (std::string_view(key) == kDefaultSinkKey) {
+      self->effective_default = value ? DefaultNodeName(value) : std::string();
+      if (self->metadata_ready) self->FollowDefault();
+    }
+    return 0;
+  }
+
+  static void OnGlobal(void* data, uint32_t id, uint32_t, const char* type, uint32_t,
+                       const spa_dict* props) {
+    auto* self = static_cast<Impl*>(data);
+    if (self->metadata || std::strcmp(type, PW_TYPE_INTERFACE_Metadata) != 0) return;
+    const char* name = props ? spa_dict_lookup(props, PW_KEY_METADATA_NAME) : nullptr;
+    if (name == nullptr || std::strcmp(name, "default") != 0) return;
+    self->metadata = static_cast<pw_metadata*>(
+        pw_registry_bind(self->registry, id, type, PW_VERSION_METADATA, 0));
+    if (!self->metadata) return;
+    self->metadata_id = id;
+    static const pw_metadata_events kEvents = [] {
+      pw_metadata_events events{};
+      events.version = PW_VERSION_METADATA_EVENTS;
+      events.property = OnMetadataProperty;
+      return events;
+    }();
+    pw_metadata_add_listener(self->metadata, &self->metadata_listener, &kEvents, self);
+    // Its current properties arrive before the reply to this.
+    self->metadata_sync = pw_core_sync(self->core, PW_ID_CORE, 0);
+  }
+
+  static void OnGlobalRemove(void* data, uint32_t id) {
+    auto* self = static_cast<Impl*>(data);
+    if (id != self->metadata_id || !self->metadata) return;
+    spa_hook_remove(&self->metadata_listener);
+    pw_proxy_destroy(reinterpret_cast<pw_proxy*>(self->metadata));
+    self->metadata = nullptr;
+    self->metadata_id = SPA_ID_INVALID;
+    self->metadata_ready = false;
+  }
+
+  static void OnCaptureParam(void* data, uint32_t id, const spa_pod* param) {
+    auto* self = static_cast<Impl*>(data);
+    if (id == SPA_PARAM_Latency && param != nullptr) self->PassLatency(param, self->playback);
+    if (id != SPA_PARAM_Format || param == nullptr) return;
+    spa_audio_info_raw info{};
+    if (spa_format_audio_raw_parse(param, &info) < 0 || info.rate == 0) return;
+    self->UseRate(info.rate);
+  }
+
+  // Audio thread: the sink's block is in; the output stream runs right
+  // after it, in the same cycle.
+  static void OnCaptureProcess(void* data) {
+    pw_stream_trigger_process(static_cast<Impl*>(data)->playback);
+  }
+
+  static void OnPlaybackProcess(void* data) { static_cast<Impl*>(data)->Process(); }
+
+  static void OnPlaybackParam(void* data, uint32_t id, const spa_pod* param) {
+    auto* self = static_cast<Impl*>(data);
+    if (id == SPA_PARAM_Latency && param != nullptr) self->PassLatency(param, self->capture);
+  }
+
+  static void OnPlaybackState(void* data, pw_stream_state, pw_stream_state state, const char*) {
+    auto* self = static_cast<Impl*>(data);
+    if (state == PW_STREAM_STATE_PAUSED || state == PW_STREAM_STATE_STREAMING) {
+      if (self->output_pending) self->PointOutput();
+    }
+  }
+
+  pw_stream* MakeStream(const char* name, pw_properties* props, spa_hook* hook,
+                        const pw_stream_events* events) {
+    // One group: both halves run in the same cycle of the same driver. One
+    // link group: the session manager never links our output to our input.
+    const std::string group = "coravel_equalizer-" + std::to_string(::getpid());
+    pw_properties_set(props, PW_KEY_NODE_GROUP, group.c_str());
+    pw_properties_set(props, PW_KEY_NODE_LINK_GROUP, group.c_str());
+    pw_properties_set(props, SPA_KEY_AUDIO_POSITION, "FL,FR");
+    pw_properties_set(props, PW_KEY_AUDIO_CHANNELS, "2");
+    pw_stream* stream = pw_stream_new(core, name, props);
+    if (stream) pw_stream_add_listener(stream, hook, events, this);
+    return stream;
+  }
+
+  bool ConnectStream(pw_stream* stream, pw_direction direction, pw_stream_flags flags) {
+    spa_audio_info_raw info{};
+    info.format = SPA_AUDIO_FORMAT_F32P;
+    info.channels = 2;
+    info.position[0] = SPA_AUDIO_CHANNEL_FL;
+    info.position[1] = SPA_AUDIO_CHANNEL_FR;
+    std::array<uint8_t, 1024> buffer{};
+    spa_pod_builder builder{};
+    spa_pod_builder_init(&builder, buffer.data(), buffer.size());
+    const spa_pod* param = spa_format_audio_raw_build(&builder, SPA_PARAM_EnumFormat, &info);
+    return pw_stream_connect(stream, direction, PW_ID_ANY, flags, &param, 1) == 0;
+  }
+
+  bool Start() {
+    loop = pw_thread_loop_new("zirovivizur-dsp", nullptr);
+    if (!loop) return false;
+    context = pw_context_new(pw_thread_loop_get_loop(loop), nullptr, 0);
+    if (!context || pw_thread_loop_start(loop) != 0) return false;
+    pw_thread_loop_lock(loop);
+    const bool started = StartLocked();
+    pw_thread_loop_unlock(loop);
+    return started;
+  }
+
+  bool StartLocked() {
+    core = pw_context_connect(context, nullptr, 0);
+    if (!core) return false;
+    static const pw_core_events kCoreEvents = [] {
+      pw_core_events events{};
+      events.version = PW_VERSION_CORE_EVENTS;
+      events.done = OnCoreDone;
+      events.error = OnCoreError;
+      return events;
+    }();
+    pw_core_add_listener(core, &core_listener, &kCoreEvents, this);
+    registry = pw_core_get_registry(core, PW_VERSION_REGISTRY, 0);
+    if (!registry) return false;
+    static const pw_registry_events kRegistryEvents = [] {
+      pw_registry_events events{};
+      events.version = PW_VERSION_REGISTRY_EVENTS;
+      events.global = OnGlobal;
+      events.global_remove = OnGlobalRemove;
+      return events;
+    }();
+    pw_registry_add_listener(registry, &registry_listener, &kRegistryEvents, this);
+
+    static const pw_stream_events kCaptureEvents = [] {
+      pw_stream_events events{};
+      events.version = PW_VERSION_STREAM_EVENTS;
+      events.param_changed = OnCaptureParam;
+      events.process = OnCaptureProcess;
+      return events;
+    }();
+    static const pw_stream_events kPlaybackEvents = [] {
+      pw_stream_events events{};
+      events.version = PW_VERSION_STREAM_EVENTS;
+      events.state_changed = OnPlaybackState;
+      events.param_changed = OnPlaybackParam;
+      events.process = OnPlaybackProcess;
+      return events;
+    }();
+    capture =
+        MakeStream(kSinkName,
+                   pw_properties_new(PW_KEY_NODE_NAME, kSinkName, PW_KEY_NODE_DESCRIPTION,
+                                     kSinkDescription, PW_KEY_MEDIA_CLASS, "Audio/Sink", nullptr),
+                   &capture_listener, &kCaptureEvents);
+    playback = MakeStream(kOutputName,
+                          pw_properties_new(PW_KEY_NODE_NAME, kOutputName, PW_KEY_NODE_DESCRIPTION,
+                                            kOutputDescription, PW_KEY_MEDIA_TYPE, "Audio",
+                                            PW_KEY_MEDIA_CATEGORY, "Playback", PW_KEY_NODE_PASSIVE,
+                                            "true", "stream.dont-remix", "true", nullptr),
+                          &playback_listener, &kPlaybackEvents);
+    if (!capture || !playback) return false;
+    // Most graphs run at this rate: the engine is ready before the first
+    // sound instead of being designed while the sound starts.
+    UseRate(kLikelyRate);
+    const auto common = static_cast<pw_stream_flags>(
+        PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS | PW_STREAM_FLAG_RT_PROCESS);
+    return ConnectStream(capture, PW_DIRECTION_INPUT, common) &&
+           ConnectStream(playback, PW_DIRECTION_OUTPUT,
+                         static_cast<pw_stream_flags>(common | PW_STREAM_FLAG_TRIGGER));
+  }
+
+  void Stop() {
+    if (loop) {
+      pw_thread_loop_lock(loop);
+      if (core && !broken) GiveDefaultBack();
+      holding_default = false;
+      if (capture) pw_stream_destroy(capture);
+      if (playback) pw_stream_destroy(playback);
+      capture = playback = nullptr;
+      if (metadata) pw_proxy_destroy(reinterpret_cast<pw_proxy*>(metadata));
+      metadata = nullptr;
+      metadata_id = SPA_ID_INVALID;
+      metadata_ready = false;
+      if (registry) pw_proxy_destroy(reinterpret_cast<pw_proxy*>(registry));
+      registry = nullptr;
+      if (core) pw_core_disconnect(core);
+      core = nullptr;
+      pw_thread_loop_unlock(loop);
+      pw_thread_loop_stop(loop);
+    }
+    if (context) pw_context_destroy(context);
+    context = nullptr;
+    if (loop) pw_thread_loop_destroy(loop);
+    loop = nullptr;
+    engine = nullptr;
+    engine_owner.reset();
+    retired.clear();
+    broken = false;
+    configured_now.reset();
+    effective_default.clear();
+    output.clear();
+    output_pending = false;
+  }
+};
+
+PipeWireSink::PipeWireSink(Options options) : impl_(std::make_unique<Impl>(options)) {
+  pw_init(nullptr, nullptr);
+}
+
+PipeWireSink::~PipeWireSink() {
+  Disconnect();
+  pw_deinit();
+}
+
+bool PipeWireSink::Connect() {
+  Disconnect();
+  if (impl_->Start()) return true;
+  impl_->Stop();
+  return false;
+}
+
+bool PipeWireSink::connected() const { return impl_->core != nullptr && !impl_->broken; }
+
+void PipeWireSink::Disconnect() { impl_->Stop(); }
+
+void PipeWireSink::SetGains(const GainBlock& gains) {
+  if (impl_->loop) pw_thread_loop_lock(impl_->loop);
+  impl_->gains = gains;
+  impl_->ApplyGains();
+  if (impl_->loop) pw_thread_loop_unlock(impl_->loop);
+}
+
+}  // namespace dspsim

@@ -1,0 +1,43 @@
+// Any bytes as what arrives on the board's socket, or on the library's side
+// of it. The decoder takes frames off the front one by one: a complete frame
+// is exactly its header and payload, never past the bytes given, and a
+// request or reply it accepts encodes back to the very same bytes; anything
+// it leaves incomplete is a valid header still waiting for its payload.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "dspsim/board_protocol.h"
+#include "fuzz/fuzz_check.h"
+
+namespace board = dspsim::board;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::span<const uint8_t> rest(data, size);
+  for (;;) {
+    const board::DecodedFrame decoded = board::DecodeFrame(rest);
+    if (decoded.status == board::FrameStatus::kMalformed) break;
+    if (decoded.status == board::FrameStatus::kIncomplete) {
+      if (rest.size() >= board::kHeaderSize) {
+        const uint32_t length = rest[8] | rest[9] << 8 | rest[10] << 16 | uint32_t{rest[11]} << 24;
+        ZV_FUZZ_CHECK(length <= board::kMaxPayload);
+        ZV_FUZZ_CHECK(rest.size() < board::kHeaderSize + length);
+      }
+      break;
+    }
+    ZV_FUZZ_CHECK(decoded.size <= rest.size());
+    ZV_FUZZ_CHECK(decoded.size == board::kHeaderSize + decoded.frame.payload.size());
+    ZV_FUZZ_CHECK(decoded.frame.payload.size() <= board::kMaxPayload);
+    ZV_FUZZ_CHECK(decoded.frame.payload.data() == rest.data() + board::kHeaderSize);
+    const std::vector<uint8_t> frame(rest.begin(), rest.begin() + decoded.size);
+    if (const auto request = board::ParseRequest(decoded.frame)) {
+      ZV_FUZZ_CHECK(board::EncodeRequest(*request) == frame);
+    }
+    if (const auto reply = board::ParseReply(decoded.frame)) {
+      ZV_FUZZ_CHECK(board::EncodeReply(*reply) == frame);
+    }
+    rest = rest.subspan(decoded.size);
+  }
+  return 0;
+}

@@ -1,0 +1,151 @@
+#!/usr/bin/env bash
+# The board with live sound, end to end: a private bus, PipeWire and
+# WirePlumber with a null sink "test_output"; the board zirovivizur-dsp; the
+# real program on a virtual display, its library connected to the board.
+# Noise played into "Coravel Equalizer" and recorded from the null sink shows
+# the gains set with the keyboard, during the session and after the program
+# has ended. Then the board is killed mid-session: the program goes on
+# in-process, and the board started again brings its gains back.
+set -euo pipefail
+program=$1
+root=$2
+board=$3
+probe=$4
+source "$root/scripts/virtual-display.sh"
+source "$root/tests/board/sound_session.sh"
+
+: "${LSAN_OPTIONS:=suppressions=$root/tests/lsan.supp:print_suppressions=0}"
+export LSAN_OPTIONS
+# The library finds the board where a desktop session has it.
+unset RUDEVOVED_SOCKET
+
+work=$(mktemp -d)
+trace="$work/trace.log"
+errors="$work/errors.log"
+board_log="$work/board.log"
+pid= board_pid=
+cleanup() {
+  [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
+  [ -n "$board_pid" ] && kill -KILL "$board_pid" 2>/dev/null
+  stop_virtual_display
+  stop_sound_session
+  cd /
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  for log in "$board_log" "$errors"; do
+    [ -s "$log" ] && { echo "--- $log:" >&2; tail -n 30 "$log" >&2; }
+  done
+  exit 1
+}
+
+start_sound_session "$work/session" || fail "the sound session did not start"
+socket="$XDG_RUNTIME_DIR/zirovivizur/dsp.socket"
+state="$XDG_STATE_HOME/zirovivizur/dsp-state"
+start_virtual_display
+"$probe" noise "$work/noise.wav" 4 48000
+
+start_board() {
+  "$board" 2>>"$board_log" &
+  board_pid=$!
+  for _ in $(seq 200); do [ -S "$socket" ] && break; sleep 0.1; done
+  [ -S "$socket" ] || fail "the board did not open its socket"
+  wait_for_default coravel_equalizer 20 || fail "the board did not become the default output"
+}
+
+# Waits until the programmings in the trace reach $1.
+programmings() { grep -c $'\tVX_DSPFuncTx\t100\t' "$trace" || true; }
+wait_for_programmings() {
+  for _ in $(seq 300); do
+    [ "$(programmings)" -ge "$1" ] && return 0
+    sleep 0.1
+  done
+  fail "the DSP was programmed $(programmings) times, expected $1"
+}
+
+start_program() {
+  mkdir -p "$work/app"
+  cd "$work/app"
+  RUDEVOVED_TRACE="$trace" "$program" 2>>"$errors" &
+  pid=$!
+  window=$(wait_for_window "Coravel Equalizer") || fail "the window did not appear"
+}
+
+exit_program() {
+  choose_exit "$window"
+  wait_for_exit "$pid" 30 || fail "the program did not end"
+  pid=
+  [ "$EXIT_STATUS" = 0 ] || fail "the program ended with status $EXIT_STATUS"
+  if grep -qE 'ERROR: (AddressSanitizer|LeakSanitizer)|runtime error:' "$errors"; then
+    fail "the sanitizers reported an error"
+  fi
+  [ "$(cut -f2 "$trace" | tail -n 1)" = VX_Close ] || fail "VX_Close is not the last call"
+}
+
+# Plays the noise into the equalizer, records the null sink and checks the
+# gain at every band centre: $1 names the check, then "channel band dB"
+# triples for the bands that are not at 0 dB; "mute" means at most -60 dB.
+check_curve() {
+  local name=$1 recording="$work/recording.wav" measured
+  shift
+  pw-record --format f32 -P '{ stream.capture.sink=true }' --target test_output "$recording" &
+  local recorder=$!
+  sleep 0.5
+  pw-play --target coravel_equalizer "$work/noise.wav"
+  sleep 0.5
+  kill -INT "$recorder"
+  wait "$recorder" || true
+  measured=$("$probe" gains "$work/noise.wav" "$recording") || fail "$name: nothing to measure"
+  awk -v expected="$*" -v name="$name" '
+    BEGIN { n = split(expected, e, " "); for (i = 1; i + 2 <= n; i += 3) want[e[i] " " e[i + 1]] = e[i + 2] }
+    {
+      key = $1 " " $2; target = (key in want) ? want[key] : 0
+      if (target == "mute") { if ($3 > -60) { print name ": " key " at " $3 " dB, not muted"; bad = 1 } }
+      else if ($3 - target > 0.5 || target - $3 > 0.5) { print name ": " key " at " $3 " dB, not " target; bad = 1 }
+      seen++
+    }
+    END { if (seen != 32) { print name ": " seen " bands measured"; bad = 1 } exit bad }' <<<"$measured" >&2 ||
+    fail "$name: the sound does not show the gains set"
+  echo "$name:" $(awk '{ printf "%s%s %+.2f", sep, substr($1, 1, 1) $2, $3; sep = "," }' <<<"$measured")
+}
+
+# --- The program sets the gains through the board.
+start_board
+start_program
+# Focus starts on "DLL Version": 17 Tabs reach left band 9, End mutes it;
+# 10 more reach right band 3, twelve Ups give it +12 dB.
+send_keys "$window" $(printf 'Tab %.0s' $(seq 17)) End
+send_keys "$window" $(printf 'Tab %.0s' $(seq 10)) $(printf 'Up %.0s' $(seq 12))
+wait_for_programmings 14
+grep -q $'^session 1$' "$state" || fail "the board holds no session: the library did not connect"
+check_curve "during the session" right 3 12 left 9 mute
+exit_program
+
+# --- The board plays on with the gains after the program has ended.
+grep -q $'^session 0$' "$state" || fail "the program's VX_Close did not reach the board"
+check_curve "after the program ended" right 3 12 left 9 mute
+
+# --- The board killed mid-session: the program goes on in-process.
+: >"$trace"
+start_program
+send_keys "$window" $(printf 'Tab %.0s' $(seq 9)) End  # left band 1: Mute
+wait_for_programmings 2
+kill -KILL "$board_pid"
+wait "$board_pid" 2>/dev/null || true
+board_pid=
+send_keys "$window" Home  # left band 1 to the top, in-process now
+wait_for_programmings 3
+exit_program
+
+# --- The board started again brings back the gains it last had.
+start_board
+grep -q 'restored' "$board_log" || fail "the board did not restore its state"
+check_curve "after the board's restart" left 1 mute
+kill -TERM "$board_pid"
+wait "$board_pid" || fail "the board ended with status $?"
+board_pid=
+wait_for_default test_output 10 || fail "the old default output did not come back"
+echo "live audio end-to-end test passed"

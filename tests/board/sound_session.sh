@@ -1,0 +1,84 @@
+# A private sound session for the board's tests and benchmarks: its own
+# session bus, PipeWire and WirePlumber, with a null sink "test_output" as
+# the only output, all under a temporary runtime folder. Sourced; every
+# process it starts is stopped again by stop_sound_session.
+
+SOUND_PIDS=()
+
+# Starts the session and exports XDG_RUNTIME_DIR, XDG_CONFIG_HOME,
+# XDG_STATE_HOME and DBUS_SESSION_BUS_ADDRESS for it. $1: the folder to use
+# (made 0700).
+start_sound_session() {
+  local base=$1
+  mkdir -p "$base/runtime" "$base/config/pipewire/pipewire.conf.d" "$base/state"
+  chmod 0700 "$base" "$base/runtime"
+  export XDG_RUNTIME_DIR="$base/runtime" XDG_CONFIG_HOME="$base/config" XDG_STATE_HOME="$base/state"
+  export PIPEWIRE_RUNTIME_DIR="$XDG_RUNTIME_DIR"
+  unset PIPEWIRE_REMOTE PULSE_SERVER
+  cat >"$XDG_CONFIG_HOME/pipewire/pipewire.conf.d/test-output.conf" <<'CONF'
+context.objects = [
+  { factory = adapter
+    args = {
+      factory.name     = support.null-audio-sink
+      node.name        = test_output
+      node.description = "Test output"
+      media.class      = "Audio/Sink"
+      audio.position   = "FL,FR"
+      object.linger    = true
+      priority.session = 1000
+    }
+  }
+]
+CONF
+  export DBUS_SESSION_BUS_ADDRESS="unix:path=$XDG_RUNTIME_DIR/bus"
+  local bus_pid
+  bus_pid=$(dbus-daemon --session --address="$DBUS_SESSION_BUS_ADDRESS" --fork --print-pid)
+  SOUND_PIDS+=("$bus_pid")
+  pipewire >"$base/pipewire.log" 2>&1 &
+  SOUND_PIDS+=($!)
+  wait_for_node_quietly test_output 20 || { echo "PipeWire did not start" >&2; return 1; }
+  wireplumber >"$base/wireplumber.log" 2>&1 &
+  SOUND_PIDS+=($!)
+  wait_for_default test_output 20 || { echo "WirePlumber did not make test_output the default" >&2; return 1; }
+}
+
+stop_sound_session() {
+  local i
+  for ((i = ${#SOUND_PIDS[@]} - 1; i >= 0; i--)); do
+    kill "${SOUND_PIDS[i]}" 2>/dev/null || true
+  done
+  for pid in "${SOUND_PIDS[@]}"; do
+    for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    kill -KILL "$pid" 2>/dev/null || true
+  done
+  SOUND_PIDS=()
+}
+
+# True when a node named $1 is in the graph.
+has_node() {
+  pw-dump 2>/dev/null | jq -e --arg name "$1" \
+    'any(.[]; .type == "PipeWire:Interface:Node" and .info.props["node.name"] == $name)' >/dev/null
+}
+
+wait_for_node_quietly() {
+  local name=$1 seconds=${2:-20}
+  for _ in $(seq $((seconds * 10))); do
+    has_node "$name" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# The node name of the default output.
+default_output() {
+  pw-metadata 0 default.audio.sink 2>/dev/null | sed -n "s/.*value:'{ *\"name\": *\"\\([^\"]*\\)\".*/\\1/p"
+}
+
+wait_for_default() {
+  local name=$1 seconds=${2:-20}
+  for _ in $(seq $((seconds * 10))); do
+    [ "$(default_output)" = "$name" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "dspsim/board_server.h"
+#include "dspsim/board_service.h"
+
+// A private folder in the temporary folder, removed with everything in it.
+class TempFolder {
+ public:
+  TempFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "zvboard.XXXXXX").string();
+    path_ = ::mkdtemp(pattern.data());
+  }
+  ~TempFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// A board serving on a socket of its own from a thread of the test.
+class RunningBoard {
+ public:
+  explicit RunningBoard(std::string socket_path) : path_(std::move(socket_path)) { Start(); }
+  ~RunningBoard() { Stop(); }
+  RunningBoard(const RunningBoard&) = delete;
+  RunningBoard& operator=(const RunningBoard&) = delete;
+
+  void Start() {
+    std::string error;
+    server_ = dspsim::board::BoardServer::Listen(path_, error);
+    ASSERT_NE(server_, nullptr) << error;
+    stop_ = false;
+    thread_ = std::thread([this] {
+      while (!stop_) {
+        server_->Poll({}, 20, [this](const dspsim::board::Request& request) {
+          const std::lock_guard lock(mutex_);
+          return service_.Handle(request);
+        });
+      }
+    });
+  }
+
+  // Closes the socket and every connection, as a board that goes away.
+  void Stop() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    server_.reset();
+  }
+
+  dspsim::board::SavedState Saved() {
+    const std::lock_guard lock(mutex_);
+    return service_.Saved();
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  std::unique_ptr<dspsim::board::BoardServer> server_;
+  std::mutex mutex_;
+  dspsim::board::BoardService service_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};

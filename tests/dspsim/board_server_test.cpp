@@ -1,0 +1,220 @@
+// The board's socket: who may connect, and what a bad message costs.
+#include "dspsim/board_server.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "dsp/rudevoved.h"
+#include "dspsim/board_socket.h"
+#include "tests/dspsim/board_fixture.h"
+
+namespace {
+
+using namespace dspsim::board;  // NOLINT: the protocol's names throughout
+
+using dspsim::board::BoardConnection;
+using dspsim::board::EncodeRequest;
+using dspsim::board::Operation;
+using dspsim::board::Request;
+
+class BoardServerTest : public ::testing::Test {
+ protected:
+  std::string SocketPath() const {
+    return (folder_.path() / "zirovivizur" / "dsp.socket").string();
+  }
+
+  TempFolder folder_;
+};
+
+// A plain client socket, for writing bytes no library would send.
+int RawConnect(const std::string& path) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// True when the board closed `fd` within two seconds (no reply came first).
+// A board that closes a connection with a request still unread in it resets
+// the connection instead of ending it: both count as closed.
+bool ClosedByBoard(int fd) {
+  pollfd entry{fd, POLLIN, 0};
+  if (::poll(&entry, 1, 2000) != 1) return false;
+  char byte;
+  const ssize_t received = ::recv(fd, &byte, 1, 0);
+  return received == 0 || (received < 0 && errno == ECONNRESET);
+}
+
+bool Answers(BoardConnection& client) {
+  const auto reply = client.Call(VersionRequest());
+  return reply && reply->text == dspsim::board::kBoardVersionText;
+}
+
+TEST_F(BoardServerTest, FolderAndSocketAreTheUsersAlone) {
+  RunningBoard board(SocketPath());
+  struct stat folder {
+  }, socket{};
+  ASSERT_EQ(::stat((folder_.path() / "zirovivizur").c_str(), &folder), 0);
+  ASSERT_EQ(::lstat(SocketPath().c_str(), &socket), 0);
+  EXPECT_EQ(folder.st_mode & 0777, 0700u);
+  EXPECT_TRUE(S_ISSOCK(socket.st_mode));
+  EXPECT_EQ(socket.st_mode & 0777, 0600u);
+}
+
+TEST_F(BoardServerTest, ASecondBoardOnTheSameSocketIsRefusedAndTheSocketGoesWithTheBoard) {
+  {
+    RunningBoard board(SocketPath());
+    std::string error;
+    EXPECT_EQ(dspsim::board::BoardServer::Listen(SocketPath(), error), nullptr);
+    EXPECT_NE(error.find("already answers"), std::string::npos) << error;
+  }
+  EXPECT_FALSE(std::filesystem::exists(SocketPath()));
+}
+
+TEST_F(BoardServerTest, AFolderOfSomeoneElseIsRefused) {
+  const auto folder = folder_.path() / "zirovivizur";
+  ASSERT_EQ(::mkdir(folder.c_str(), 0777), 0);
+  if (::getuid() == 0) {
+    ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+  } else {
+    GTEST_SKIP() << "needs root to give the folder to another user";
+  }
+  std::string error;
+  EXPECT_EQ(dspsim::board::BoardServer::Listen(SocketPath(), error), nullptr);
+  EXPECT_NE(error.find("not a folder of this user"), std::string::npos) << error;
+}
+
+TEST_F(BoardServerTest, RunsTheOperationsOnTheBoardsDsp) {
+  RunningBoard board(SocketPath());
+  auto client = BoardConnection::Open(SocketPath());
+  ASSERT_NE(client, nullptr);
+  std::vector<uint32_t> words(32, 0x3F800000u);
+  words[4] = 0x40000000u;  // right band 5: 2.0
+  ASSERT_TRUE(client->Call(InitializeRequest("/nonexistent")));
+  ASSERT_TRUE(client->Call(PutRequest(words)));
+  ASSERT_TRUE(client->Call(TransmitRequest(VX_FUNC_PROGRAM, 128)));
+  EXPECT_EQ(board.Saved().gains[4], 0x40000000u);
+
+  const auto size = client->Call(ReceiveRequest(VX_FUNC_READ_GAINS));
+  ASSERT_TRUE(size);
+  EXPECT_EQ(size->size, 128);
+  const auto got = client->Call(GetRequest(1000));
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->words, words);  // the reply block only; the library pads it
+}
+
+// Each bad message ends its own connection; a client connected before it
+// and one connecting after it are served as before.
+TEST_F(BoardServerTest, ABadMessageClosesOnlyItsOwnConnection) {
+  RunningBoard board(SocketPath());
+  auto good = EncodeRequest(VersionRequest());
+  auto oversized = good;
+  oversized[10] = 1;  // 64 KiB
+  auto wrong_payload = EncodeRequest(TransmitRequest(1, 2));
+  wrong_payload[8] = 4;  // kTransmit with a four-byte payload
+  wrong_payload.resize(16);
+  const std::vector<uint8_t> garbage = {'G', 'E', 'T', ' ', '/', ' ', 'H', 'T', 'T', 'P'};
+  auto truncated = EncodeRequest(PutRequest({1, 2, 3}));
+  truncated.resize(truncated.size() - 5);
+
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    bool then_end_stream;
+  };
+  const Case cases[] = {
+      {"garbage", garbage, false},
+      {"oversized length, no payload sent", oversized, false},
+      {"payload not fitting its operation", wrong_payload, false},
+      {"truncated, then the end of the stream", truncated, true},
+  };
+  auto other = BoardConnection::Open(SocketPath());
+  ASSERT_NE(other, nullptr);
+  for (const Case& c : cases) {
+    const int fd = RawConnect(SocketPath());
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::send(fd, c.bytes.data(), c.bytes.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(c.bytes.size()));
+    if (c.then_end_stream) ::shutdown(fd, SHUT_WR);
+    EXPECT_TRUE(ClosedByBoard(fd)) << c.name;
+    ::close(fd);
+    EXPECT_TRUE(Answers(*other)) << "after " << c.name;
+    auto later = BoardConnection::Open(SocketPath());
+    ASSERT_NE(later, nullptr);
+    EXPECT_TRUE(Answers(*later)) << "after " << c.name;
+  }
+}
+
+// Half a message, then silence: that client waits, the others do not.
+TEST_F(BoardServerTest, AStalledClientHoldsUpNoOne) {
+  RunningBoard board(SocketPath());
+  const int stalled = RawConnect(SocketPath());
+  ASSERT_GE(stalled, 0);
+  const auto half = EncodeRequest(TransmitRequest(101, 0));
+  ASSERT_EQ(::send(stalled, half.data(), 14, MSG_NOSIGNAL), 14);
+  auto first = BoardConnection::Open(SocketPath());
+  auto second = BoardConnection::Open(SocketPath());
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  for (int i = 0; i < 20; ++i) {
+    ASSERT_TRUE(Answers(*first));
+    ASSERT_TRUE(Answers(*second));
+  }
+  // The rest of the stalled message arrives and is run.
+  ASSERT_EQ(::send(stalled, half.data() + 14, half.size() - 14, MSG_NOSIGNAL),
+            static_cast<ssize_t>(half.size() - 14));
+  pollfd entry{stalled, POLLIN, 0};
+  ASSERT_EQ(::poll(&entry, 1, 2000), 1);
+  EXPECT_EQ(board.Saved().gains[0], 0u);  // code 101: all muted
+  ::close(stalled);
+}
+
+// Run in a child process that takes another user id: 0 when the board
+// closed the connection unanswered, 1 when it answered, 2 when the child
+// could not connect at all, 3 when it could not become that user.
+int TryAsOtherUser(const std::string& path) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+    const int fd = RawConnect(path);
+    if (fd < 0) ::_exit(2);
+    const auto request = EncodeRequest(VersionRequest());
+    ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+    ::_exit(ClosedByBoard(fd) ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(BoardServerTest, APeerOfAnotherUserIsRefused) {
+  if (::getuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  RunningBoard board(SocketPath());
+  // The folder keeps other users out.
+  EXPECT_EQ(TryAsOtherUser(SocketPath()), 2);
+  // Opened up by mistake, the socket still answers no one else: the board
+  // checks the peer's credentials itself.
+  std::filesystem::permissions(folder_.path(), std::filesystem::perms::all);
+  std::filesystem::permissions(folder_.path() / "zirovivizur", std::filesystem::perms::all);
+  std::filesystem::permissions(SocketPath(), std::filesystem::perms::all);
+  EXPECT_EQ(TryAsOtherUser(SocketPath()), 0);
+  auto own = BoardConnection::Open(SocketPath());
+  ASSERT_NE(own, nullptr);
+  EXPECT_TRUE(Answers(*own));
+}
+
+}  // namespace
