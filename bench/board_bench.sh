@@ -11,28 +11,11 @@
 #    output device, as a recorder of the device sees it.
 #
 # Usage: bench/board_bench.sh [SECONDS]   (default 30 per phase mode)
-# Builds the release preset first. Figures go to docs/performance.md.
+# Builds the bench preset first. Figures go to docs/performance.md.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-30}
-cd "$root"
-cmake --preset release >/dev/null
-cmake --build --preset release --target zirovivizur-dsp board_tool sound_probe >/dev/null
-bin="$root/build/release/bin"
-source "$root/tests/board/sound_session.sh"
-
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  stop_sound_session
-  rm -rf "$work"
-}
-trap cleanup EXIT
-start_sound_session "$work/session"
-export RUDEVOVED_SOCKET="$XDG_RUNTIME_DIR/zirovivizur/dsp.socket"
+source "$(dirname "$0")/board_session.sh"
 pw-metadata -n settings 0 clock.force-rate 48000 >/dev/null
-pw-metadata -n settings 0 clock.force-quantum 256 >/dev/null
 "$bin/sound_probe" noise "$work/noise.wav" $((2 * seconds + 60)) 48000
 
 ticks_per_second=$(getconf CLK_TCK)

@@ -7,25 +7,8 @@
 #
 # Usage: bench/board_soak.sh [SECONDS]   (default 600)
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-600}
-cd "$root"
-cmake --preset release >/dev/null
-cmake --build --preset release --target zirovivizur-dsp board_tool sound_probe >/dev/null
-bin="$root/build/release/bin"
-source "$root/tests/board/sound_session.sh"
-
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  stop_sound_session
-  rm -rf "$work"
-}
-trap cleanup EXIT
-start_sound_session "$work/session"
-export RUDEVOVED_SOCKET="$XDG_RUNTIME_DIR/zirovivizur/dsp.socket"
-pw-metadata -n settings 0 clock.force-quantum 256 >/dev/null
+source "$(dirname "$0")/board_session.sh"
 "$bin/sound_probe" noise "$work/noise.wav" 60 48000
 
 "$bin/zirovivizur-dsp" 2>"$work/board.log" &
