@@ -26,13 +26,17 @@ wait_for_window "Frequency Response" >/dev/null || fail "Alt+V, R opened no resp
 wait_for_measurements 1
 
 # Back in the main window, 27 Tabs from "DLL Version" reach right band 3;
-# ten Up keys, 60 ms apart, raise it to +10 dB. The program is held up after
-# the fifth for longer than the quiet time while the other five queue: they
-# are still handled before a measurement.
+# ten Up keys raise it to +10 dB. The keys reach the program queued, as an
+# operator's quick moves do, whatever the machine's load does to xdotool:
+# five while it is held, then, 0.1 s into handling them, it is held again
+# for longer than the quiet time while the other five queue. They are all
+# handled before a measurement.
 before=$(programmings)
 send_keys "$window" $(printf 'Tab %.0s' $(seq 27))
+kill -STOP "$pid"
 send_keys "$window" Up Up Up Up Up
-wait_for_programmings $((before + 5))
+kill -CONT "$pid"
+sleep 0.1
 kill -STOP "$pid"
 send_keys "$window" Up Up Up Up Up
 sleep 0.6
