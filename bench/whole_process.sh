@@ -53,7 +53,7 @@ display_pid=
 trap '[ -z "$display_pid" ] || kill "$display_pid"; rm -rf "$work"' EXIT
 # A display of its own, numbered by Xvfb when it is ready (-displayfd), so
 # that tests starting displays at the same time can neither take nor end it.
-Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp >"$work/display" 2>/dev/null &
+Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp -noreset >"$work/display" 2>/dev/null &
 display_pid=$!
 for _ in $(seq 100); do
   [ -s "$work/display" ] && break

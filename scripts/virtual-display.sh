@@ -5,6 +5,9 @@
 # Starts Xvfb on the first free display number and exports DISPLAY. Xvfb
 # claims the number itself (-displayfd) and tells it once it accepts clients,
 # so runs started at the same moment never end up sharing one display.
+# -noreset: by default the server resets whenever its last client leaves (an
+# xdotool call looking for the window, say), and a program connecting during
+# that reset is refused ("could not connect to display").
 # A session without a display usually has no XDG_RUNTIME_DIR either, and Qt
 # warns at every start when it is missing: such a session gets a private one
 # (mode 0700, as Qt demands), removed again by stop_virtual_display.
@@ -12,7 +15,7 @@ start_virtual_display() {
   local ready number=
   ready=$(mktemp -u)
   mkfifo "$ready"
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$ready" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$ready" >/dev/null 2>&1 &
   VIRTUAL_DISPLAY_PID=$!
   read -r -t 10 number <"$ready" || true
   rm -f "$ready"
