@@ -121,7 +121,7 @@ done <<<"$lintian_report"
 # One licence everywhere: GPL-3.0-or-later.
 cmp -s LICENSE /usr/share/common-licenses/GPL-3 || fail "LICENSE is not the GPL 3 text"
 grep -qx '  <project_license>GPL-3.0-or-later</project_license>' \
-  /usr/share/metainfo/com.coravel.ZiroviVizur.metainfo.xml || fail "AppStream project_license"
+  /usr/share/metainfo/com.coravel.zirovivizur.metainfo.xml || fail "AppStream project_license"
 copyright=/usr/share/doc/zirovivizur/copyright
 head -n 1 "$copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
   fail "$copyright is not machine-readable"
