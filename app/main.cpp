@@ -18,7 +18,7 @@ constexpr const char* kDspLibraryFileName = QtPlatform::kDspLibraryFileName;
 #endif
 
 // One id names the launcher, the icons and the AppStream metadata.
-constexpr const char* kApplicationId = "com.coravel.ZiroviVizur";
+constexpr const char* kApplicationId = "com.coravel.zirovivizur";
 
 QIcon applicationIcon() {
   QIcon icon;

@@ -8,12 +8,15 @@
 #    file) on a second copy of the noise; for each phase mode;
 # 2. the latency each mode declares to the graph, as the graph reports it;
 # 3. the time from a programming (function 100) to the new level at the
-#    output device, as a recorder of the device sees it.
+#    output device, as a recorder of the device sees it: median, 95th
+#    percentile and maximum.
 #
-# Usage: bench/board_bench.sh [SECONDS]   (default 30 per phase mode)
+# Usage: bench/board_bench.sh [SECONDS] [PROGRAMMINGS]
+#   (defaults: 30 s of cost and 50 programmings per phase mode)
 # Builds the bench preset first. Figures go to docs/performance.md.
 set -euo pipefail
 seconds=${1:-30}
+reactions=${2:-50}
 source "$(dirname "$0")/board_session.sh"
 pw-metadata -n settings 0 clock.force-rate 48000 >/dev/null
 "$bin/sound_probe" noise "$work/noise.wav" $((2 * seconds + 60)) 48000
@@ -101,13 +104,13 @@ side_by_side() {
   # plays there too, goes first.
   kill "${players[1]}" "$convolver_pid" 2>/dev/null || true
   wait_for_node_gone reference_convolver
-  echo "phase $mode, reaction, programming to the new level at the output (20 programmings):"
+  echo "phase $mode, reaction, programming to the new level at the output ($reactions programmings):"
   mkfifo "$work/levels-$mode"
   pw-record --format f32 --latency 256 -P '{ stream.capture.sink=true }' --target test_output - \
     >"$work/levels-$mode" 2>/dev/null &
   local recorder=$!
   pids+=("$recorder")
-  "$bin/board_tool" reaction 20 <"$work/levels-$mode" | tail -n 1
+  "$bin/board_tool" reaction "$reactions" <"$work/levels-$mode" | tail -n 1
   kill "$recorder" "${players[0]}" 2>/dev/null || true
   kill -TERM "$board_pid"
   wait "$board_pid" || true

@@ -11,7 +11,8 @@
 //     turn, with every band muted and every band at 0 dB (words, then
 //     function 100), and prints the milliseconds from each function 100 to
 //     the output reaching the new level (muted: 40 dB below the noise's mean
-//     level; 0 dB: within 6 dB of it), as read from the recording;
+//     level; 0 dB: within 6 dB of it), as read from the recording, and
+//     their median, 95th percentile and maximum;
 //   board_tool moves SECONDS
 //     moves one slider every 100 ms, as an operator dragging it, for SECONDS.
 #include <unistd.h>
@@ -26,6 +27,7 @@
 #include <cstring>
 #include <deque>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -100,10 +102,13 @@ bool Program(board::BoardConnection& connection, const dspsim::GainBlock& gains)
 // the moment it was read.
 class LevelReader {
  public:
-  LevelReader() : thread_([this] { Read(); }) {}
+  LevelReader() : thread_([levels = levels_] { Read(*levels); }) {}
   ~LevelReader() {
-    done_ = true;
-    thread_.detach();  // blocked on stdin; the process ends right after
+    levels_->done = true;
+    // Blocked on stdin, the reader cannot be joined; it keeps its own share
+    // of the levels, so it never reads into freed memory while the process
+    // ends.
+    thread_.detach();
   }
 
   // Waits up to a second for a level read after `since` that `reached`
@@ -113,13 +118,13 @@ class LevelReader {
     const auto deadline = since + std::chrono::seconds(1);
     while (Clock::now() < deadline) {
       {
-        const std::lock_guard lock(mutex_);
-        for (const auto& [time, rms] : levels_) {
+        const std::lock_guard lock(levels_->mutex);
+        for (const auto& [time, rms] : levels_->read) {
           if (time > since && reached(rms)) {
             return std::chrono::duration<double, std::milli>(time - since).count();
           }
         }
-        levels_.clear();
+        levels_->read.clear();
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -127,21 +132,25 @@ class LevelReader {
   }
 
  private:
-  void Read() {
+  struct Levels {
+    std::mutex mutex;
+    std::deque<std::pair<Clock::time_point, double>> read;
+    std::atomic<bool> done{false};
+  };
+
+  static void Read(Levels& levels) {
     constexpr std::size_t kFrames = 64;
     std::vector<float> block(2 * kFrames);
-    while (!done_) {
+    while (!levels.done) {
       if (std::fread(block.data(), sizeof(float), block.size(), stdin) != block.size()) return;
       double sum = 0;
       for (const float s : block) sum += static_cast<double>(s) * s;
-      const std::lock_guard lock(mutex_);
-      levels_.emplace_back(Clock::now(), std::sqrt(sum / static_cast<double>(block.size())));
+      const std::lock_guard lock(levels.mutex);
+      levels.read.emplace_back(Clock::now(), std::sqrt(sum / static_cast<double>(block.size())));
     }
   }
 
-  std::mutex mutex_;
-  std::deque<std::pair<Clock::time_point, double>> levels_;
-  std::atomic<bool> done_{false};
+  std::shared_ptr<Levels> levels_ = std::make_shared<Levels>();
   std::thread thread_;
 };
 
@@ -180,8 +189,12 @@ int Reaction(int rounds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
   }
   std::sort(times.begin(), times.end());
-  std::printf("reaction median %.1f ms, max %.1f ms over %zu programmings\n",
-              times[times.size() / 2], times.back(), times.size());
+  // The 95th percentile by nearest rank: no more than one programming in
+  // twenty takes longer.
+  const std::size_t p95 = (95 * times.size() + 99) / 100 - 1;
+  std::printf(
+      "reaction median %.1f ms, 95th percentile %.1f ms, max %.1f ms over %zu programmings\n",
+      times[times.size() / 2], times[p95], times.back(), times.size());
   return 0;
 }
 

@@ -1,7 +1,9 @@
 // The audio engine's cost: CPU time per second of 48 kHz stereo audio, in
 // blocks of 64, 128, 256 and 1024 frames, in both phase modes, and beside it
 // a direct-form FIR of the same taps. One iteration is one second of audio,
-// so the CPU column reads as CPU time per second of audio.
+// so the CPU column reads as CPU time per second of audio. Beside them, the
+// time one channel's filter takes to design, which a slider move waits for
+// before it is heard.
 
 #include <benchmark/benchmark.h>
 
@@ -126,6 +128,28 @@ void BM_DirectFormFir(benchmark::State& state, PhaseMode mode) {
   state.counters["taps"] = static_cast<double>(designer.tap_count());
 }
 
+// One channel's design at 48 kHz, alternating between the preset curve and
+// its mirror image so that no two designs in a row are for the same gains,
+// as in a run of slider moves; and all bands muted but one, the case where
+// minimum phase raises muted bands.
+void BM_Design(benchmark::State& state, PhaseMode mode) {
+  EngineFilterDesigner designer(kRate);
+  BandGains curve{}, mirror{}, one_band{};
+  for (int band = 0; band < kBandsPerChannel; ++band) {
+    curve[band] = std::pow(10.0, kPresetCurveDb[band] / 20.0);
+    mirror[band] = std::pow(10.0, kPresetCurveDb[15 - band] / 20.0);
+  }
+  one_band[7] = 1.0;
+  const std::array<const BandGains*, 3> gains{&curve, &mirror, &one_band};
+  std::size_t next = 0;
+  for (auto _ : state) {
+    auto taps = designer.Design(*gains[next], mode);
+    benchmark::DoNotOptimize(taps.data());
+    next = (next + 1) % gains.size();
+  }
+  state.counters["taps"] = static_cast<double>(designer.tap_count());
+}
+
 void Blocks(benchmark::internal::Benchmark* b) {
   for (int block : {64, 128, 256, 1024}) b->Arg(block);
   b->ArgName("block")->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
@@ -135,6 +159,8 @@ BENCHMARK_CAPTURE(BM_Engine, linear, PhaseMode::linear)->Apply(Blocks);
 BENCHMARK_CAPTURE(BM_Engine, minimum, PhaseMode::minimum)->Apply(Blocks);
 BENCHMARK_CAPTURE(BM_DirectFormFir, linear, PhaseMode::linear)->Apply(Blocks);
 BENCHMARK_CAPTURE(BM_DirectFormFir, minimum, PhaseMode::minimum)->Apply(Blocks);
+BENCHMARK_CAPTURE(BM_Design, linear, PhaseMode::linear)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Design, minimum, PhaseMode::minimum)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace dspsim

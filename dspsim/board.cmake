@@ -17,5 +17,6 @@ set_target_properties(PkgConfig::PIPEWIRE PROPERTIES
 
 add_executable(zirovivizur-dsp board_main.cpp pipewire_sink.cpp pipewire_sink.h)
 target_link_libraries(zirovivizur-dsp PRIVATE board_core dspsim_engine PkgConfig::PIPEWIRE)
+target_compile_definitions(zirovivizur-dsp PRIVATE ZV_VERSION="${PROJECT_VERSION}")
 zv_strict(zirovivizur-dsp)
 install(TARGETS zirovivizur-dsp RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

@@ -11,7 +11,6 @@
 #include <cstring>
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "dspsim/board_server.h"
 #include "dspsim/board_service.h"
@@ -25,6 +24,7 @@ namespace board = dspsim::board;
 
 constexpr char kUsage[] =
     "Usage: zirovivizur-dsp [--keep-default] [--phase linear|minimum]\n"
+    "       zirovivizur-dsp --help | --version\n"
     "\n"
     "The Coravel Equalizer's software DSP as a service: programmed through\n"
     "libRUDEVOVED, it equalizes what is played to the \"Coravel Equalizer\"\n"
@@ -44,27 +44,38 @@ constexpr auto kReconnectInterval = std::chrono::seconds(2);
 struct Arguments {
   dspsim::PipeWireSink::Options sound;
   bool help = false;
+  bool version = false;
 };
+
+// Says which argument is wrong and why, on stderr: a service started from a
+// unit file with a typing error should leave a journal line that names it.
+std::optional<Arguments> Refuse(const std::string& why) {
+  std::fprintf(stderr, "zirovivizur-dsp: %s\nTry 'zirovivizur-dsp --help'.\n", why.c_str());
+  return std::nullopt;
+}
 
 std::optional<Arguments> ParseArguments(int argc, char** argv) {
   Arguments arguments;
   for (int i = 1; i < argc; ++i) {
-    const std::string_view argument = argv[i];
+    const std::string argument = argv[i];
     if (argument == "--keep-default") {
       arguments.sound.keep_default = true;
-    } else if (argument == "--phase" && i + 1 < argc) {
-      const std::string_view mode = argv[++i];
+    } else if (argument == "--phase") {
+      if (i + 1 == argc) return Refuse("option '--phase' needs a mode: linear or minimum");
+      const std::string mode = argv[++i];
       if (mode == "linear") {
         arguments.sound.phase = dspsim::PhaseMode::linear;
       } else if (mode == "minimum") {
         arguments.sound.phase = dspsim::PhaseMode::minimum;
       } else {
-        return std::nullopt;
+        return Refuse("option '--phase' takes linear or minimum, not '" + mode + "'");
       }
     } else if (argument == "--help" || argument == "-h") {
       arguments.help = true;
+    } else if (argument == "--version") {
+      arguments.version = true;
     } else {
-      return std::nullopt;
+      return Refuse("unknown option '" + argument + "'");
     }
   }
   return arguments;
@@ -147,9 +158,14 @@ class Board {
 
 int main(int argc, char** argv) {
   const auto arguments = ParseArguments(argc, argv);
-  if (!arguments || arguments->help) {
-    std::fputs(kUsage, arguments ? stdout : stderr);
-    return arguments ? 0 : 2;
+  if (!arguments) return 2;
+  if (arguments->help) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (arguments->version) {
+    std::printf("zirovivizur-dsp %s\n", ZV_VERSION);
+    return 0;
   }
   const int signals = StopSignals();
   if (signals < 0) {

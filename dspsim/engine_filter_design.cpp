@@ -19,14 +19,22 @@ std::size_t GridSize(double sample_rate) {
 }
 
 // The cepstrum is a log-magnitude turned back into time: it is long where
-// the magnitude has steep steps, and a short grid would fold its tail onto
-// the start and disturb the magnitude. Four times the design grid keeps that
-// well below the accuracy the bands need.
-constexpr std::size_t kCepstrumOversampling = 4;
+// the magnitude has steep steps, and a short transform would fold its tail
+// onto the start and disturb the magnitude. With the logarithm cut at
+// kCepstrumFloor its tail has faded long before eight filter lengths: taps
+// from a transform four times as long differ by less than 1e-12 of the
+// largest tap for ordinary curves, and by 1e-4 for bands 240 dB apart. A
+// longer transform buys nothing audible and costs a slider move its
+// promptness: the transforms and the logarithms are most of the design.
+constexpr std::size_t kCepstrumTapMultiple = 8;
 
 // Below this fraction of the largest magnitude the logarithm is cut: deeper
 // notches only lengthen the cepstrum.
 constexpr double kCepstrumFloor = 1e-7;
+
+std::size_t CepstrumSize(std::size_t tap_count) {
+  return std::bit_ceil(kCepstrumTapMultiple * tap_count);
+}
 
 }  // namespace
 
@@ -89,9 +97,9 @@ EngineFilterDesigner::EngineFilterDesigner(double sample_rate)
       tap_count_(EngineTapCount(sample_rate)),
       window_(KaiserWindow(tap_count_, kKaiserBeta)),
       grid_plans_(SharedRealFftPlans(GridSize(sample_rate), false)),
-      cepstrum_plans_(SharedRealFftPlans(kCepstrumOversampling * GridSize(sample_rate), false)),
-      samples_(AllocateReal(cepstrum_plans_.size)),
-      bins_(AllocateComplex(cepstrum_plans_.size / 2 + 1)) {}
+      cepstrum_plans_(SharedRealFftPlans(CepstrumSize(tap_count_), false)),
+      samples_(AllocateReal(std::max(grid_plans_.size, cepstrum_plans_.size))),
+      bins_(AllocateComplex(std::max(grid_plans_.size, cepstrum_plans_.size) / 2 + 1)) {}
 
 std::vector<double> EngineFilterDesigner::Design(const BandGains& gains, PhaseMode mode) {
   return mode == PhaseMode::linear ? LinearPhase(gains) : MinimumPhase(gains);
@@ -136,15 +144,16 @@ std::vector<double> EngineFilterDesigner::MinimumPhase(const BandGains& gains) {
   const std::size_t bin_count = size / 2 + 1;
   const auto bins = reinterpret_cast<std::complex<double>*>(bins_.get());
 
-  // log |H| of the prototype, cut at the floor.
+  // log |H| of the prototype, cut at the floor: half the logarithm of the
+  // squared magnitude, which spares a square root per bin.
   std::fill_n(samples_.get(), size, 0.0);
   std::copy(prototype.begin(), prototype.end(), samples_.get());
   fftw_execute_dft_r2c(cepstrum_plans_.forward, samples_.get(), bins_.get());
   double peak = 0.0;
-  for (std::size_t j = 0; j < bin_count; ++j) peak = std::max(peak, std::abs(bins[j]));
-  const double floor = kCepstrumFloor * peak;
+  for (std::size_t j = 0; j < bin_count; ++j) peak = std::max(peak, std::norm(bins[j]));
+  const double floor = kCepstrumFloor * kCepstrumFloor * peak;
   for (std::size_t j = 0; j < bin_count; ++j)
-    bins[j] = std::log(std::max(std::abs(bins[j]), floor));
+    bins[j] = 0.5 * std::log(std::max(std::norm(bins[j]), floor));
 
   // Real cepstrum, folded onto its causal half: the minimum-phase filter's
   // log spectrum.
@@ -156,7 +165,13 @@ std::vector<double> EngineFilterDesigner::MinimumPhase(const BandGains& gains) {
   std::fill(samples_.get() + size / 2 + 1, samples_.get() + size, 0.0);
 
   fftw_execute_dft_r2c(cepstrum_plans_.forward, samples_.get(), bins_.get());
-  for (std::size_t j = 0; j < bin_count; ++j) bins[j] = std::exp(bins[j]);
+  // exp of a finite complex number, without the library's checks for
+  // infinities and NaNs, which cannot arise here.
+  for (std::size_t j = 0; j < bin_count; ++j) {
+    const double magnitude = std::exp(bins[j].real());
+    const double phase = bins[j].imag();
+    bins[j] = {magnitude * std::cos(phase), magnitude * std::sin(phase)};
+  }
   fftw_execute_dft_c2r(cepstrum_plans_.inverse, bins_.get(), samples_.get());
   for (std::size_t n = 0; n < tap_count_; ++n) taps[n] = samples_[n] * scale;
   return taps;

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The release preset, which ./run and the Debian package build, defines no
 # benchmark; the bench preset, which bench/run-all builds, defines them all.
-# Each preset is configured into a scratch folder of its own.
+# Each preset is configured into a scratch folder of its own, and configures
+# without a warning or a package it could not find: a dependency missing
+# from scripts/install-packages shows there first.
 set -euo pipefail
 root=$1
 work=$(mktemp -d)
@@ -11,7 +13,11 @@ cd "$root"
 benchmarks=(program_bench dspsim_bench engine_bench startup_baseline startup_probe)
 status=0
 for preset in release bench; do
-  cmake --preset "$preset" -B "$work/$preset" >/dev/null
+  cmake --preset "$preset" -B "$work/$preset" >"$work/$preset.log" 2>&1
+  if grep -E 'Could NOT find|CMake Warning' "$work/$preset.log" >&2; then
+    echo "FAIL: preset $preset: configuring is not clean" >&2
+    status=1
+  fi
   targets=$(cmake --build "$work/$preset" --target help | sed -n 's/: .*//p')
   for name in "${benchmarks[@]}"; do
     defined=no

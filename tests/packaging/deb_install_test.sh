@@ -7,15 +7,29 @@
 # "Exit", checks the library trace, then removes the package and checks that
 # none of its files are left. Changes the system's packages: needs root, and
 # without it ends with 77, which ctest reports as skipped.
+#
+# It removes only what it installed itself. When the package is installed
+# before it starts, or any of our files are in /usr/local, they belong to
+# someone who uses them (an enabled board service, say): it leaves them as
+# they are and ends with 77, saying why.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$root"
 source scripts/virtual-display.sh
+# Where the README installs; another folder only for the test of this test.
+local_root=${ZV_LOCAL_ROOT:-/usr/local}
 
-if [ "$(id -u)" -ne 0 ]; then
-  echo "package install test skipped: it installs and removes a package, run it as root"
+skip() {
+  echo "package install test skipped: $*"
   exit 77
+}
+[ "$(id -u)" -eq 0 ] || skip "it installs and removes a package, run it as root"
+if dpkg-query -W -f='${Status}' zirovivizur 2>/dev/null | grep -qv '^unknown ok not-installed$'; then
+  skip "the package zirovivizur is on this system ($(dpkg-query -W -f='${Status} ${Version}' zirovivizur)); remove it first to run this test"
 fi
+# Every file of ours has "zirovivizur" in its path.
+ours=$(find "$local_root" -ipath '*zirovivizur*' -print -quit 2>/dev/null || true)
+[ -z "$ours" ] || skip "$ours and maybe more of our files are installed in $local_root; remove them first to run this test"
 
 # The commands of the fenced block that follows "<!-- commands: NAME -->".
 readme_commands() {
@@ -27,10 +41,13 @@ readme_commands() {
 
 work=$(mktemp -d)
 board_pid=
+installed_package=
 cleanup() {
   [ -n "$board_pid" ] && kill -KILL "$board_pid" 2>/dev/null
   stop_virtual_display
-  apt-get remove -y -qq --purge zirovivizur >/dev/null 2>&1 || true
+  if [ -n "$installed_package" ]; then
+    apt-get remove -y -qq --purge zirovivizur >/dev/null 2>&1 || true
+  fi
   remove_local_install
   rm -rf "$work"
 }
@@ -74,6 +91,7 @@ echo "$package_commands"
 rm -rf build/package
 # Answers apt-get's questions, should it have any, as a person would.
 printf 'APT::Get::Assume-Yes "true";\n' >"$work/apt.conf"
+installed_package=1
 APT_CONFIG=$work/apt.conf DEBIAN_FRONTEND=noninteractive \
   bash -euo pipefail -c "$package_commands" >/dev/null </dev/null
 [ -f "$deb" ] || fail "$deb not built where the README says"
@@ -91,6 +109,7 @@ declare -A allowed_warnings=(
   # call is harmless, and a trigger would be just as pointless.
   [maintscript-calls-ldconfig]=1
 )
+command -v lintian >/dev/null || fail "lintian is not installed (scripts/install-packages installs it)"
 lintian_report=$(lintian "$deb" 2>/dev/null) || true
 echo "$lintian_report"
 if grep -q '^E:' <<<"$lintian_report"; then fail "lintian reports errors"; fi
@@ -102,7 +121,7 @@ done <<<"$lintian_report"
 # One licence everywhere: GPL-3.0-or-later.
 cmp -s LICENSE /usr/share/common-licenses/GPL-3 || fail "LICENSE is not the GPL 3 text"
 grep -qx '  <project_license>GPL-3.0-or-later</project_license>' \
-  /usr/share/metainfo/com.coravel.ZiroviVizur.metainfo.xml || fail "AppStream project_license"
+  /usr/share/metainfo/com.coravel.zirovivizur.metainfo.xml || fail "AppStream project_license"
 copyright=/usr/share/doc/zirovivizur/copyright
 head -n 1 "$copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
   fail "$copyright is not machine-readable"
