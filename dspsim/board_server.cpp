@@ -17,23 +17,51 @@ namespace dspsim::board {
 namespace {
 
 // The socket's folder must be a real folder of this user that nobody else
-// can enter; a folder made by someone else could hand our clients to them.
+// can write in: anyone who could would be able to put a socket of theirs in
+// the board's place and hear what our programs send. A folder the board makes
+// is private; one that is there already keeps its mode, as the user chose it.
 bool PrepareFolder(const std::filesystem::path& folder, std::string& error) {
-  std::error_code ignored;
-  std::filesystem::create_directories(folder.parent_path(), ignored);
   if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
     error = "cannot create " + folder.string() + ": " + std::strerror(errno);
     return false;
   }
   struct stat info {};
-  if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid()) {
-    error = folder.string() + " is not a folder of this user";
+  std::string fault;
+  if (::lstat(folder.c_str(), &info) != 0) {
+    fault = std::strerror(errno);
+  } else if (S_ISLNK(info.st_mode)) {
+    fault = "it is a symbolic link";
+  } else if (!S_ISDIR(info.st_mode)) {
+    fault = "it is not a folder";
+  } else if (info.st_uid != ::getuid()) {
+    fault = "it belongs to another user";
+  } else if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    fault = "other users may write in it";
+  }
+  if (fault.empty()) return true;
+  error = "refusing " + folder.string() + " as the socket's folder: " + fault;
+  return false;
+}
+
+// Clears the way for the socket: only a socket of no running board may be
+// replaced; anything else at that path is the user's, and stays.
+bool ClearSocketPath(const std::string& path, std::string& error) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) {
+    if (errno == ENOENT) return true;
+    error = "cannot use " + path + ": " + std::strerror(errno);
     return false;
   }
-  if ((info.st_mode & 0777) != 0700 && ::chmod(folder.c_str(), 0700) != 0) {
-    error = "cannot make " + folder.string() + " private";
+  if (!S_ISSOCK(info.st_mode)) {
+    error = path + " is there already and is not a socket; leaving it as it is" +
+            " (RUDEVOVED_SOCKET names another socket)";
     return false;
   }
+  if (BoardConnection::Open(path)) {
+    error = "a board already answers at " + path;
+    return false;
+  }
+  ::unlink(path.c_str());  // left behind by a board that did not stop cleanly
   return true;
 }
 
@@ -45,12 +73,9 @@ std::unique_ptr<BoardServer> BoardServer::Listen(const std::string& path, std::s
     error = "no usable socket path (set XDG_RUNTIME_DIR or RUDEVOVED_SOCKET)";
     return nullptr;
   }
-  if (!PrepareFolder(std::filesystem::path(path).parent_path(), error)) return nullptr;
-  if (BoardConnection::Open(path)) {
-    error = "a board already answers at " + path;
-    return nullptr;
-  }
-  ::unlink(path.c_str());  // left behind by a board that did not stop cleanly
+  std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  if (folder.empty()) folder = ".";
+  if (!PrepareFolder(folder, error) || !ClearSocketPath(path, error)) return nullptr;
 
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) {

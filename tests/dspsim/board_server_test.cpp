@@ -95,7 +95,7 @@ TEST_F(BoardServerTest, AFolderOfSomeoneElseIsRefused) {
   }
   std::string error;
   EXPECT_EQ(dspsim::board::BoardServer::Listen(SocketPath(), error), nullptr);
-  EXPECT_NE(error.find("not a folder of this user"), std::string::npos) << error;
+  EXPECT_NE(error.find("belongs to another user"), std::string::npos) << error;
 }
 
 TEST_F(BoardServerTest, RunsTheOperationsOnTheBoardsDsp) {
