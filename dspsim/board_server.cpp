@@ -1,11 +1,13 @@
 #include "dspsim/board_server.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -93,6 +95,32 @@ std::unique_ptr<BoardServer> BoardServer::Listen(const std::string& path, std::s
   return std::unique_ptr<BoardServer>(new BoardServer(path, fd));
 }
 
+namespace {
+
+// The descriptors a board may give its clients: what the limit leaves after
+// its own (sound, state, signals), and no more than it ever needs.
+std::size_t DefaultMaxConnections() {
+  constexpr rlim_t kOwnDescriptors = 64;
+  constexpr rlim_t kMost = 256;
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return kMost;
+  if (limit.rlim_cur <= 2 * kOwnDescriptors) return std::max<rlim_t>(limit.rlim_cur / 2, 1);
+  return std::min(limit.rlim_cur - kOwnDescriptors, kMost);
+}
+
+// How long accepting rests when the descriptor table is full.
+constexpr auto kAcceptPause = std::chrono::milliseconds(100);
+
+bool AnyReady(std::span<pollfd> extra) {
+  if (extra.empty()) return false;
+  return ::poll(extra.data(), extra.size(), 0) > 0;
+}
+
+}  // namespace
+
+BoardServer::BoardServer(std::string path, int fd)
+    : path_(std::move(path)), listen_fd_(fd), max_connections_(DefaultMaxConnections()) {}
+
 BoardServer::~BoardServer() {
   for (const Connection& connection : connections_) ::close(connection.fd);
   ::close(listen_fd_);
@@ -100,64 +128,98 @@ BoardServer::~BoardServer() {
 }
 
 void BoardServer::Poll(std::span<pollfd> extra, int timeout_ms, const Handler& handler) {
-  std::vector<pollfd> entries;
-  entries.push_back({listen_fd_, POLLIN, 0});
-  for (const Connection& connection : connections_) entries.push_back({connection.fd, POLLIN, 0});
-  entries.insert(entries.end(), extra.begin(), extra.end());
-  if (::poll(entries.data(), entries.size(), timeout_ms) <= 0) {
-    for (pollfd& entry : extra) entry.revents = 0;
-    return;
+  const auto now = std::chrono::steady_clock::now();
+  const bool accepting = now >= accept_paused_until_;
+  if (!accepting) {
+    const auto rest = std::chrono::ceil<std::chrono::milliseconds>(accept_paused_until_ - now);
+    timeout_ms = timeout_ms < 0 ? static_cast<int>(rest.count())
+                                : std::min(timeout_ms, static_cast<int>(rest.count()));
   }
+  std::vector<pollfd> entries;
+  entries.push_back({accepting ? listen_fd_ : -1, POLLIN, 0});
+  for (const Connection& connection : connections_) {
+    entries.push_back({connection.fd, POLLIN, 0});
+    // A request already read waits for its turn, not for more input.
+    if (DecodeFrame(connection.input).status != FrameStatus::kIncomplete) timeout_ms = 0;
+  }
+  entries.insert(entries.end(), extra.begin(), extra.end());
+  const int ready = ::poll(entries.data(), entries.size(), timeout_ms);
   const std::size_t served = connections_.size();
-  for (std::size_t i = 0; i < extra.size(); ++i) extra[i].revents = entries[1 + served + i].revents;
+  for (std::size_t i = 0; i < extra.size(); ++i) {
+    extra[i].revents = ready > 0 ? entries[1 + served + i].revents : 0;
+    if (extra[i].revents != 0) return;
+  }
+  if (ready < 0) return;
 
   // Walk back so that dropping a connection leaves the others' places.
   for (std::size_t i = served; i-- > 0;) {
-    if (entries[1 + i].revents == 0) continue;
-    if (!Serve(connections_[i], handler)) {
+    if (!Serve(connections_[i], entries[1 + i].revents != 0, handler)) {
       ::close(connections_[i].fd);
       connections_.erase(connections_.begin() + static_cast<std::ptrdiff_t>(i));
     }
+    if (AnyReady(extra)) return;
   }
   if (entries[0].revents & POLLIN) Accept();
+}
+
+bool BoardServer::CloseQuietest() {
+  if (connections_.empty()) return false;
+  const auto quietest = std::ranges::min_element(connections_, {}, &Connection::last_active);
+  ::close(quietest->fd);
+  connections_.erase(quietest);
+  return true;
 }
 
 void BoardServer::Accept() {
   for (;;) {
     const int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-    if (fd < 0) return;
+    if (fd < 0) {
+      if (errno == EINTR || errno == ECONNABORTED || errno == EPROTO) continue;
+      // Out of descriptors: a quiet client makes room; without one the
+      // waiting client stays in the queue while accepting rests, rather than
+      // waking the loop again at once.
+      if ((errno == EMFILE || errno == ENFILE) && CloseQuietest()) continue;
+      if (errno != EAGAIN && errno != EWOULDBLOCK) {
+        accept_paused_until_ = std::chrono::steady_clock::now() + kAcceptPause;
+      }
+      return;
+    }
     if (PeerUserId(fd) != static_cast<unsigned>(::getuid())) {
       ::close(fd);
       continue;
     }
-    connections_.push_back({fd, {}});
+    if (connections_.size() >= max_connections_) CloseQuietest();
+    connections_.push_back({fd, {}, ++events_});
   }
 }
 
-bool BoardServer::Serve(Connection& connection, const Handler& handler) {
-  uint8_t chunk[2048];
-  const ssize_t n = ::recv(connection.fd, chunk, sizeof chunk, 0);
-  if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
-  // The end of the stream; with part of a message still buffered, that
-  // message was truncated, and goes unanswered either way.
-  if (n == 0) return false;
-  connection.input.insert(connection.input.end(), chunk, chunk + n);
-
-  for (;;) {
-    const DecodedFrame decoded = DecodeFrame(connection.input);
-    if (decoded.status == FrameStatus::kMalformed) return false;
-    if (decoded.status == FrameStatus::kIncomplete) return true;
-    const auto request = ParseRequest(decoded.frame);
-    if (!request) return false;
-    const auto reply = EncodeReply(handler(*request));
-    connection.input.erase(connection.input.begin(),
-                           connection.input.begin() + static_cast<std::ptrdiff_t>(decoded.size));
-    // Replies are small; a client that does not read them is dropped rather
-    // than waited for, so it cannot hold up the others.
-    const ssize_t sent =
-        ::send(connection.fd, reply.data(), reply.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-    if (sent != static_cast<ssize_t>(reply.size())) return false;
+bool BoardServer::Serve(Connection& connection, bool readable, const Handler& handler) {
+  // Nothing more is read while a whole request waits: a client that sends
+  // faster than it is served is held back by its socket, not by our memory.
+  if (readable && DecodeFrame(connection.input).status == FrameStatus::kIncomplete) {
+    uint8_t chunk[2048];
+    const ssize_t n = ::recv(connection.fd, chunk, sizeof chunk, 0);
+    if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+    // The end of the stream; with part of a message still buffered, that
+    // message was truncated, and goes unanswered either way.
+    if (n == 0) return false;
+    connection.input.insert(connection.input.end(), chunk, chunk + n);
+    connection.last_active = ++events_;
   }
+
+  const DecodedFrame decoded = DecodeFrame(connection.input);
+  if (decoded.status == FrameStatus::kMalformed) return false;
+  if (decoded.status == FrameStatus::kIncomplete) return true;
+  const auto request = ParseRequest(decoded.frame);
+  if (!request) return false;
+  const auto reply = EncodeReply(handler(*request));
+  connection.input.erase(connection.input.begin(),
+                         connection.input.begin() + static_cast<std::ptrdiff_t>(decoded.size));
+  // Replies are small; a client that does not read them is dropped rather
+  // than waited for, so it cannot hold up the others.
+  const ssize_t sent =
+      ::send(connection.fd, reply.data(), reply.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+  return sent == static_cast<ssize_t>(reply.size());
 }
 
 }  // namespace dspsim::board
