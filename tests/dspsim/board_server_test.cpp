@@ -305,6 +305,29 @@ TEST_F(BoardServerTest, AFullDescriptorTableNeverMakesTheBoardSpin) {
   }
 }
 
+// The library's schedule for looking for a lost board, on made-up times.
+TEST(BoardRetryTest, OnceASecondWhenAbsentLongerAndLongerWhenUnanswered) {
+  using std::chrono::milliseconds;
+  const dspsim::board::BoardRetry::TimePoint t0{std::chrono::seconds(100)};
+  dspsim::board::BoardRetry retry;
+  EXPECT_TRUE(retry.Due(t0));
+  retry.Absent(t0);
+  EXPECT_FALSE(retry.Due(t0 + milliseconds(999)));
+  EXPECT_TRUE(retry.Due(t0 + milliseconds(1000)));
+  // Unanswered: rests of 1, 2, 4, 8, 8 s.
+  auto now = t0;
+  for (const int rest : {1000, 2000, 4000, 8000, 8000}) {
+    retry.Unanswered(now);
+    EXPECT_FALSE(retry.Due(now + milliseconds(rest - 1))) << rest;
+    EXPECT_TRUE(retry.Due(now + milliseconds(rest))) << rest;
+    now += milliseconds(rest);
+  }
+  retry.Found();
+  EXPECT_TRUE(retry.Due(now));
+  retry.Unanswered(now);
+  EXPECT_TRUE(retry.Due(now + milliseconds(1000))) << "back to the first rest";
+}
+
 // Run in a child process that takes another user id: 0 when the board
 // closed the connection unanswered, 1 when it answered, 2 when the child
 // could not connect at all, 3 when it could not become that user.
