@@ -97,13 +97,12 @@ int StopSignals() {
 class Board {
  public:
   Board(std::filesystem::path state_file, dspsim::PipeWireSink::Options sound)
-      : state_file_(std::move(state_file)), sound_(sound) {}
+      : state_(std::move(state_file), Say), sound_(sound) {}
 
   void LoadState() {
-    if (state_file_.empty()) return;
-    if (const auto saved = board::LoadState(state_file_)) {
+    if (const auto saved = state_.Load()) {
       service_.Restore(*saved);
-      std::fprintf(stderr, "zirovivizur-dsp: gains restored from %s\n", state_file_.c_str());
+      std::fprintf(stderr, "zirovivizur-dsp: gains restored from %s\n", state_.file().c_str());
     }
     sound_.SetGains(service_.dsp().gains());
   }
@@ -117,11 +116,7 @@ class Board {
     return reply;
   }
 
-  void Save() {
-    if (!state_file_.empty() && !board::SaveState(state_file_, service_.Saved())) {
-      std::fprintf(stderr, "zirovivizur-dsp: cannot write %s\n", state_file_.c_str());
-    }
-  }
+  void Save() { state_.Save(service_.Saved()); }
 
   // Connects to PipeWire when it is not connected, at most every few
   // seconds; says once that it goes on without sound.
@@ -147,7 +142,11 @@ class Board {
   }
 
  private:
-  std::filesystem::path state_file_;
+  static void Say(const std::string& text) {
+    std::fprintf(stderr, "zirovivizur-dsp: %s\n", text.c_str());
+  }
+
+  board::StateStore state_;
   board::BoardService service_;
   dspsim::PipeWireSink sound_;
   std::chrono::steady_clock::time_point next_attempt_{};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -17,11 +18,47 @@ std::filesystem::path StateFilePath();
 std::string FormatState(const SavedState& state);
 std::optional<SavedState> ParseState(const std::string& text);
 
-// Reads the state file; nullopt when it is missing or not a state file.
-std::optional<SavedState> LoadState(const std::filesystem::path& file);
-// Writes the state file atomically: a reader, or a crash at any moment, sees
-// the old file or the new one whole. Creates the folder (0700) when needed.
-// False when it could not be written.
-bool SaveState(const std::filesystem::path& file, const SavedState& state);
+// Where the board keeps its state across restarts. The folder of the state
+// file is opened once and used only when it is a real folder of this user
+// that nobody else may write in: anyone who could write there could hand the
+// board gains of their choosing, or a link that makes it overwrite one of the
+// user's files. Otherwise the state stays in memory, and the store says so
+// once through `say`. Every file in the folder is reached through the opened
+// folder, never through its path again, and never through a link.
+class StateStore {
+ public:
+  using Say = std::function<void(const std::string&)>;
+
+  // Opens the folder of `file`, making it (0700) and its missing parents
+  // when needed. A folder that is there already keeps its mode.
+  StateStore(std::filesystem::path file, Say say);
+  ~StateStore();
+  StateStore(const StateStore&) = delete;
+  StateStore& operator=(const StateStore&) = delete;
+
+  // True when the state is kept in the folder, false when only in memory.
+  bool on_disk() const { return folder_ >= 0; }
+  const std::filesystem::path& file() const { return file_; }
+
+  // The saved state; nullopt when there is none. A state file that cannot be
+  // read (not a regular file, a link, cut short, not a state file) is
+  // reported with the reason and moved aside to dsp-state.bad, so that the
+  // next save does not wipe out what may still be of use to the user.
+  std::optional<SavedState> Load();
+  // Writes the state file atomically: a reader, or a crash at any moment,
+  // sees the old file or the new one whole. A write that fails is reported
+  // with the system's reason, once until writing works again. False when the
+  // state was not written.
+  bool Save(const SavedState& state);
+
+ private:
+  // The system's reason when the state could not be written; empty when it was.
+  std::string Write(const SavedState& state);
+
+  std::filesystem::path file_;
+  Say say_;
+  int folder_ = -1;
+  std::string last_write_error_;
+};
 
 }  // namespace dspsim::board

@@ -1,21 +1,25 @@
 // The C entry points of the library: each takes the lock, runs the DSP and
 // appends its trace line.
 //
-// When a board service answers on its socket at VX_Initialize, every
-// operation goes to it and its answers are returned; the DSP in this process
-// follows along with the same operations, so that when the board goes away
-// the library carries on in-process from the state it last knew, without a
-// hang. The next VX_Initialize looks for the board again.
+// When a board service answers on its socket, every operation goes to it and
+// its answers are returned; the DSP in this process follows along with the
+// same operations, so that when the board goes away the library carries on
+// in-process from the state it last knew, without a hang. It then looks for
+// the board again at later calls and, when one answers, first programs it
+// with everything the program has set, so the program keeps its board, and
+// the sound its gains, across the board's restarts and stalls.
 
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "dsp/rudevoved.h"
 #include "dspsim/board_protocol.h"
@@ -40,6 +44,11 @@ std::mutex g_lock;
 struct Library {
   dspsim::Dsp dsp;
   std::unique_ptr<board::BoardConnection> board;
+  board::BoardRetry retry;
+  // The data file path as the board is given it: made absolute against the
+  // program's working folder at VX_Initialize, so the board reads the file
+  // this process reads.
+  std::string board_path;
   // The latest VX_DSPFuncRx, and whether the board holds its reply block
   // rather than `dsp`.
   int32_t receive_code = 0;
@@ -70,19 +79,78 @@ void Record(MakeLine make_line) {
   if (trace.enabled()) trace.Write(make_line());
 }
 
-// The board's reply to `request`; nullopt when there is no board, or when it
-// failed to answer, which leaves the library in-process from then on.
-std::optional<board::Reply> Forward(Library& library, const board::Request& request) {
-  if (!library.board) return std::nullopt;
-  auto reply = library.board->Call(request);
-  if (!reply) library.board.reset();
-  return reply;
-}
-
 board::Request MakeRequest(board::Operation operation) {
   board::Request request;
   request.operation = operation;
   return request;
+}
+
+std::chrono::steady_clock::time_point Now() { return std::chrono::steady_clock::now(); }
+
+// `path` made absolute against the working folder; as it is when it is
+// already absolute, empty, or would grow too long for the board to take.
+std::string AbsolutePath(const std::string& path) {
+  if (path.empty() || path.front() == '/') return path;
+  std::error_code error;
+  const std::string folder = std::filesystem::current_path(error).string();
+  if (error || folder.empty()) return path;
+  std::string absolute = folder.back() == '/' ? folder + path : folder + '/' + path;
+  return absolute.size() <= board::kMaxPathBytes ? absolute : path;
+}
+
+// Puts a board just found into the program's state: the session and its data
+// file, the gains, the staged words. The reply block stays in this process.
+bool Program(Library& library, board::BoardConnection& connection) {
+  std::vector<uint32_t> gains(library.dsp.gains().begin(), library.dsp.gains().end());
+  std::vector<uint32_t> staged(library.dsp.staged().begin(), library.dsp.staged().end());
+  const board::Request requests[] = {
+      board::InitializeRequest(library.board_path),
+      board::PutRequest(std::move(gains)),
+      board::TransmitRequest(VX_FUNC_PROGRAM, 4 * dspsim::kGainWordCount),
+      board::PutRequest(std::move(staged)),
+  };
+  for (const board::Request& request : requests) {
+    if (!connection.Call(request)) return false;
+  }
+  return true;
+}
+
+// Looks for the board while a session is open, when the schedule says so.
+void LookForBoard(Library& library) {
+  if (library.board || !library.dsp.session_open() || !library.retry.Due(Now())) return;
+  auto connection = board::BoardConnection::Open(board::BoardSocketPath(), board::kProbeTimeout);
+  if (!connection) {
+    library.retry.Absent(Now());
+    return;
+  }
+  // A short question first: a board that takes connections but does not
+  // answer costs little. Then the full time for each operation.
+  if (!connection->Call(board::VersionRequest())) {
+    library.retry.Unanswered(Now());
+    return;
+  }
+  connection->set_timeout(board::kReplyTimeout);
+  if (!Program(library, *connection)) {
+    library.retry.Unanswered(Now());
+    return;
+  }
+  library.retry.Found();
+  library.reply_on_board = false;
+  library.board = std::move(connection);
+}
+
+// The board's reply to `request`; nullopt when there is no board, or when it
+// failed to answer, which leaves the library in-process until it finds the
+// board again.
+std::optional<board::Reply> Forward(Library& library, const board::Request& request) {
+  LookForBoard(library);
+  if (!library.board) return std::nullopt;
+  auto reply = library.board->Call(request);
+  if (!reply) {
+    library.board.reset();
+    library.retry.Unanswered(Now());
+  }
+  return reply;
 }
 
 }  // namespace
@@ -95,10 +163,16 @@ int32_t VX_Initialize(const uint8_t* path) {
   Library& library = State();
   std::string bytes = dspsim::ReadLengthPrefixed(path);
   Record([&] { return dspsim::TraceInitialize(time, bytes); });
+  library.board_path = AbsolutePath(bytes);
   library.board = board::BoardConnection::Open(board::BoardSocketPath());
-  auto request = MakeRequest(board::Operation::kInitialize);
-  request.path = bytes;
-  Forward(library, request);
+  if (!library.board) {
+    library.retry.Absent(Now());
+  } else if (library.board->Call(board::InitializeRequest(library.board_path))) {
+    library.retry.Found();
+  } else {
+    library.board.reset();
+    library.retry.Unanswered(Now());
+  }
   library.reply_on_board = false;
   library.dsp.Initialize(std::move(bytes));
   return 0;
@@ -108,7 +182,8 @@ int32_t VX_Close(void) {
   const auto time = SinceLoad();
   const std::lock_guard lock(g_lock);
   Library& library = State();
-  Forward(library, MakeRequest(board::Operation::kClose));
+  // A board that is not there now is not looked for only to be closed.
+  if (library.board) library.board->Call(board::CloseRequest());
   library.board.reset();
   library.reply_on_board = false;
   library.dsp.Close();
@@ -176,9 +251,13 @@ int32_t VX_GetIntArray(int32_t* words, int32_t count) {
   const auto time = SinceLoad();
   const std::lock_guard lock(g_lock);
   Library& library = State();
-  auto request = MakeRequest(board::Operation::kGet);
-  request.count = count;
-  const auto reply = Forward(library, request);
+  // The reply block is where the latest VX_DSPFuncRx made it.
+  std::optional<board::Reply> reply;
+  if (library.reply_on_board) {
+    auto request = MakeRequest(board::Operation::kGet);
+    request.count = count;
+    reply = Forward(library, request);
+  }
   if (reply && words != nullptr && count > 0) {
     const auto wanted = static_cast<std::size_t>(count);
     const std::size_t copied = std::min(wanted, reply->words.size());

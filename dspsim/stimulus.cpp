@@ -1,10 +1,19 @@
 #include "dspsim/stimulus.h"
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <fstream>
+#include <streambuf>
 #include <system_error>
 
 namespace dspsim {
@@ -51,11 +60,55 @@ std::vector<double> ReadSamples(std::istream& in) {
   return samples;
 }
 
+#ifndef _WIN32
+namespace {
+
+// Reads a file through a descriptor already open, in blocks of its own.
+class DescriptorBuffer : public std::streambuf {
+ public:
+  explicit DescriptorBuffer(int fd) : fd_(fd) {}
+
+ protected:
+  int_type underflow() override {
+    ssize_t n;
+    do {
+      n = ::read(fd_, block_.data(), block_.size());
+    } while (n < 0 && errno == EINTR);
+    if (n <= 0) return traits_type::eof();
+    setg(block_.data(), block_.data(), block_.data() + n);
+    return traits_type::to_int_type(block_[0]);
+  }
+
+ private:
+  int fd_;
+  std::array<char, 65536> block_{};
+};
+
+}  // namespace
+#endif
+
 std::vector<double> ReadStimulusFile(const std::string& path) {
   if (path.empty()) return {};
+#ifdef _WIN32
   std::ifstream in(path, std::ios::binary);
   if (!in) return {};
   return ReadSamples(in);
+#else
+  // The path comes from whoever calls the library, or a client of the board:
+  // a FIFO or a device there must not hold the caller up, so the file is
+  // opened without waiting and read only when it is a regular file.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return {};
+  struct stat info {};
+  std::vector<double> samples;
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+    DescriptorBuffer buffer(fd);
+    std::istream in(&buffer);
+    samples = ReadSamples(in);
+  }
+  ::close(fd);
+  return samples;
+#endif
 }
 
 std::vector<double> PrepareStimulus(std::vector<double> samples) {

@@ -30,7 +30,8 @@ std::string FormatSample(double sample);
 // Samples read from `in` by the rules above.
 std::vector<double> ReadSamples(std::istream& in);
 
-// Samples of the file at `path` (raw bytes); none if it cannot be opened.
+// Samples of the file at `path` (raw bytes); none if it cannot be opened or
+// is not a regular file. Opening never waits (a FIFO, a device).
 std::vector<double> ReadStimulusFile(const std::string& path);
 
 // The stimulus the library measures with: `samples` scaled to a peak of 1

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -35,7 +36,11 @@ class TempFolder {
 // A board serving on a socket of its own from a thread of the test.
 class RunningBoard {
  public:
-  explicit RunningBoard(std::string socket_path) : path_(std::move(socket_path)) { Start(); }
+  // `max_connections`: the server's bound on clients, its default when 0.
+  explicit RunningBoard(std::string socket_path, std::size_t max_connections = 0)
+      : path_(std::move(socket_path)), max_connections_(max_connections) {
+    Start();
+  }
   ~RunningBoard() { Stop(); }
   RunningBoard(const RunningBoard&) = delete;
   RunningBoard& operator=(const RunningBoard&) = delete;
@@ -44,9 +49,14 @@ class RunningBoard {
     std::string error;
     server_ = dspsim::board::BoardServer::Listen(path_, error);
     ASSERT_NE(server_, nullptr) << error;
+    if (max_connections_ > 0) server_->set_max_connections(max_connections_);
     stop_ = false;
     thread_ = std::thread([this] {
       while (!stop_) {
+        if (paused_) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(5));
+          continue;
+        }
         server_->Poll({}, 20, [this](const dspsim::board::Request& request) {
           const std::lock_guard lock(mutex_);
           return service_.Handle(request);
@@ -62,6 +72,11 @@ class RunningBoard {
     server_.reset();
   }
 
+  // Stops answering while keeping the socket and the connections, as a
+  // board stopped by SIGSTOP; Resume goes on.
+  void Pause() { paused_ = true; }
+  void Resume() { paused_ = false; }
+
   dspsim::board::SavedState Saved() {
     const std::lock_guard lock(mutex_);
     return service_.Saved();
@@ -70,6 +85,8 @@ class RunningBoard {
 
  private:
   std::string path_;
+  std::size_t max_connections_;
+  std::atomic<bool> paused_{false};
   std::unique_ptr<dspsim::board::BoardServer> server_;
   std::mutex mutex_;
   dspsim::board::BoardService service_;

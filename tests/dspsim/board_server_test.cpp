@@ -1,8 +1,11 @@
 // The board's socket: who may connect, and what a bad message costs.
 #include "dspsim/board_server.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -11,6 +14,11 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "dsp/rudevoved.h"
@@ -95,7 +103,7 @@ TEST_F(BoardServerTest, AFolderOfSomeoneElseIsRefused) {
   }
   std::string error;
   EXPECT_EQ(dspsim::board::BoardServer::Listen(SocketPath(), error), nullptr);
-  EXPECT_NE(error.find("not a folder of this user"), std::string::npos) << error;
+  EXPECT_NE(error.find("belongs to another user"), std::string::npos) << error;
 }
 
 TEST_F(BoardServerTest, RunsTheOperationsOnTheBoardsDsp) {
@@ -181,6 +189,143 @@ TEST_F(BoardServerTest, AStalledClientHoldsUpNoOne) {
   ASSERT_EQ(::poll(&entry, 1, 2000), 1);
   EXPECT_EQ(board.Saved().gains[0], 0u);  // code 101: all muted
   ::close(stalled);
+}
+
+// A client naming a FIFO as its data file gets its answer, and so does
+// everyone else: the board never waits on a path a client names.
+TEST_F(BoardServerTest, AFifoNamedAsTheDataFileHoldsUpNoOne) {
+  RunningBoard board(SocketPath());
+  const auto fifo = folder_.path() / "stimulus.fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  auto naming = BoardConnection::Open(SocketPath());
+  auto other = BoardConnection::Open(SocketPath());
+  ASSERT_NE(naming, nullptr);
+  ASSERT_NE(other, nullptr);
+  EXPECT_TRUE(naming->Call(InitializeRequest(fifo.string())));
+  EXPECT_TRUE(Answers(*other));
+  EXPECT_EQ(board.Saved().path, fifo.string());
+  // Were the board stuck opening it, a writer lets it go, so the test ends.
+  const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+  if (writer >= 0) ::close(writer);
+}
+
+// Beyond the bound, a new client takes the place of the quietest one.
+TEST_F(BoardServerTest, ConnectionsAreBoundedTheQuietestMakingRoom) {
+  RunningBoard board(SocketPath(), 3);
+  std::vector<std::unique_ptr<BoardConnection>> clients;
+  for (int i = 0; i < 3; ++i) {
+    clients.push_back(BoardConnection::Open(SocketPath()));
+    ASSERT_NE(clients.back(), nullptr);
+    ASSERT_TRUE(Answers(*clients.back()));
+  }
+  ASSERT_TRUE(Answers(*clients[0]));  // client 1 is now the latest to speak
+  clients.push_back(BoardConnection::Open(SocketPath()));
+  ASSERT_NE(clients.back(), nullptr);
+  EXPECT_TRUE(Answers(*clients.back()));
+  EXPECT_FALSE(Answers(*clients[1])) << "the quietest was closed";
+  EXPECT_TRUE(Answers(*clients[0]));
+  EXPECT_TRUE(Answers(*clients[2]));
+}
+
+// Processor time (user and system, in clock ticks) a process has used.
+long CpuTicks(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  std::istringstream fields(text.substr(text.rfind(')') + 2));
+  std::string field;
+  long utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i) {
+    if (i == 14) utime = std::stol(field);
+    if (i == 15) stime = std::stol(field);
+  }
+  return utime + stime;
+}
+
+// A client socket that never waits to connect; -1 when the board's queue is full.
+int ConnectWithoutWaiting(const std::string& path) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// A full descriptor table makes accepting fail; the board must then rest,
+// not spin. Its own clients fill the table in one case, other descriptors in
+// the other. The board runs in a child process with a low descriptor limit.
+TEST_F(BoardServerTest, AFullDescriptorTableNeverMakesTheBoardSpin) {
+  for (const bool filled_by_others : {false, true}) {
+    SCOPED_TRACE(filled_by_others ? "filled by other descriptors" : "filled by its clients");
+    const pid_t child = ::fork();
+    if (child == 0) {
+      const rlimit limit{24, 24};
+      if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(3);
+      std::string error;
+      auto server = dspsim::board::BoardServer::Listen(SocketPath(), error);
+      if (!server) ::_exit(4);
+      server->set_max_connections(1000);
+      if (filled_by_others) {
+        while (::dup(0) >= 0) {
+        }
+      }
+      dspsim::board::BoardService service;
+      for (;;) server->Poll({}, 500, [&](const Request& r) { return service.Handle(r); });
+    }
+    // The child goes on every way out of this test, a failed assertion too.
+    struct Ender {
+      pid_t pid;
+      ~Ender() {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+      }
+    } ender{child};
+    for (int i = 0; i < 200 && !std::filesystem::exists(SocketPath()); ++i) ::usleep(10000);
+    std::vector<int> idle;
+    for (int i = 0; i < 60; ++i) {
+      const int fd = ConnectWithoutWaiting(SocketPath());
+      if (fd >= 0) idle.push_back(fd);
+      ::usleep(2000);
+    }
+    ::usleep(200000);  // let the board settle with them
+    const long before = CpuTicks(child);
+    ::sleep(1);
+    const long used = CpuTicks(child) - before;
+    // A spinning loop takes the whole second (about 100 ticks).
+    EXPECT_LT(used, 30) << "ticks of processor time in one second";
+    if (!filled_by_others) {
+      auto late = BoardConnection::Open(SocketPath());
+      EXPECT_TRUE(late && Answers(*late));
+    }
+    for (const int fd : idle) ::close(fd);
+    std::filesystem::remove(SocketPath());
+  }
+}
+
+// The library's schedule for looking for a lost board, on made-up times.
+TEST(BoardRetryTest, OnceASecondWhenAbsentLongerAndLongerWhenUnanswered) {
+  using std::chrono::milliseconds;
+  const dspsim::board::BoardRetry::TimePoint t0{std::chrono::seconds(100)};
+  dspsim::board::BoardRetry retry;
+  EXPECT_TRUE(retry.Due(t0));
+  retry.Absent(t0);
+  EXPECT_FALSE(retry.Due(t0 + milliseconds(999)));
+  EXPECT_TRUE(retry.Due(t0 + milliseconds(1000)));
+  // Unanswered: rests of 1, 2, 4, 8, 8 s.
+  auto now = t0;
+  for (const int rest : {1000, 2000, 4000, 8000, 8000}) {
+    retry.Unanswered(now);
+    EXPECT_FALSE(retry.Due(now + milliseconds(rest - 1))) << rest;
+    EXPECT_TRUE(retry.Due(now + milliseconds(rest))) << rest;
+    now += milliseconds(rest);
+  }
+  retry.Found();
+  EXPECT_TRUE(retry.Due(now));
+  retry.Unanswered(now);
+  EXPECT_TRUE(retry.Due(now + milliseconds(1000))) << "back to the first rest";
 }
 
 // Run in a child process that takes another user id: 0 when the board

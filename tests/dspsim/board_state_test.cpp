@@ -50,14 +50,19 @@ TEST(BoardStateTest, AnythingElseIsNoStateFile) {
 TEST(BoardStateTest, SavedAtomicallyIntoAPrivateFolderAndLoadedBack) {
   TempFolder folder;
   const auto file = folder.path() / "state" / "zirovivizur" / "dsp-state";
-  ASSERT_TRUE(dspsim::board::SaveState(file, Sample()));
-  ASSERT_TRUE(dspsim::board::SaveState(file, Sample()));  // replaces the file
-  EXPECT_EQ(dspsim::board::LoadState(file), Sample());
+  std::vector<std::string> said;
+  dspsim::board::StateStore store(file, [&](const std::string& line) { said.push_back(line); });
+  EXPECT_FALSE(store.Load().has_value());  // none yet, and nothing to say about it
+  ASSERT_TRUE(store.Save(Sample()));
+  ASSERT_TRUE(store.Save(Sample()));  // replaces the file
+  EXPECT_EQ(store.Load(), Sample());
   EXPECT_FALSE(std::filesystem::exists(file.string() + ".new"));
   struct stat info {};
   ASSERT_EQ(::stat(file.parent_path().c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0700u);
-  EXPECT_FALSE(dspsim::board::LoadState(folder.path() / "missing").has_value());
+  ASSERT_EQ(::stat(file.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  EXPECT_TRUE(said.empty());
 }
 
 TEST(BoardStateTest, StateFileFollowsXdgStateHome) {

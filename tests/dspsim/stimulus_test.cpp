@@ -1,5 +1,9 @@
 #include "dspsim/stimulus.h"
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -93,6 +97,12 @@ TEST(DspsimStimulusTest, FilesThatCannotBeReadGiveNoSamples) {
   TempFile missing;
   EXPECT_TRUE(ReadStimulusFile(missing.path().string()).empty());
   EXPECT_TRUE(ReadStimulusFile(missing.path().parent_path().string()).empty()) << "a folder";
+#ifndef _WIN32
+  // Nobody writes to this FIFO: waiting for a writer would never end.
+  ASSERT_EQ(::mkfifo(missing.path().c_str(), 0600), 0);
+  EXPECT_TRUE(ReadStimulusFile(missing.path().string()).empty()) << "a FIFO";
+  std::filesystem::remove(missing.path());
+#endif
 
   TempFile file;
   file.Write("0.5\n-1\n");
