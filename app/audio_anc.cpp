@@ -221,9 +221,23 @@ void TAudioANC::program() { equalizer_.ProgramEqualizer(); }
 void TAudioANC::showDllVersion() { commands_.showDllVersion(); }
 void TAudioANC::readEqualizerValues() { commands_.readEqualizerValues(); }
 void TAudioANC::readTxFunction() { commands_.readTxFunction(); }
-void TAudioANC::preProgrammed() { commands_.preProgrammed(); }
-void TAudioANC::mute() { commands_.mute(); }
-void TAudioANC::zeroDbAll() { commands_.zeroDbAll(); }
+// The one-shot commands change what the DSP holds without a programming, so
+// the response window is told here.
+void TAudioANC::preProgrammed() {
+  commands_.preProgrammed();
+  dspChangedWithoutProgramming();
+}
+void TAudioANC::mute() {
+  commands_.mute();
+  dspChangedWithoutProgramming();
+}
+void TAudioANC::zeroDbAll() {
+  commands_.zeroDbAll();
+  dspChangedWithoutProgramming();
+}
+void TAudioANC::dspChangedWithoutProgramming() {
+  if (responseWindow_) responseWindow_->dspChanged();
+}
 void TAudioANC::loadSettings() { LoadSettings(equalizer_, platform_); }
 void TAudioANC::saveSettings() { SaveSettings(equalizer_, platform_); }
 

@@ -82,6 +82,7 @@ class TAudioANC final : public QMainWindow, private EqualizerObserver {
   void bandsMoved(const std::vector<int>& wordIndices) override;
   void programmed(const QString& statusText) override;
 
+  void dspChangedWithoutProgramming();
   void buildMenu();
   void buildControls();
   ChannelPanel* panelOf(band::Channel channel) const;

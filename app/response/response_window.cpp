@@ -116,7 +116,11 @@ void ResponseWindow::programmed(const QString&) {
   if (!isVisible()) return;
   response_.asked = equalizer_.positions();
   showResponse();
-  quietTimer_->start();
+  dspChanged();
+}
+
+void ResponseWindow::dspChanged() {
+  if (isVisible()) quietTimer_->start();
 }
 
 void ResponseWindow::quietTimeout() {

@@ -48,6 +48,9 @@ class ResponseWindow final : public QWidget, public EqualizerObserver {
   void saveData();
 
   const response::FrequencyResponse& frequencyResponse() const { return response_; }
+  // The DSP holds other gains than it did ("Mute", "0 dB All",
+  // "PreProgrammed", a programming): measure again after the quiet time.
+  void dspChanged();
   // A measurement waits for the operator to stop moving.
   bool measurementDue() const;
   ResponsePlot* plot() const { return plot_; }

@@ -18,6 +18,7 @@
 #include <QTest>
 #include <algorithm>
 #include <bit>
+#include <functional>
 #include <memory>
 
 #include "app/audio_anc.h"
@@ -178,6 +179,45 @@ class ResponseWindowTest : public QObject {
     // The asked steps follow the sliders: right band 3 now asks +10 dB.
     const auto& asked = response->frequencyResponse().asked;
     QCOMPARE(asked[band::wordIndex(Channel::Right, 3)], -10);
+  }
+
+  // Every command that changes what the DSP holds is followed by one
+  // measurement after the quiet time, so the plot and "Save Data..." never
+  // show a curve the DSP no longer has.
+  void measuresAgainAfterEveryCommandThatChangesTheDsp() {
+    const QString settingsFile = folder.filePath("lifted.HAL");
+    QFile file(settingsFile);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray("6\r\n").repeated(32));
+    file.close();
+    start();
+    ResponseWindow* response = openWithCtrlR();
+    const auto clickButton = [this](const QString& caption) {
+      return [this, caption] { button(window.get(), caption)->click(); };
+    };
+    const struct {
+      QString command;
+      std::function<void()> run;
+    } commands[] = {
+        {"Program", clickButton("Program")},
+        {"Mute", clickButton("Mute")},
+        {"0 dB All", clickButton("0 dB All")},
+        {"PreProgrammed", clickButton("PreProgrammed")},
+        {"Load Settings",
+         [this, &settingsFile] {
+           platform->openPaths = {settingsFile};
+           window->loadSettings();
+         }},
+    };
+    for (const auto& command : commands) {
+      const int before = measurements();
+      command.run();
+      QVERIFY2(response->measurementDue(), qPrintable(command.command));
+      QCOMPARE(measurements(), before);
+      QTRY_COMPARE_WITH_TIMEOUT(measurements(), before + 1, 3000);
+      QTest::qWait(2 * ResponseWindow::kQuietMilliseconds);
+      QCOMPARE(measurements(), before + 1);
+    }
   }
 
   void waitsWhileAReportBoxIsOpen() {
