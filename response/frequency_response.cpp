@@ -25,7 +25,8 @@ double wordDecibels(uint32_t word) {
   const double value = std::bit_cast<float>(word);
   if (!std::isfinite(value)) return kNoLevel;
   if (value <= 0) return kSilence;
-  return 20 * std::log10(value);
+  const double db = 20 * std::log10(value);
+  return db <= kSilentDb ? kSilence : db;
 }
 
 double askedDecibels(int position) {

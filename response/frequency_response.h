@@ -39,8 +39,15 @@ struct TransferFunctionReply {
 // shows nothing: no count box, no report.
 TransferFunctionReply measureTransferFunction(DspBoard& board);
 
+// A measured level this low is silence: a muted band, whose filter leaves a
+// residue near -180 dB. Every sounding band measures far above it: the lowest
+// slider level is -20 dB, and the board in minimum phase holds a muted band
+// 61 dB under its neighbours, so at -81 dB at the least.
+inline constexpr double kSilentDb = -120;
+
 // The level of a reply word in dB: 20 log10 of its single value; -infinity
-// for 0 or less, not-a-number for a word that is no finite number.
+// for 0 or less and for a level at or below kSilentDb, not-a-number for a
+// word that is no finite number.
 double wordDecibels(uint32_t word);
 
 // The level a slider position asks for: its gain in dB, -infinity for Mute.

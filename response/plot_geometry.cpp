@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 namespace response {
 
@@ -57,10 +58,16 @@ double PlotMapping::x(double hz) const { return area_.left() + hz / maxHz_ * are
 
 double PlotMapping::y(double db) const {
   if (std::isnan(db)) return db;
-  const double floor = axis_.floor();
-  const double level = std::max(db, floor);
-  return area_.top() + (axis_.top - level) / (axis_.top - floor) * area_.height();
+  const auto scaled = [this](double level) {
+    return area_.top() + (axis_.top - level) / (axis_.top - axis_.floor()) * area_.height();
+  };
+  if (db >= axis_.lowest) return scaled(db);
+  if (db <= kSilentDb) return area_.bottom();
+  const double lowest = scaled(axis_.lowest);
+  return lowest + (axis_.lowest - db) / (axis_.lowest - kSilentDb) * (area_.bottom() - lowest);
 }
+
+double PlotMapping::breakAt() const { return (y(axis_.lowest) + area_.bottom()) / 2; }
 
 double PlotMapping::hzAt(double x) const {
   if (!(area_.width() > 0)) return 0;
@@ -84,7 +91,7 @@ std::vector<Tick> levelTicks(const PlotMapping& mapping) {
     const double db = axis.lowest + i * axis.step;
     ticks.push_back({mapping.y(db), QString::number(db)});
   }
-  ticks.push_back({mapping.y(axis.floor()), QStringLiteral("Mute")});
+  ticks.push_back({mapping.y(-std::numeric_limits<double>::infinity()), QStringLiteral("Mute")});
   return ticks;
 }
 

@@ -12,9 +12,11 @@
 // dB to pixels, and the lines, ticks and labels drawn with it.
 namespace response {
 
-// The dB axis: ticks every `step` dB from `lowest` up to `top`, and one step
-// below `lowest` the floor, labelled "Mute", on which every lower level
-// (muted bands, a DSP that answers 0) is drawn.
+// The dB axis: ticks every `step` dB from `lowest` up to `top`; one step
+// below `lowest` the floor, labelled "Mute", where silence (muted bands, a DSP
+// that answers 0) is drawn. Between the two the axis is broken: the step is
+// not to scale, and a level between `lowest` and kSilentDb is drawn in it in
+// proportion to that range.
 struct DbAxis {
   double top = 0;
   double lowest = 0;
@@ -46,9 +48,11 @@ class PlotMapping {
   double maxHz() const { return maxHz_; }
 
   double x(double hz) const;
-  // Levels under the floor, -infinity included, sit on the floor; NaN stays
-  // NaN (nothing to draw).
+  // Silence, -infinity included, sits on the floor; NaN stays NaN (nothing
+  // to draw).
   double y(double db) const;
+  // The middle of the break between the lowest level and the floor.
+  double breakAt() const;
   // The frequency under column `x`, within 0..maxHz.
   double hzAt(double x) const;
 

@@ -14,6 +14,9 @@ namespace {
 
 constexpr double kGap = 6;
 constexpr double kMarkerRadius = 3;
+// Where both channels lie on each other, the left one is drawn first and
+// wider, so that it shows as a blue edge around the red.
+constexpr double kLeftMarkerRadius = 4.5;
 constexpr double kLegendSample = 28;
 const QColor kGridColour(210, 210, 210);
 const QColor kTextColour(0, 0, 0);
@@ -26,16 +29,35 @@ QColor colourOf(band::Channel channel) {
 // where their curves lie on each other and for readers who cannot tell the
 // colours.
 void drawMarker(QPainter& painter, const QPointF& at, band::Channel channel) {
-  const QRectF box(at.x() - kMarkerRadius, at.y() - kMarkerRadius, 2 * kMarkerRadius,
-                   2 * kMarkerRadius);
+  const double radius = channel == band::Channel::Left ? kLeftMarkerRadius : kMarkerRadius;
+  const QRectF box(at.x() - radius, at.y() - radius, 2 * radius, 2 * radius);
   if (channel == band::Channel::Left)
     painter.drawEllipse(box);
   else
     painter.drawRect(box);
 }
 
-QPen askedPen(band::Channel channel) { return QPen(colourOf(channel), 1); }
-QPen measuredPen(band::Channel channel) { return QPen(colourOf(channel), 2); }
+QPen askedPen(band::Channel channel) {
+  return QPen(colourOf(channel), channel == band::Channel::Left ? 3 : 1);
+}
+QPen measuredPen(band::Channel channel) {
+  return QPen(colourOf(channel), channel == band::Channel::Left ? 5 : 2);
+}
+
+// The level axis is not to scale between its lowest tick and "Mute": the
+// frame's sides are cut there and two slanted strokes mark the cut.
+void drawAxisBreak(QPainter& painter, const PlotMapping& mapping) {
+  const QRectF& area = mapping.area();
+  const double at = mapping.breakAt();
+  constexpr double kHalfGap = 4;
+  constexpr double kStroke = 5;
+  for (double x : {area.left(), area.right()}) {
+    painter.fillRect(QRectF(x - kStroke, at - kHalfGap, 2 * kStroke, 2 * kHalfGap), Qt::white);
+    painter.setPen(QPen(kTextColour, 1));
+    for (double y : {at - kHalfGap, at + kHalfGap})
+      painter.drawLine(QPointF(x - kStroke, y + 2), QPointF(x + kStroke, y - 2));
+  }
+}
 
 void drawGrid(QPainter& painter, const PlotMapping& mapping, const FrequencyResponse& response,
               const QFontMetricsF& metrics) {
@@ -49,6 +71,7 @@ void drawGrid(QPainter& painter, const PlotMapping& mapping, const FrequencyResp
     painter.drawLine(QPointF(area.left(), tick.at), QPointF(area.right(), tick.at));
   painter.setPen(QPen(kTextColour, 1));
   painter.drawRect(area);
+  drawAxisBreak(painter, mapping);
 
   for (const Tick& tick : levels) {
     const QRectF cell(0, tick.at - metrics.height() / 2, area.left() - kGap, metrics.height());

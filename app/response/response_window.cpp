@@ -6,12 +6,15 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QSettings>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include "app/response/response_plot.h"
+#include "app/response/window_placement.h"
 #include "response/response_export.h"
 #include "response/response_painter.h"
 #include "response/response_text.h"
@@ -23,6 +26,15 @@ const QString kPointHint = QStringLiteral("Point at the plot to read the levels 
 // The exported picture is what the window shows, but never smaller than this.
 constexpr QSize kSmallestImage(640, 400);
 constexpr QSize kStartSize(800, 560);
+// Narrower than this, beside the main window, the plot's labels crowd.
+constexpr QSize kSmallestBeside(480, 360);
+
+const QString kGeometryKey = QStringLiteral("ResponseWindow/geometry");
+
+// Where the operator's choices are kept between runs.
+QSettings rememberedChoices() {
+  return QSettings(QStringLiteral("Coravel"), QStringLiteral("ZiroviVizur"));
+}
 
 Platform::FileDialogSetup imageDialogSetup() {
   return {QStringLiteral("*.png *.svg"), QStringLiteral("png"), QStringLiteral("response.png")};
@@ -53,7 +65,7 @@ ResponseWindow::ResponseWindow(QWidget* parent, const Equalizer& equalizer, DspB
 
   plot_ = new ResponsePlot(this);
   connect(plot_, &ResponsePlot::pointed, this, [this](double hz) { showReadout(hz); });
-  connect(plot_, &ResponsePlot::pointerLeft, this, [this] { readout_->setText(kPointHint); });
+  connect(plot_, &ResponsePlot::pointerLeft, this, [this] { showIdleReadout(); });
 
   auto* tablePage = new QWidget(this);
   tableNote_ = new QLabel(response::kNoTransferFunctionText, tablePage);
@@ -70,6 +82,7 @@ ResponseWindow::ResponseWindow(QWidget* parent, const Equalizer& equalizer, DspB
   tabs_ = new QTabWidget(this);
   tabs_->addTab(plot_, QStringLiteral("Plot"));
   tabs_->addTab(tablePage, QStringLiteral("Table"));
+  connect(tabs_, &QTabWidget::currentChanged, this, [this] { showIdleReadout(); });
 
   readout_ = new QLabel(kPointHint, this);
   readout_->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -93,10 +106,36 @@ ResponseWindow::ResponseWindow(QWidget* parent, const Equalizer& equalizer, DspB
 
 void ResponseWindow::open() {
   const bool wasOpen = isVisible();
+  if (!placed_) {
+    placed_ = true;
+    place();
+  }
   show();
   raise();
   activateWindow();
   if (!wasOpen) measure();
+}
+
+void ResponseWindow::place() {
+  // Where the operator left it last time, if that is still on a screen
+  // (restoreGeometry moves it back onto one otherwise).
+  const QByteArray remembered = rememberedChoices().value(kGeometryKey).toByteArray();
+  if (!remembered.isEmpty() && restoreGeometry(remembered)) return;
+  QWidget* main = parentWidget();
+  const QScreen* screen = main ? main->screen() : this->screen();
+  if (!main || !screen) return;
+  // The frame is not there before the first show: the main window's tells
+  // how thick it will be.
+  const QMargins frame(main->geometry().left() - main->frameGeometry().left(),
+                       main->geometry().top() - main->frameGeometry().top(),
+                       main->frameGeometry().right() - main->geometry().right(),
+                       main->frameGeometry().bottom() - main->geometry().bottom());
+  const QSize framed(kStartSize.width() + frame.left() + frame.right(),
+                     kStartSize.height() + frame.top() + frame.bottom());
+  const QRect placed =
+      placeBeside(main->frameGeometry(), framed, kSmallestBeside, screen->availableGeometry());
+  move(placed.topLeft());
+  resize(placed.size().shrunkBy(frame));
 }
 
 void ResponseWindow::measure() {
@@ -155,7 +194,12 @@ void ResponseWindow::showResponse() {
   tableNote_->setVisible(!measured);
   saveImageButton_->setEnabled(measured);
   saveDataButton_->setEnabled(measured);
-  if (!measured) readout_->setText(kPointHint);
+  if (!measured) showIdleReadout();
+}
+
+void ResponseWindow::showIdleReadout() {
+  // The hint belongs to the plot: on the table there is nothing to point at.
+  readout_->setText(tabs_->currentWidget() == plot_ ? kPointHint : QString());
 }
 
 void ResponseWindow::showReadout(double hz) {
@@ -190,6 +234,7 @@ void ResponseWindow::writeFile(const QString& path, const QByteArray& bytes, con
 
 void ResponseWindow::hideEvent(QHideEvent* event) {
   quietTimer_->stop();
+  rememberedChoices().setValue(kGeometryKey, saveGeometry());
   QWidget::hideEvent(event);
 }
 

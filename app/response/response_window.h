@@ -39,6 +39,8 @@ class ResponseWindow final : public QWidget, public EqualizerObserver {
                  double samplingRate, Handlers handlers);
 
   // Shows the window and measures; a window already open is only raised.
+  // The first time it opens where the operator left it in an earlier run,
+  // or else beside the main window, within its screen.
   void open();
   // Asks the DSP for its transfer function now and shows it.
   void measure();
@@ -67,6 +69,10 @@ class ResponseWindow final : public QWidget, public EqualizerObserver {
   void bandsMoved(const std::vector<int>&) override {}
   void programmed(const QString& statusText) override;
 
+  // Where the window opens first: where the operator left it in an earlier
+  // run, or else beside the main window.
+  void place();
+  void showIdleReadout();
   void quietTimeout();
   void showResponse();
   void showReadout(double hz);
@@ -77,6 +83,7 @@ class ResponseWindow final : public QWidget, public EqualizerObserver {
   Platform& platform_;
   Handlers handlers_;
   response::FrequencyResponse response_;
+  bool placed_ = false;
 
   QTimer* quietTimer_ = nullptr;
   QTabWidget* tabs_ = nullptr;

@@ -40,8 +40,8 @@ TEST(PlotGeometry, LevelAxisFollowsTheData) {
   }
 }
 
-// 0..12000 Hz across 600 pixels from x 100; +10 dB at y 50, the floor -15 dB
-// at y 350.
+// 0..12000 Hz across 600 pixels from x 100; +10 dB at y 50, the lowest tick
+// -10 dB at y 290, the break below it, Mute at y 350.
 const PlotMapping kMapping(QRectF(100, 50, 600, 300), 12000, DbAxis{10, -10, 5});
 
 TEST(PlotGeometry, MapsFrequenciesAndLevelsToPixels) {
@@ -49,9 +49,12 @@ TEST(PlotGeometry, MapsFrequenciesAndLevelsToPixels) {
   for (const auto& c : columns) EXPECT_DOUBLE_EQ(kMapping.x(c.hz), c.x) << c.hz;
   const struct {
     double db, y;
-  } rows[] = {{10, 50}, {0, 170}, {-10, 290}, {-15, 350}, {-100, 350}, {-kInf, 350}};
+  } rows[] = {{10, 50},    {0, 170},    {-10, 290},   // to scale down to the lowest tick
+              {-21, 296},  {-65, 320},  {-120, 350},  // in the break, in proportion
+              {-180, 350}, {-kInf, 350}};             // silence on the floor
   for (const auto& r : rows) EXPECT_DOUBLE_EQ(kMapping.y(r.db), r.y) << r.db;
   EXPECT_TRUE(std::isnan(kMapping.y(kNaN)));
+  EXPECT_DOUBLE_EQ(kMapping.breakAt(), 320);
 }
 
 TEST(PlotGeometry, FrequencyUnderAColumnStaysOnTheAxis) {

@@ -11,6 +11,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
+#include <QSettings>
 #include <QSvgRenderer>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -24,6 +26,7 @@
 #include "app/audio_anc.h"
 #include "app/band_slider.h"
 #include "app/response/response_plot.h"
+#include "app/response/window_placement.h"
 #include "response/response_painter.h"
 #include "response/response_text.h"
 #include "tests/support/fake_platform.h"
@@ -110,6 +113,7 @@ class ResponseWindowTest : public QObject {
 
  private slots:
   void init() {
+    QSettings(QStringLiteral("Coravel"), QStringLiteral("ZiroviVizur")).clear();
     log = CallLog{};
     dsp = std::make_unique<RecordingDspLibrary>(log);
     platform = std::make_unique<FakePlatform>(log);
@@ -218,6 +222,128 @@ class ResponseWindowTest : public QObject {
       QTest::qWait(2 * ResponseWindow::kQuietMilliseconds);
       QCOMPARE(measurements(), before + 1);
     }
+  }
+
+  void opensBesideTheMainWindowAndRemembersWhereItWasPut() {
+    start();
+    ResponseWindow* response = openWithCtrlR();
+    QVERIFY(QTest::qWaitForWindowExposed(response));
+    const QRect screen = window->screen()->availableGeometry();
+    QVERIFY2(!response->frameGeometry().intersects(window->frameGeometry()),
+             qPrintable(QStringLiteral("%1,%2 %3x%4")
+                            .arg(response->x())
+                            .arg(response->y())
+                            .arg(response->width())
+                            .arg(response->height())));
+    QVERIFY(screen.contains(response->frameGeometry()));
+
+    const QRect put(150, 500, 640, 420);
+    response->setGeometry(put);
+    QCOMPARE(response->geometry(), put);
+    QVERIFY(window->close());  // the program ends
+    window.reset();
+    start();
+    response = openWithCtrlR();
+    QVERIFY(QTest::qWaitForWindowExposed(response));
+    QCOMPARE(response->geometry(), put);
+  }
+
+  void placesBesideOnTheSideWithRoom() {
+    const QSize wanted(800, 560);
+    const QSize smallest(480, 360);
+    const struct {
+      const char* what;
+      QRect screen, main, placed;
+    } cases[] = {
+        {"right, whole", {0, 0, 2560, 1440}, {880, 495, 800, 450}, {1688, 495, 800, 560}},
+        {"right, narrowed to the room",
+         {0, 0, 1920, 1080},
+         {560, 315, 800, 450},
+         {1368, 315, 552, 560}},
+        {"left of a main window at the right edge",
+         {0, 0, 1920, 1080},
+         {1100, 700, 800, 450},
+         {292, 520, 800, 560}},
+        {"below when the sides are full",
+         {0, 0, 900, 1200},
+         {50, 20, 800, 450},
+         {50, 478, 800, 560}},
+        {"no room anywhere: the far edge",
+         {0, 0, 1024, 768},
+         {100, 150, 800, 450},
+         {224, 150, 800, 560}},
+    };
+    for (const auto& c : cases) {
+      const QRect placed = placeBeside(c.main, wanted, smallest, c.screen);
+      QVERIFY2(placed == c.placed, c.what);
+      QVERIFY2(c.screen.contains(placed), c.what);
+    }
+  }
+
+  void aMutedLevelReadsMute() {
+    // Left point 5 (1875 Hz) measures 1e-9, -180 dB: what a muted band leaves.
+    dsp->replyWords[32 + 4] = wordOf(1e-9f);
+    start();
+    ResponseWindow* response = openWithCtrlR();
+    QVERIFY(QTest::qWaitForWindowExposed(response));
+    QCOMPARE(response->table()->item(4, 1)->text(), QStringLiteral("Mute"));
+    ResponsePlot* plot = response->plot();
+    const response::PlotMapping mapping =
+        response::plotMapping(response->frequencyResponse(), plot->rect(), plot->font());
+    const QPointF at(mapping.x(1875), mapping.y(0));
+    QMouseEvent move(QEvent::MouseMove, at, plot->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(plot, &move);
+    QCOMPARE(response->readout(), QStringLiteral("1875 Hz    Left: measured Mute, asked 0 dB    "
+                                                 "Right: measured 12.04 dB, asked 0 dB"));
+  }
+
+  void equalChannelsBothStayVisible() {
+    dsp->replyWords.assign(64, wordOf(1.0f));
+    start();
+    ResponseWindow* response = openWithCtrlR();
+    QVERIFY(QTest::qWaitForWindowExposed(response));
+    const QImage shown = response->plot()->grab().toImage();
+    const response::PlotMapping mapping =
+        response::plotMapping(response->frequencyResponse(), QRectF(QPointF(0, 0), shown.size()),
+                              response->plot()->font());
+    // Between the markers, where only the two lines lie on each other.
+    for (double hz : {2062.5, 6562.5, 9187.5}) {
+      const QPointF at(mapping.x(hz), mapping.y(0));
+      QVERIFY2(inkNear(shown, at, Channel::Left), qPrintable(QString::number(hz)));
+      QVERIFY2(inkNear(shown, at, Channel::Right), qPrintable(QString::number(hz)));
+    }
+  }
+
+  void theLevelAxisBreaksBeforeMute() {
+    start();
+    ResponseWindow* response = openWithCtrlR();
+    QVERIFY(QTest::qWaitForWindowExposed(response));
+    const QImage shown = response->plot()->grab().toImage();
+    const response::PlotMapping mapping =
+        response::plotMapping(response->frequencyResponse(), QRectF(QPointF(0, 0), shown.size()),
+                              response->plot()->font());
+    const int x = qRound(mapping.area().left());
+    const auto dark = [&](double y) {
+      for (int dx = -1; dx <= 1; ++dx)
+        if (qGray(shown.pixel(x + dx, qRound(y))) < 160) return true;
+      return false;
+    };
+    const double lowest = mapping.y(mapping.axis().lowest);
+    QVERIFY(dark((lowest + mapping.area().top()) / 2));  // the axis runs to scale
+    QVERIFY(!dark(mapping.breakAt()));                   // and is cut before "Mute"
+    QVERIFY(mapping.breakAt() > lowest + 4 && mapping.breakAt() < mapping.area().bottom() - 4);
+  }
+
+  void thePointerHintShowsOnThePlotTabOnly() {
+    start();
+    ResponseWindow* response = openWithCtrlR();
+    const QString hint = QStringLiteral("Point at the plot to read the levels there.");
+    QCOMPARE(response->readout(), hint);
+    response->tabs()->setCurrentIndex(1);
+    QCOMPARE(response->readout(), QString());
+    response->tabs()->setCurrentIndex(0);
+    QCOMPARE(response->readout(), hint);
   }
 
   void waitsWhileAReportBoxIsOpen() {
@@ -358,5 +484,21 @@ class ResponseWindowTest : public QObject {
   }
 };
 
-QTEST_MAIN(ResponseWindowTest)
+// A screen of 1920 x 1080 (the offscreen platform's own is 800 x 600, too
+// small to set anything beside the main window), and the remembered choices
+// in a folder of the test's own.
+int main(int argc, char* argv[]) {
+  QTemporaryDir home;
+  const QString screens = home.filePath(QStringLiteral("screens.json"));
+  QFile config(screens);
+  if (!config.open(QIODevice::WriteOnly)) return 1;
+  config.write(R"({"screens": [{"name": "wide", "x": 0, "y": 0, "width": 1920, "height": 1080,
+                   "logicalDpi": 96, "logicalDpiScaleFactor": 1.0, "dpr": 1}]})");
+  config.close();
+  qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + screens.toLocal8Bit());
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.path());
+  QApplication application(argc, argv);
+  ResponseWindowTest test;
+  return QTest::qExec(&test, argc, argv);
+}
 #include "response_window_test.moc"
