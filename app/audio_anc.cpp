@@ -23,6 +23,7 @@
 #include "app/shell_text.h"
 #include "app/window_parts.h"
 #include "equalizer/band_labels.h"
+#include "settings/graphic_eq_commands.h"
 #include "settings/settings_commands.h"
 
 using band::Channel;
@@ -58,6 +59,9 @@ void TAudioANC::buildMenu() {
   settingsMenu->addSeparator();
   bind(settingsMenu->addAction(QStringLiteral("Load Settings")), &TAudioANC::loadSettings);
   bind(settingsMenu->addAction(QStringLiteral("Save Settings")), &TAudioANC::saveSettings);
+  settingsMenu->addSeparator();
+  bind(settingsMenu->addAction(QStringLiteral("Import GraphicEQ...")), &TAudioANC::importGraphicEq);
+  bind(settingsMenu->addAction(QStringLiteral("Export GraphicEQ...")), &TAudioANC::exportGraphicEq);
   settingsMenu->addSeparator();
   bind(settingsMenu->addAction(QStringLiteral("&Exit")), &TAudioANC::exitProgram);
   QMenu* viewMenu = menuBar()->addMenu(QStringLiteral("&View"));
@@ -240,6 +244,8 @@ void TAudioANC::dspChangedWithoutProgramming() {
 }
 void TAudioANC::loadSettings() { LoadSettings(equalizer_, platform_); }
 void TAudioANC::saveSettings() { SaveSettings(equalizer_, platform_); }
+void TAudioANC::importGraphicEq() { ImportGraphicEq(equalizer_, platform_, {}); }
+void TAudioANC::exportGraphicEq() { ExportGraphicEq(equalizer_, platform_); }
 
 void TAudioANC::showFrequencyResponse() {
   if (!responseWindow_) {

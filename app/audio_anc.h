@@ -55,6 +55,8 @@ class TAudioANC final : public QMainWindow, private EqualizerObserver {
   void zeroDbAll();
   void loadSettings();
   void saveSettings();
+  void importGraphicEq();
+  void exportGraphicEq();
   void exitProgram();
   // "Frequency Response" in the View menu: opens the response window.
   void showFrequencyResponse();

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
@@ -344,6 +345,41 @@ class ResponseWindowTest : public QObject {
     QCOMPARE(response->readout(), QString());
     response->tabs()->setCurrentIndex(0);
     QCOMPARE(response->readout(), hint);
+  }
+
+  void settingsMenuImportsAndExportsGraphicEq() {
+    start();
+    QMenu* settings = window->menuBar()->actions()[0]->menu();
+    QStringList items;
+    for (QAction* item : settings->actions()) items << item->text();
+    // After the settings files, set apart by separators; "&Exit" stays last.
+    const qsizetype save = items.indexOf("Save Settings");
+    QCOMPARE(items.mid(save, 5),
+             (QStringList{"Save Settings", "", "Import GraphicEQ...", "Export GraphicEQ...", ""}));
+    QCOMPARE(items.back(), QStringLiteral("&Exit"));
+    QAction* importItem = settings->actions()[save + 2];
+    QAction* exportItem = settings->actions()[save + 3];
+    const QString curve = folder.filePath("curve.txt");
+    QFile file(curve);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("GraphicEQ: 20 -7; 750 -7; 751 2; 20000 2\n");
+    file.close();
+    platform->openPaths = {curve};
+    const int before = programmings();
+    importItem->trigger();
+    QCOMPARE(programmings(), before + 32);
+    QCOMPARE(window->slider(Channel::Right, 1)->value(), 7);
+    QCOMPARE(window->slider(Channel::Left, 2)->value(), -2);
+    QCOMPARE(platform->boxes.size(), 1u);  // the fit
+
+    const QString saved = folder.filePath("saved.txt");
+    platform->savePaths = {saved};
+    exportItem->trigger();
+    QFile written(saved);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QVERIFY(
+        written.readAll().contains("Preamp: -2 dB\r\nChannel: L\r\nGraphicEQ: 1 -7; 750 -7; "
+                                   "751 2; 1500 2; "));
   }
 
   void waitsWhileAReportBoxIsOpen() {
