@@ -244,7 +244,13 @@ void TAudioANC::dspChangedWithoutProgramming() {
 }
 void TAudioANC::loadSettings() { LoadSettings(equalizer_, platform_); }
 void TAudioANC::saveSettings() { SaveSettings(equalizer_, platform_); }
-void TAudioANC::importGraphicEq() { ImportGraphicEq(equalizer_, platform_, {}); }
+void TAudioANC::importGraphicEq() {
+  ImportGraphicEq(equalizer_, platform_, [this](const GraphicEqImport& imported) {
+    importedTarget_ =
+        response::Target{imported.target.left, imported.target.right, fitSummary(imported)};
+    if (responseWindow_) responseWindow_->setTarget(importedTarget_);
+  });
+}
 void TAudioANC::exportGraphicEq() { ExportGraphicEq(equalizer_, platform_); }
 
 void TAudioANC::showFrequencyResponse() {
@@ -254,6 +260,7 @@ void TAudioANC::showFrequencyResponse() {
     responseWindow_ =
         new ResponseWindow(this, equalizer_, board_, platform_, samplingRate_, std::move(handlers));
     equalizer_.addObserver(*responseWindow_);
+    responseWindow_->setTarget(importedTarget_);
   }
   responseWindow_->open();
 }

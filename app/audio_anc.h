@@ -2,12 +2,14 @@
 
 #include <QMainWindow>
 #include <functional>
+#include <optional>
 
 #include "dsp/commands.h"
 #include "dsp/dsp_board.h"
 #include "dsp/dsp_library.h"
 #include "equalizer/equalizer.h"
 #include "platform/platform.h"
+#include "response/frequency_response.h"
 
 class BandSlider;
 class ChannelPanel;
@@ -117,4 +119,6 @@ class TAudioANC final : public QMainWindow, private EqualizerObserver {
   ChannelPanel* leftChannel_ = nullptr;
   ChannelPanel* rightChannel_ = nullptr;
   ResponseWindow* responseWindow_ = nullptr;
+  // The curve of the latest "Import GraphicEQ...", for the response window.
+  std::optional<response::Target> importedTarget_;
 };

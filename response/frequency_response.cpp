@@ -58,4 +58,9 @@ double askedAt(const FrequencyResponse& response, band::Channel channel, double 
   return askedDecibels(response.asked[band::wordIndex(channel, band)]);
 }
 
+double targetAt(const FrequencyResponse& response, band::Channel channel, double hz) {
+  if (!response.target) return kNoLevel;
+  return (channel == band::Channel::Left ? response.target->left : response.target->right).at(hz);
+}
+
 }  // namespace response

@@ -1,5 +1,6 @@
 #include "app/response/response_window.h"
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QHeaderView>
@@ -30,6 +31,7 @@ constexpr QSize kStartSize(800, 560);
 constexpr QSize kSmallestBeside(480, 360);
 
 const QString kGeometryKey = QStringLiteral("ResponseWindow/geometry");
+const QString kLogarithmicKey = QStringLiteral("ResponseWindow/logarithmic");
 
 // Where the operator's choices are kept between runs.
 QSettings rememberedChoices() {
@@ -86,6 +88,16 @@ ResponseWindow::ResponseWindow(QWidget* parent, const Equalizer& equalizer, DspB
 
   readout_ = new QLabel(kPointHint, this);
   readout_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  readout_->setWordWrap(true);
+  logarithmicBox_ = new QCheckBox(QStringLiteral("Logarithmic frequency axis"), this);
+  logarithmicBox_->setChecked(rememberedChoices().value(kLogarithmicKey, false).toBool());
+  response_.scale = logarithmicBox_->isChecked() ? response::FrequencyScale::Logarithmic
+                                                 : response::FrequencyScale::Linear;
+  connect(logarithmicBox_, &QCheckBox::toggled, this, [this](bool on) {
+    rememberedChoices().setValue(kLogarithmicKey, on);
+    response_.scale = on ? response::FrequencyScale::Logarithmic : response::FrequencyScale::Linear;
+    showResponse();
+  });
   saveImageButton_ = new QPushButton(QStringLiteral("Save Image..."), this);
   saveDataButton_ = new QPushButton(QStringLiteral("Save Data..."), this);
   connect(saveImageButton_, &QPushButton::clicked, this,
@@ -95,6 +107,7 @@ ResponseWindow::ResponseWindow(QWidget* parent, const Equalizer& equalizer, DspB
 
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(readout_, 1);
+  buttons->addWidget(logarithmicBox_);
   buttons->addWidget(saveImageButton_);
   buttons->addWidget(saveDataButton_);
   auto* layout = new QVBoxLayout(this);
@@ -181,6 +194,9 @@ void ResponseWindow::showResponse() {
   plot_->setResponse(response_);
   plot_->setAccessibleDescription(response::plotDescription(response_));
   const std::vector<response::ResponseRow> rows = response::responseRows(response_);
+  const QStringList captions = response::columnCaptions(response_.target.has_value());
+  table_->setColumnCount(static_cast<int>(captions.size()));
+  table_->setHorizontalHeaderLabels(captions);
   table_->setRowCount(static_cast<int>(rows.size()));
   for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
     const QStringList cells = response::tableCells(rows[r]);
@@ -199,7 +215,16 @@ void ResponseWindow::showResponse() {
 
 void ResponseWindow::showIdleReadout() {
   // The hint belongs to the plot: on the table there is nothing to point at.
-  readout_->setText(tabs_->currentWidget() == plot_ ? kPointHint : QString());
+  QStringList parts;
+  if (tabs_->currentWidget() == plot_) parts << kPointHint;
+  if (response_.target) parts << response_.target->fit;
+  readout_->setText(parts.join(QStringLiteral("    ")));
+}
+
+void ResponseWindow::setTarget(std::optional<response::Target> target) {
+  response_.target = std::move(target);
+  showResponse();
+  showIdleReadout();
 }
 
 void ResponseWindow::showReadout(double hz) {

@@ -2,12 +2,14 @@
 
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 #include "dsp/dsp_board.h"
 #include "equalizer/equalizer.h"
 #include "platform/platform.h"
 #include "response/frequency_response.h"
 
+class QCheckBox;
 class QLabel;
 class QPushButton;
 class QTableWidget;
@@ -50,6 +52,10 @@ class ResponseWindow final : public QWidget, public EqualizerObserver {
   void saveData();
 
   const response::FrequencyResponse& frequencyResponse() const { return response_; }
+  // The curve an import brought, drawn as "Target"; none clears it.
+  void setTarget(std::optional<response::Target> target);
+  // The choice of the linear or the logarithmic frequency axis.
+  QCheckBox* logarithmicAxis() const { return logarithmicBox_; }
   // The DSP holds other gains than it did ("Mute", "0 dB All",
   // "PreProgrammed", a programming): measure again after the quiet time.
   void dspChanged();
@@ -91,6 +97,7 @@ class ResponseWindow final : public QWidget, public EqualizerObserver {
   QLabel* tableNote_ = nullptr;
   QTableWidget* table_ = nullptr;
   QLabel* readout_ = nullptr;
+  QCheckBox* logarithmicBox_ = nullptr;
   QPushButton* saveImageButton_ = nullptr;
   QPushButton* saveDataButton_ = nullptr;
 };

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -380,6 +381,84 @@ class ResponseWindowTest : public QObject {
     QVERIFY(
         written.readAll().contains("Preamp: -2 dB\r\nChannel: L\r\nGraphicEQ: 1 -7; 750 -7; "
                                    "751 2; 1500 2; "));
+  }
+
+  void logarithmicAxisIsRememberedAndDrawsWhereItBelongs() {
+    start();
+    ResponseWindow* response = openWithCtrlR();
+    QVERIFY(QTest::qWaitForWindowExposed(response));
+    QVERIFY(!response->logarithmicAxis()->isChecked());
+    response->logarithmicAxis()->click();
+    QCOMPARE(response->frequencyResponse().scale, response::FrequencyScale::Logarithmic);
+    const QImage shown = response->plot()->grab().toImage();
+    const response::PlotMapping mapping =
+        response::plotMapping(response->frequencyResponse(), QRectF(QPointF(0, 0), shown.size()),
+                              response->plot()->font());
+    QCOMPARE(mapping.scale(), response::FrequencyScale::Logarithmic);
+    for (double hz : {375.0, 1875.0, 12000.0}) {
+      QVERIFY2(inkNear(shown, {mapping.x(hz), mapping.y(12.0412)}, Channel::Right),
+               qPrintable(QString::number(hz)));
+      QVERIFY2(inkNear(shown, {mapping.x(hz), mapping.y(0)}, Channel::Left),
+               qPrintable(QString::number(hz)));
+    }
+    QVERIFY(window->close());
+    window.reset();
+    start();
+    response = openWithCtrlR();
+    QVERIFY(response->logarithmicAxis()->isChecked());
+    QCOMPARE(response->frequencyResponse().scale, response::FrequencyScale::Logarithmic);
+  }
+
+  void anImportedCurveIsShownAsTarget() {
+    const QString curve = folder.filePath("curve.txt");
+    QFile file(curve);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("Channel: L\nGraphicEQ: 20 6; 40 0\nChannel: R\nGraphicEQ: 1000 0; 4000 12\n");
+    file.close();
+    start();
+    // Imported before the window opens: it shows the target when it does.
+    platform->openPaths = {curve};
+    window->importGraphicEq();
+    ResponseWindow* response = openWithCtrlR();
+    QVERIFY(response->frequencyResponse().target.has_value());
+    QTableWidget* table = response->table();
+    QCOMPARE(table->columnCount(), 7);
+    QCOMPARE(table->horizontalHeaderItem(5)->text(), QStringLiteral("Left target dB"));
+    QCOMPARE(table->horizontalHeaderItem(6)->text(), QStringLiteral("Right target dB"));
+    QCOMPARE(table->item(4, 6)->text(), QStringLiteral("5.44"));  // 1875 Hz
+    QCOMPARE(table->item(0, 5)->text(), QStringLiteral("0.00"));  // 375 Hz
+    // The fit figures stay in the read-out line, on both tabs.
+    const QString fit = response->frequencyResponse().target->fit;
+    QVERIFY2(fit.startsWith("Target fit 20 Hz-20 kHz: left RMS 1.1 dB, largest 6.0 dB at 20 Hz; "
+                            "right RMS "),
+             qPrintable(fit));
+    QVERIFY2(response->readout().endsWith(fit), qPrintable(response->readout()));
+    response->tabs()->setCurrentIndex(1);
+    QCOMPARE(response->readout(), fit);
+    QVERIFY(response->plot()->accessibleDescription().contains("Right target: 0.00 to 12.00 dB."));
+
+    const QString csv = folder.filePath("target.csv");
+    platform->savePaths = {csv};
+    button(response, QStringLiteral("Save Data..."))->click();
+    QFile saved(csv);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = saved.readAll().split('\n');
+    QVERIFY(lines[0].endsWith(",Left target dB,Right target dB\r"));
+    QVERIFY2(lines[5].endsWith(",0.00,5.44\r"), lines[5].constData());
+
+    // The curve is drawn: the picture gains ink of both colours with it.
+    response::FrequencyResponse without = response->frequencyResponse();
+    without.target.reset();
+    const auto painted = [this, response](const response::FrequencyResponse& r) {
+      QImage image(800, 500, QImage::Format_RGB32);
+      QPainter painter(&image);
+      response::paintResponse(painter, r, image.rect(), response->plot()->font());
+      return image;
+    };
+    const QImage withCurve = painted(response->frequencyResponse());
+    const QImage withoutCurve = painted(without);
+    QVERIFY(inkCount(withCurve, Channel::Left) > inkCount(withoutCurve, Channel::Left) + 100);
+    QVERIFY(inkCount(withCurve, Channel::Right) > inkCount(withoutCurve, Channel::Right) + 100);
   }
 
   void waitsWhileAReportBoxIsOpen() {
