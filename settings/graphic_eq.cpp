@@ -27,13 +27,13 @@ std::optional<double> numberOf(const QString& token) {
   return value;
 }
 
-// The words of text[from, to) with the position of each (from 0), split at
-// blanks.
+// A word of a line and where it starts (from 0).
 struct Word {
   QString text;
   int at = 0;
 };
 
+// The words of text[from, to), split at blanks.
 std::vector<Word> wordsOf(const QString& text, int from, int to) {
   std::vector<Word> words;
   int i = from;
