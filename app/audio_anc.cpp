@@ -23,6 +23,7 @@
 #include "app/shell_text.h"
 #include "app/window_parts.h"
 #include "equalizer/band_labels.h"
+#include "settings/graphic_eq_commands.h"
 #include "settings/settings_commands.h"
 
 using band::Channel;
@@ -58,6 +59,9 @@ void TAudioANC::buildMenu() {
   settingsMenu->addSeparator();
   bind(settingsMenu->addAction(QStringLiteral("Load Settings")), &TAudioANC::loadSettings);
   bind(settingsMenu->addAction(QStringLiteral("Save Settings")), &TAudioANC::saveSettings);
+  settingsMenu->addSeparator();
+  bind(settingsMenu->addAction(QStringLiteral("Import GraphicEQ...")), &TAudioANC::importGraphicEq);
+  bind(settingsMenu->addAction(QStringLiteral("Export GraphicEQ...")), &TAudioANC::exportGraphicEq);
   settingsMenu->addSeparator();
   bind(settingsMenu->addAction(QStringLiteral("&Exit")), &TAudioANC::exitProgram);
   QMenu* viewMenu = menuBar()->addMenu(QStringLiteral("&View"));
@@ -221,11 +225,33 @@ void TAudioANC::program() { equalizer_.ProgramEqualizer(); }
 void TAudioANC::showDllVersion() { commands_.showDllVersion(); }
 void TAudioANC::readEqualizerValues() { commands_.readEqualizerValues(); }
 void TAudioANC::readTxFunction() { commands_.readTxFunction(); }
-void TAudioANC::preProgrammed() { commands_.preProgrammed(); }
-void TAudioANC::mute() { commands_.mute(); }
-void TAudioANC::zeroDbAll() { commands_.zeroDbAll(); }
+// The one-shot commands change what the DSP holds without a programming, so
+// the response window is told here.
+void TAudioANC::preProgrammed() {
+  commands_.preProgrammed();
+  dspChangedWithoutProgramming();
+}
+void TAudioANC::mute() {
+  commands_.mute();
+  dspChangedWithoutProgramming();
+}
+void TAudioANC::zeroDbAll() {
+  commands_.zeroDbAll();
+  dspChangedWithoutProgramming();
+}
+void TAudioANC::dspChangedWithoutProgramming() {
+  if (responseWindow_) responseWindow_->dspChanged();
+}
 void TAudioANC::loadSettings() { LoadSettings(equalizer_, platform_); }
 void TAudioANC::saveSettings() { SaveSettings(equalizer_, platform_); }
+void TAudioANC::importGraphicEq() {
+  ImportGraphicEq(equalizer_, platform_, [this](const GraphicEqImport& imported) {
+    importedTarget_ =
+        response::Target{imported.target.left, imported.target.right, fitSummary(imported)};
+    if (responseWindow_) responseWindow_->setTarget(importedTarget_);
+  });
+}
+void TAudioANC::exportGraphicEq() { ExportGraphicEq(equalizer_, platform_); }
 
 void TAudioANC::showFrequencyResponse() {
   if (!responseWindow_) {
@@ -234,6 +260,7 @@ void TAudioANC::showFrequencyResponse() {
     responseWindow_ =
         new ResponseWindow(this, equalizer_, board_, platform_, samplingRate_, std::move(handlers));
     equalizer_.addObserver(*responseWindow_);
+    responseWindow_->setTarget(importedTarget_);
   }
   responseWindow_->open();
 }

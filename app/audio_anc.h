@@ -2,12 +2,14 @@
 
 #include <QMainWindow>
 #include <functional>
+#include <optional>
 
 #include "dsp/commands.h"
 #include "dsp/dsp_board.h"
 #include "dsp/dsp_library.h"
 #include "equalizer/equalizer.h"
 #include "platform/platform.h"
+#include "response/frequency_response.h"
 
 class BandSlider;
 class ChannelPanel;
@@ -55,6 +57,8 @@ class TAudioANC final : public QMainWindow, private EqualizerObserver {
   void zeroDbAll();
   void loadSettings();
   void saveSettings();
+  void importGraphicEq();
+  void exportGraphicEq();
   void exitProgram();
   // "Frequency Response" in the View menu: opens the response window.
   void showFrequencyResponse();
@@ -82,6 +86,7 @@ class TAudioANC final : public QMainWindow, private EqualizerObserver {
   void bandsMoved(const std::vector<int>& wordIndices) override;
   void programmed(const QString& statusText) override;
 
+  void dspChangedWithoutProgramming();
   void buildMenu();
   void buildControls();
   ChannelPanel* panelOf(band::Channel channel) const;
@@ -114,4 +119,6 @@ class TAudioANC final : public QMainWindow, private EqualizerObserver {
   ChannelPanel* leftChannel_ = nullptr;
   ChannelPanel* rightChannel_ = nullptr;
   ResponseWindow* responseWindow_ = nullptr;
+  // The curve of the latest "Import GraphicEQ...", for the response window.
+  std::optional<response::Target> importedTarget_;
 };

@@ -25,7 +25,8 @@ double wordDecibels(uint32_t word) {
   const double value = std::bit_cast<float>(word);
   if (!std::isfinite(value)) return kNoLevel;
   if (value <= 0) return kSilence;
-  return 20 * std::log10(value);
+  const double db = 20 * std::log10(value);
+  return db <= kSilentDb ? kSilence : db;
 }
 
 double askedDecibels(int position) {
@@ -55,6 +56,11 @@ int bandAt(double hz, double samplingRate) {
 double askedAt(const FrequencyResponse& response, band::Channel channel, double hz) {
   const int band = bandAt(hz, response.samplingRate);
   return askedDecibels(response.asked[band::wordIndex(channel, band)]);
+}
+
+double targetAt(const FrequencyResponse& response, band::Channel channel, double hz) {
+  if (!response.target) return kNoLevel;
+  return (channel == band::Channel::Left ? response.target->left : response.target->right).at(hz);
 }
 
 }  // namespace response

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <QString>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
 #include "dsp/dsp_board.h"
 #include "equalizer/band_model.h"
+#include "equalizer/target_curve.h"
 
 // The frequency response of both channels: what the DSP measured (its
 // transfer function, function 201) beside what the sliders ask. Levels are in
@@ -19,8 +22,23 @@ struct MeasuredPoint {
   double rightDb = 0;
 };
 
+// How the frequency axis is drawn: linear from 0 Hz, or logarithmic from
+// kLogLowestHz, as headphone curves are drawn.
+enum class FrequencyScale { Linear, Logarithmic };
+inline constexpr double kLogLowestHz = 20;
+
+// A curve the operator imported, drawn beside the response as "Target",
+// with the figures of how closely the bands follow it.
+struct Target {
+  band::TargetCurve left;
+  band::TargetCurve right;
+  QString fit;
+};
+
 struct FrequencyResponse {
   double samplingRate = 0;
+  FrequencyScale scale = FrequencyScale::Linear;
+  std::optional<Target> target;
   // Empty when the DSP gave no transfer function.
   std::vector<MeasuredPoint> measured;
   // The slider positions in gain-vector order.
@@ -39,8 +57,15 @@ struct TransferFunctionReply {
 // shows nothing: no count box, no report.
 TransferFunctionReply measureTransferFunction(DspBoard& board);
 
+// A measured level this low is silence: a muted band, whose filter leaves a
+// residue near -180 dB. Every sounding band measures far above it: the lowest
+// slider level is -20 dB, and the board in minimum phase holds a muted band
+// 61 dB under its neighbours, so at -81 dB at the least.
+inline constexpr double kSilentDb = -120;
+
 // The level of a reply word in dB: 20 log10 of its single value; -infinity
-// for 0 or less, not-a-number for a word that is no finite number.
+// for 0 or less and for a level at or below kSilentDb, not-a-number for a
+// word that is no finite number.
 double wordDecibels(uint32_t word);
 
 // The level a slider position asks for: its gain in dB, -infinity for Mute.
@@ -59,5 +84,7 @@ int bandAt(double hz, double samplingRate);
 
 // What the sliders ask at `hz`, in dB.
 double askedAt(const FrequencyResponse& response, band::Channel channel, double hz);
+// The target's level at `hz`, in dB; not-a-number without a target.
+double targetAt(const FrequencyResponse& response, band::Channel channel, double hz);
 
 }  // namespace response

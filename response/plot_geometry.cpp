@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 namespace response {
 
@@ -47,28 +48,59 @@ std::vector<double> plottedLevels(const FrequencyResponse& response) {
     levels.push_back(point.rightDb);
   }
   for (int position : response.asked) levels.push_back(askedDecibels(position));
+  if (response.target) {
+    // Where the target turns, within the plot, and at its ends.
+    const double nyquist = band::kBandsPerChannel * band::bandSpacing(response.samplingRate);
+    for (const band::TargetCurve* curve : {&response.target->left, &response.target->right}) {
+      levels.push_back(curve->at(0));
+      levels.push_back(curve->at(nyquist));
+      for (const band::CurvePoint& point : curve->points)
+        if (point.hz <= nyquist) levels.push_back(point.db);
+    }
+  }
   return levels;
 }
 
-PlotMapping::PlotMapping(const QRectF& area, double maxHz, const DbAxis& axis)
-    : area_(area), maxHz_(maxHz), axis_(axis) {}
+PlotMapping::PlotMapping(const QRectF& area, double maxHz, const DbAxis& axis, FrequencyScale scale)
+    : area_(area), maxHz_(maxHz), axis_(axis), scale_(scale) {}
 
-double PlotMapping::x(double hz) const { return area_.left() + hz / maxHz_ * area_.width(); }
+double PlotMapping::x(double hz) const {
+  if (scale_ == FrequencyScale::Linear) return area_.left() + hz / maxHz_ * area_.width();
+  const double from = std::max(hz, kLogLowestHz);
+  return area_.left() +
+         std::log(from / kLogLowestHz) / std::log(maxHz_ / kLogLowestHz) * area_.width();
+}
 
 double PlotMapping::y(double db) const {
   if (std::isnan(db)) return db;
-  const double floor = axis_.floor();
-  const double level = std::max(db, floor);
-  return area_.top() + (axis_.top - level) / (axis_.top - floor) * area_.height();
+  const auto scaled = [this](double level) {
+    return area_.top() + (axis_.top - level) / (axis_.top - axis_.floor()) * area_.height();
+  };
+  if (db >= axis_.lowest) return scaled(db);
+  if (db <= kSilentDb) return area_.bottom();
+  const double lowest = scaled(axis_.lowest);
+  return lowest + (axis_.lowest - db) / (axis_.lowest - kSilentDb) * (area_.bottom() - lowest);
 }
+
+double PlotMapping::breakAt() const { return (y(axis_.lowest) + area_.bottom()) / 2; }
 
 double PlotMapping::hzAt(double x) const {
   if (!(area_.width() > 0)) return 0;
-  return std::clamp((x - area_.left()) / area_.width() * maxHz_, 0.0, maxHz_);
+  const double share = std::clamp((x - area_.left()) / area_.width(), 0.0, 1.0);
+  if (scale_ == FrequencyScale::Linear) return share * maxHz_;
+  return kLogLowestHz * std::pow(maxHz_ / kLogLowestHz, share);
 }
 
 std::vector<Tick> frequencyTicks(const PlotMapping& mapping, double samplingRate) {
   std::vector<Tick> ticks;
+  if (mapping.scale() == FrequencyScale::Logarithmic) {
+    for (double decade = 10; decade < mapping.maxHz(); decade *= 10)
+      for (double step : {2.0, 5.0, 10.0})
+        if (decade * step <= mapping.maxHz())
+          ticks.push_back({mapping.x(decade * step), QString::number(decade * step)});
+    if (!ticks.empty()) ticks.back().text += QStringLiteral(" Hz");
+    return ticks;
+  }
   const int spacing = band::bandSpacing(samplingRate);
   for (int k = 1; k <= band::kBandsPerChannel; ++k)
     ticks.push_back({mapping.x(k * spacing), band::frequencyLabel(k, samplingRate)});
@@ -84,7 +116,7 @@ std::vector<Tick> levelTicks(const PlotMapping& mapping) {
     const double db = axis.lowest + i * axis.step;
     ticks.push_back({mapping.y(db), QString::number(db)});
   }
-  ticks.push_back({mapping.y(axis.floor()), QStringLiteral("Mute")});
+  ticks.push_back({mapping.y(-std::numeric_limits<double>::infinity()), QStringLiteral("Mute")});
   return ticks;
 }
 
@@ -94,6 +126,18 @@ QPolygonF measuredLine(const PlotMapping& mapping, const FrequencyResponse& resp
   for (const MeasuredPoint& point : response.measured) {
     const double level = levelOf(point, channel);
     if (!std::isnan(level)) line << QPointF(mapping.x(point.hz), mapping.y(level));
+  }
+  return line;
+}
+
+QPolygonF targetLine(const PlotMapping& mapping, const FrequencyResponse& response,
+                     band::Channel channel) {
+  QPolygonF line;
+  if (!response.target) return line;
+  const QRectF& area = mapping.area();
+  for (double x = area.left(); x <= area.right() + 0.5; x += 1) {
+    const double column = std::min(x, area.right());
+    line << QPointF(column, mapping.y(targetAt(response, channel, mapping.hzAt(column))));
   }
   return line;
 }

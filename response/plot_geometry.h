@@ -12,9 +12,11 @@
 // dB to pixels, and the lines, ticks and labels drawn with it.
 namespace response {
 
-// The dB axis: ticks every `step` dB from `lowest` up to `top`, and one step
-// below `lowest` the floor, labelled "Mute", on which every lower level
-// (muted bands, a DSP that answers 0) is drawn.
+// The dB axis: ticks every `step` dB from `lowest` up to `top`; one step
+// below `lowest` the floor, labelled "Mute", where silence (muted bands, a DSP
+// that answers 0) is drawn. Between the two the axis is broken: the step is
+// not to scale, and a level between `lowest` and kSilentDb is drawn in it in
+// proportion to that range.
 struct DbAxis {
   double top = 0;
   double lowest = 0;
@@ -37,18 +39,25 @@ std::vector<double> plottedLevels(const FrequencyResponse& response);
 
 class PlotMapping {
  public:
-  // `area` holds 0 Hz at its left edge, `maxHz` at its right edge, the
-  // axis' top at its top edge and the floor at its bottom edge.
-  PlotMapping(const QRectF& area, double maxHz, const DbAxis& axis);
+  // `area` holds 0 Hz (kLogLowestHz on the logarithmic scale) at its left
+  // edge, `maxHz` at its right edge, the axis' top at its top edge and the
+  // floor at its bottom edge.
+  PlotMapping(const QRectF& area, double maxHz, const DbAxis& axis,
+              FrequencyScale scale = FrequencyScale::Linear);
 
   const QRectF& area() const { return area_; }
   const DbAxis& axis() const { return axis_; }
   double maxHz() const { return maxHz_; }
+  FrequencyScale scale() const { return scale_; }
 
+  // On the logarithmic scale, frequencies below kLogLowestHz (band 1 starts
+  // at 0 Hz) lie on the left edge.
   double x(double hz) const;
-  // Levels under the floor, -infinity included, sit on the floor; NaN stays
-  // NaN (nothing to draw).
+  // Silence, -infinity included, sits on the floor; NaN stays NaN (nothing
+  // to draw).
   double y(double db) const;
+  // The middle of the break between the lowest level and the floor.
+  double breakAt() const;
   // The frequency under column `x`, within 0..maxHz.
   double hzAt(double x) const;
 
@@ -56,6 +65,7 @@ class PlotMapping {
   QRectF area_;
   double maxHz_;
   DbAxis axis_;
+  FrequencyScale scale_;
 };
 
 struct Tick {
@@ -63,8 +73,9 @@ struct Tick {
   QString text;
 };
 
-// One vertical grid line at each band edge, labelled as the band labels are
-// (750 ... 12000 Hz).
+// Linear: one vertical grid line at each band edge, labelled as the band
+// labels are (750 ... 12000 Hz). Logarithmic: at 20, 50, 100, 200 ... 10000
+// Hz, the last one with its unit.
 std::vector<Tick> frequencyTicks(const PlotMapping& mapping, double samplingRate);
 // The level ticks from the axis' lowest to its top, then the floor, "Mute".
 std::vector<Tick> levelTicks(const PlotMapping& mapping);
@@ -72,6 +83,9 @@ std::vector<Tick> levelTicks(const PlotMapping& mapping);
 // A channel's measured points, in order; points without a level are left out.
 QPolygonF measuredLine(const PlotMapping& mapping, const FrequencyResponse& response,
                        band::Channel channel);
+// A channel's target, one point a pixel column; empty without a target.
+QPolygonF targetLine(const PlotMapping& mapping, const FrequencyResponse& response,
+                     band::Channel channel);
 // A channel's asked gains as steps: each band flat across its range.
 QPolygonF askedSteps(const PlotMapping& mapping, const FrequencyResponse& response,
                      band::Channel channel);

@@ -14,6 +14,9 @@ namespace {
 
 constexpr double kGap = 6;
 constexpr double kMarkerRadius = 3;
+// Where both channels lie on each other, the left one is drawn first and
+// wider, so that it shows as a blue edge around the red.
+constexpr double kLeftMarkerRadius = 4.5;
 constexpr double kLegendSample = 28;
 const QColor kGridColour(210, 210, 210);
 const QColor kTextColour(0, 0, 0);
@@ -22,20 +25,46 @@ QColor colourOf(band::Channel channel) {
   return channel == band::Channel::Left ? kLeftChannelColour : kRightChannelColour;
 }
 
+int legendRows(const FrequencyResponse& response) { return response.target ? 3 : 2; }
+
 // Left draws round markers, right square ones, so the channels stay apart
 // where their curves lie on each other and for readers who cannot tell the
 // colours.
 void drawMarker(QPainter& painter, const QPointF& at, band::Channel channel) {
-  const QRectF box(at.x() - kMarkerRadius, at.y() - kMarkerRadius, 2 * kMarkerRadius,
-                   2 * kMarkerRadius);
+  const double radius = channel == band::Channel::Left ? kLeftMarkerRadius : kMarkerRadius;
+  const QRectF box(at.x() - radius, at.y() - radius, 2 * radius, 2 * radius);
   if (channel == band::Channel::Left)
     painter.drawEllipse(box);
   else
     painter.drawRect(box);
 }
 
-QPen askedPen(band::Channel channel) { return QPen(colourOf(channel), 1); }
-QPen measuredPen(band::Channel channel) { return QPen(colourOf(channel), 2); }
+QPen askedPen(band::Channel channel) {
+  return QPen(colourOf(channel), channel == band::Channel::Left ? 3 : 1);
+}
+QPen measuredPen(band::Channel channel) {
+  return QPen(colourOf(channel), channel == band::Channel::Left ? 5 : 2);
+}
+
+// The imported curve, dashed; the left one wider, as its other lines.
+QPen targetPen(band::Channel channel) {
+  return QPen(colourOf(channel), channel == band::Channel::Left ? 3 : 1.5, Qt::DashLine);
+}
+
+// The level axis is not to scale between its lowest tick and "Mute": the
+// frame's sides are cut there and two slanted strokes mark the cut.
+void drawAxisBreak(QPainter& painter, const PlotMapping& mapping) {
+  const QRectF& area = mapping.area();
+  const double at = mapping.breakAt();
+  constexpr double kHalfGap = 4;
+  constexpr double kStroke = 5;
+  for (double x : {area.left(), area.right()}) {
+    painter.fillRect(QRectF(x - kStroke, at - kHalfGap, 2 * kStroke, 2 * kHalfGap), Qt::white);
+    painter.setPen(QPen(kTextColour, 1));
+    for (double y : {at - kHalfGap, at + kHalfGap})
+      painter.drawLine(QPointF(x - kStroke, y + 2), QPointF(x + kStroke, y - 2));
+  }
+}
 
 void drawGrid(QPainter& painter, const PlotMapping& mapping, const FrequencyResponse& response,
               const QFontMetricsF& metrics) {
@@ -49,6 +78,7 @@ void drawGrid(QPainter& painter, const PlotMapping& mapping, const FrequencyResp
     painter.drawLine(QPointF(area.left(), tick.at), QPointF(area.right(), tick.at));
   painter.setPen(QPen(kTextColour, 1));
   painter.drawRect(area);
+  drawAxisBreak(painter, mapping);
 
   for (const Tick& tick : levels) {
     const QRectF cell(0, tick.at - metrics.height() / 2, area.left() - kGap, metrics.height());
@@ -65,9 +95,9 @@ void drawGrid(QPainter& painter, const PlotMapping& mapping, const FrequencyResp
     painter.restore();
   }
   // The unit on the legend's first row, clear of the top level label.
-  painter.drawText(
-      QRectF(0, area.top() - 2 * kGap - 2 * metrics.height(), area.left() - kGap, metrics.height()),
-      Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("dB"));
+  painter.drawText(QRectF(0, area.top() - 2 * kGap - legendRows(response) * metrics.height(),
+                          area.left() - kGap, metrics.height()),
+                   Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("dB"));
 }
 
 void drawAsked(QPainter& painter, const PlotMapping& mapping, const FrequencyResponse& response,
@@ -75,6 +105,13 @@ void drawAsked(QPainter& painter, const PlotMapping& mapping, const FrequencyRes
   painter.setBrush(Qt::NoBrush);
   painter.setPen(askedPen(channel));
   painter.drawPolyline(askedSteps(mapping, response, channel));
+}
+
+void drawTarget(QPainter& painter, const PlotMapping& mapping, const FrequencyResponse& response,
+                band::Channel channel) {
+  painter.setBrush(Qt::NoBrush);
+  painter.setPen(targetPen(channel));
+  painter.drawPolyline(targetLine(mapping, response, channel));
 }
 
 void drawMeasured(QPainter& painter, const PlotMapping& mapping, const FrequencyResponse& response,
@@ -87,27 +124,33 @@ void drawMeasured(QPainter& painter, const PlotMapping& mapping, const Frequency
   painter.setBrush(Qt::NoBrush);
 }
 
-// Two rows above the plot: measured on the first, asked on the second.
-void drawLegend(QPainter& painter, const QRectF& area, const QFontMetricsF& metrics) {
+// Rows above the plot: measured on the first, asked on the second, the
+// target on a third when there is one.
+void drawLegend(QPainter& painter, const QRectF& area, const QFontMetricsF& metrics, int rows) {
   const double rowHeight = metrics.height();
   const double columnWidth =
       kLegendSample + kGap + metrics.horizontalAdvance("Right measured") + 3 * kGap;
+  enum class Kind { Measured, Asked, Target };
   struct Entry {
     band::Channel channel;
-    bool measured;
+    Kind kind;
     QString text;
   };
-  const Entry entries[] = {{band::Channel::Left, true, QStringLiteral("Left measured")},
-                           {band::Channel::Right, true, QStringLiteral("Right measured")},
-                           {band::Channel::Left, false, QStringLiteral("Left asked")},
-                           {band::Channel::Right, false, QStringLiteral("Right asked")}};
-  for (int i = 0; i < 4; ++i) {
+  const Entry entries[] = {{band::Channel::Left, Kind::Measured, QStringLiteral("Left measured")},
+                           {band::Channel::Right, Kind::Measured, QStringLiteral("Right measured")},
+                           {band::Channel::Left, Kind::Asked, QStringLiteral("Left asked")},
+                           {band::Channel::Right, Kind::Asked, QStringLiteral("Right asked")},
+                           {band::Channel::Left, Kind::Target, QStringLiteral("Left target")},
+                           {band::Channel::Right, Kind::Target, QStringLiteral("Right target")}};
+  for (int i = 0; i < 2 * rows; ++i) {
     const Entry& entry = entries[i];
     const double left = area.left() + (i % 2) * columnWidth;
-    const double middle = area.top() - 2 * kGap - (1.5 - i / 2) * rowHeight;
-    painter.setPen(entry.measured ? measuredPen(entry.channel) : askedPen(entry.channel));
+    const double middle = area.top() - 2 * kGap - (rows - 0.5 - i / 2) * rowHeight;
+    painter.setPen(entry.kind == Kind::Measured ? measuredPen(entry.channel)
+                   : entry.kind == Kind::Asked  ? askedPen(entry.channel)
+                                                : targetPen(entry.channel));
     painter.drawLine(QPointF(left, middle), QPointF(left + kLegendSample, middle));
-    if (entry.measured) {
+    if (entry.kind == Kind::Measured) {
       painter.setBrush(colourOf(entry.channel));
       drawMarker(painter, QPointF(left + kLegendSample / 2, middle), entry.channel);
       painter.setBrush(Qt::NoBrush);
@@ -131,9 +174,10 @@ PlotMapping plotMapping(const FrequencyResponse& response, const QRectF& bounds,
   const double nyquist = band::kBandsPerChannel * band::bandSpacing(response.samplingRate);
   const double frequencyWidth = metrics.horizontalAdvance(
       band::frequencyLabel(band::kBandsPerChannel, response.samplingRate));
-  const QRectF area = bounds.adjusted(labelWidth + 2 * kGap, 3 * kGap + 2 * metrics.height(),
-                                      -3 * kGap, -(frequencyWidth + 2 * kGap));
-  return PlotMapping(area, nyquist > 0 ? nyquist : 1, axis);
+  const QRectF area =
+      bounds.adjusted(labelWidth + 2 * kGap, 3 * kGap + legendRows(response) * metrics.height(),
+                      -3 * kGap, -(frequencyWidth + 2 * kGap));
+  return PlotMapping(area, nyquist > 0 ? nyquist : 1, axis, response.scale);
 }
 
 void paintResponse(QPainter& painter, const FrequencyResponse& response, const QRectF& bounds,
@@ -163,9 +207,11 @@ void paintResponse(QPainter& painter, const FrequencyResponse& response, const Q
   for (band::Channel channel : {band::Channel::Left, band::Channel::Right})
     drawAsked(painter, mapping, response, channel);
   for (band::Channel channel : {band::Channel::Left, band::Channel::Right})
+    drawTarget(painter, mapping, response, channel);
+  for (band::Channel channel : {band::Channel::Left, band::Channel::Right})
     drawMeasured(painter, mapping, response, channel);
   painter.setClipping(false);
-  drawLegend(painter, mapping.area(), metrics);
+  drawLegend(painter, mapping.area(), metrics, legendRows(response));
   painter.restore();
 }
 

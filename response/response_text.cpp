@@ -38,15 +38,19 @@ std::vector<ResponseRow> responseRows(const FrequencyResponse& response) {
   for (const MeasuredPoint& point : response.measured) {
     rows.push_back({point.hz, point.leftDb, point.rightDb,
                     askedAt(response, band::Channel::Left, point.hz),
-                    askedAt(response, band::Channel::Right, point.hz)});
+                    askedAt(response, band::Channel::Right, point.hz), response.target.has_value(),
+                    targetAt(response, band::Channel::Left, point.hz),
+                    targetAt(response, band::Channel::Right, point.hz)});
   }
   return rows;
 }
 
-QStringList columnCaptions() {
-  return {QStringLiteral("Hz"), QStringLiteral("Left measured dB"),
-          QStringLiteral("Right measured dB"), QStringLiteral("Left asked dB"),
-          QStringLiteral("Right asked dB")};
+QStringList columnCaptions(bool withTarget) {
+  QStringList captions{QStringLiteral("Hz"), QStringLiteral("Left measured dB"),
+                       QStringLiteral("Right measured dB"), QStringLiteral("Left asked dB"),
+                       QStringLiteral("Right asked dB")};
+  if (withTarget) captions << QStringLiteral("Left target dB") << QStringLiteral("Right target dB");
+  return captions;
 }
 
 QString measuredText(double db, const QString& silence) {
@@ -64,18 +68,24 @@ QString askedText(double db, const QString& silence) {
 QString frequencyText(double hz) { return QString::number(hz, 'g', 12); }
 
 QStringList tableCells(const ResponseRow& row) {
-  return {frequencyText(row.hz), measuredText(row.leftMeasuredDb, kMute),
-          measuredText(row.rightMeasuredDb, kMute), askedText(row.leftAskedDb, kMute),
-          askedText(row.rightAskedDb, kMute)};
+  QStringList cells{frequencyText(row.hz), measuredText(row.leftMeasuredDb, kMute),
+                    measuredText(row.rightMeasuredDb, kMute), askedText(row.leftAskedDb, kMute),
+                    askedText(row.rightAskedDb, kMute)};
+  if (row.hasTarget)
+    cells << measuredText(row.leftTargetDb, kMute) << measuredText(row.rightTargetDb, kMute);
+  return cells;
 }
 
 QByteArray responseCsv(const std::vector<ResponseRow>& rows) {
-  QString text = columnCaptions().join(QChar(',')) + QStringLiteral("\r\n");
+  const bool withTarget = !rows.empty() && rows.front().hasTarget;
+  QString text = columnCaptions(withTarget).join(QChar(',')) + QStringLiteral("\r\n");
   for (const ResponseRow& row : rows) {
-    text += QStringList{frequencyText(row.hz), measuredText(row.leftMeasuredDb, {}),
-                        measuredText(row.rightMeasuredDb, {}), askedText(row.leftAskedDb, {}),
-                        askedText(row.rightAskedDb, {})}
-                .join(QChar(','));
+    QStringList fields{frequencyText(row.hz), measuredText(row.leftMeasuredDb, {}),
+                       measuredText(row.rightMeasuredDb, {}), askedText(row.leftAskedDb, {}),
+                       askedText(row.rightAskedDb, {})};
+    if (withTarget)
+      fields << measuredText(row.leftTargetDb, {}) << measuredText(row.rightTargetDb, {});
+    text += fields.join(QChar(','));
     text += QStringLiteral("\r\n");
   }
   return text.toUtf8();
@@ -91,29 +101,43 @@ QString pointerReadout(const std::vector<ResponseRow>& rows, double hz) {
     if (level.isEmpty()) return QStringLiteral("none");
     return level == kMute ? level : level + QStringLiteral(" dB");
   };
-  const auto channel = [&withUnit](const QString& name, double measured, double asked) {
-    return QStringLiteral("%1: measured %2, asked %3")
-        .arg(name, withUnit(measuredText(measured, kMute)), withUnit(askedText(asked, kMute)));
+  const auto channel = [&](const QString& name, double measured, double asked, double target) {
+    QString text =
+        QStringLiteral("%1: measured %2, asked %3")
+            .arg(name, withUnit(measuredText(measured, kMute)), withUnit(askedText(asked, kMute)));
+    if (nearest->hasTarget)
+      text += QStringLiteral(", target %1").arg(withUnit(measuredText(target, kMute)));
+    return text;
   };
   return QStringLiteral("%1 Hz    %2    %3")
       .arg(frequencyText(nearest->hz),
-           channel(QStringLiteral("Left"), nearest->leftMeasuredDb, nearest->leftAskedDb),
-           channel(QStringLiteral("Right"), nearest->rightMeasuredDb, nearest->rightAskedDb));
+           channel(QStringLiteral("Left"), nearest->leftMeasuredDb, nearest->leftAskedDb,
+                   nearest->leftTargetDb),
+           channel(QStringLiteral("Right"), nearest->rightMeasuredDb, nearest->rightAskedDb,
+                   nearest->rightTargetDb));
 }
 
 QString plotDescription(const FrequencyResponse& response) {
   const std::vector<ResponseRow> rows = responseRows(response);
   if (rows.empty()) return QStringLiteral("The DSP gave no transfer function.");
-  return QStringLiteral(
-             "Gain in dB against frequency, %1 to %2 Hz, %3 measured points per channel. "
-             "Left measured: %4. Right measured: %5. Left asked: %6. Right asked: %7. "
-             "The Table tab lists every point.")
-      .arg(frequencyText(rows.front().hz), frequencyText(rows.back().hz))
-      .arg(rows.size())
-      .arg(levelRange(rows, &ResponseRow::leftMeasuredDb),
-           levelRange(rows, &ResponseRow::rightMeasuredDb),
-           levelRange(rows, &ResponseRow::leftAskedDb),
-           levelRange(rows, &ResponseRow::rightAskedDb));
+  QString description =
+      QStringLiteral(
+          "Gain in dB against frequency, %1 to %2 Hz, %3 measured points per channel. "
+          "Left measured: %4. Right measured: %5. Left asked: %6. Right asked: %7. "
+          "The Table tab lists every point.")
+          .arg(frequencyText(rows.front().hz), frequencyText(rows.back().hz))
+          .arg(rows.size())
+          .arg(levelRange(rows, &ResponseRow::leftMeasuredDb),
+               levelRange(rows, &ResponseRow::rightMeasuredDb),
+               levelRange(rows, &ResponseRow::leftAskedDb),
+               levelRange(rows, &ResponseRow::rightAskedDb));
+  if (response.scale == FrequencyScale::Logarithmic)
+    description += QStringLiteral(" The frequency axis is logarithmic, from 20 Hz.");
+  if (response.target)
+    description += QStringLiteral(" Left target: %1. Right target: %2. %3.")
+                       .arg(levelRange(rows, &ResponseRow::leftTargetDb),
+                            levelRange(rows, &ResponseRow::rightTargetDb), response.target->fit);
+  return description;
 }
 
 }  // namespace response

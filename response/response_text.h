@@ -12,20 +12,25 @@
 namespace response {
 
 // One frequency of the response, as the table and the CSV file show it:
-// Hz, left measured, right measured, left asked, right asked.
+// Hz, left measured, right measured, left asked, right asked, and after an
+// import left and right target.
 struct ResponseRow {
   double hz = 0;
   double leftMeasuredDb = 0;
   double rightMeasuredDb = 0;
   double leftAskedDb = 0;
   double rightAskedDb = 0;
+  bool hasTarget = false;
+  double leftTargetDb = 0;
+  double rightTargetDb = 0;
 };
 
 // One row per measured frequency; none without a measurement.
 std::vector<ResponseRow> responseRows(const FrequencyResponse& response);
 
-// The column captions of the table and the CSV file.
-QStringList columnCaptions();
+// The column captions of the table and the CSV file; the target's two
+// columns follow the others when there is one.
+QStringList columnCaptions(bool withTarget = false);
 
 // A measured level with two decimals, an asked one as a whole number; an
 // empty text for a level there is none of or for -infinity, which the table
@@ -42,7 +47,7 @@ QStringList tableCells(const ResponseRow& row);
 QByteArray responseCsv(const std::vector<ResponseRow>& rows);
 
 // What the pointer at `hz` reads: the nearest measured frequency with the
-// measured and asked levels of both channels there.
+// measured and asked levels of both channels there, and the target's.
 QString pointerReadout(const std::vector<ResponseRow>& rows, double hz);
 
 // The plot in words, for screen readers.

@@ -1,17 +1,21 @@
 #include "app/response/response_window.h"
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QSettings>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include "app/response/response_plot.h"
+#include "app/response/window_placement.h"
 #include "response/response_export.h"
 #include "response/response_painter.h"
 #include "response/response_text.h"
@@ -23,6 +27,16 @@ const QString kPointHint = QStringLiteral("Point at the plot to read the levels 
 // The exported picture is what the window shows, but never smaller than this.
 constexpr QSize kSmallestImage(640, 400);
 constexpr QSize kStartSize(800, 560);
+// Narrower than this, beside the main window, the plot's labels crowd.
+constexpr QSize kSmallestBeside(480, 360);
+
+const QString kGeometryKey = QStringLiteral("ResponseWindow/geometry");
+const QString kLogarithmicKey = QStringLiteral("ResponseWindow/logarithmic");
+
+// Where the operator's choices are kept between runs.
+QSettings rememberedChoices() {
+  return QSettings(QStringLiteral("Coravel"), QStringLiteral("ZiroviVizur"));
+}
 
 Platform::FileDialogSetup imageDialogSetup() {
   return {QStringLiteral("*.png *.svg"), QStringLiteral("png"), QStringLiteral("response.png")};
@@ -53,7 +67,7 @@ ResponseWindow::ResponseWindow(QWidget* parent, const Equalizer& equalizer, DspB
 
   plot_ = new ResponsePlot(this);
   connect(plot_, &ResponsePlot::pointed, this, [this](double hz) { showReadout(hz); });
-  connect(plot_, &ResponsePlot::pointerLeft, this, [this] { readout_->setText(kPointHint); });
+  connect(plot_, &ResponsePlot::pointerLeft, this, [this] { showIdleReadout(); });
 
   auto* tablePage = new QWidget(this);
   tableNote_ = new QLabel(response::kNoTransferFunctionText, tablePage);
@@ -70,9 +84,20 @@ ResponseWindow::ResponseWindow(QWidget* parent, const Equalizer& equalizer, DspB
   tabs_ = new QTabWidget(this);
   tabs_->addTab(plot_, QStringLiteral("Plot"));
   tabs_->addTab(tablePage, QStringLiteral("Table"));
+  connect(tabs_, &QTabWidget::currentChanged, this, [this] { showIdleReadout(); });
 
   readout_ = new QLabel(kPointHint, this);
   readout_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  readout_->setWordWrap(true);
+  logarithmicBox_ = new QCheckBox(QStringLiteral("Logarithmic frequency axis"), this);
+  logarithmicBox_->setChecked(rememberedChoices().value(kLogarithmicKey, false).toBool());
+  response_.scale = logarithmicBox_->isChecked() ? response::FrequencyScale::Logarithmic
+                                                 : response::FrequencyScale::Linear;
+  connect(logarithmicBox_, &QCheckBox::toggled, this, [this](bool on) {
+    rememberedChoices().setValue(kLogarithmicKey, on);
+    response_.scale = on ? response::FrequencyScale::Logarithmic : response::FrequencyScale::Linear;
+    showResponse();
+  });
   saveImageButton_ = new QPushButton(QStringLiteral("Save Image..."), this);
   saveDataButton_ = new QPushButton(QStringLiteral("Save Data..."), this);
   connect(saveImageButton_, &QPushButton::clicked, this,
@@ -82,6 +107,7 @@ ResponseWindow::ResponseWindow(QWidget* parent, const Equalizer& equalizer, DspB
 
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(readout_, 1);
+  buttons->addWidget(logarithmicBox_);
   buttons->addWidget(saveImageButton_);
   buttons->addWidget(saveDataButton_);
   auto* layout = new QVBoxLayout(this);
@@ -93,10 +119,36 @@ ResponseWindow::ResponseWindow(QWidget* parent, const Equalizer& equalizer, DspB
 
 void ResponseWindow::open() {
   const bool wasOpen = isVisible();
+  if (!placed_) {
+    placed_ = true;
+    place();
+  }
   show();
   raise();
   activateWindow();
   if (!wasOpen) measure();
+}
+
+void ResponseWindow::place() {
+  // Where the operator left it last time, if that is still on a screen
+  // (restoreGeometry moves it back onto one otherwise).
+  const QByteArray remembered = rememberedChoices().value(kGeometryKey).toByteArray();
+  if (!remembered.isEmpty() && restoreGeometry(remembered)) return;
+  QWidget* main = parentWidget();
+  const QScreen* screen = main ? main->screen() : this->screen();
+  if (!main || !screen) return;
+  // The frame is not there before the first show: the main window's tells
+  // how thick it will be.
+  const QMargins frame(main->geometry().left() - main->frameGeometry().left(),
+                       main->geometry().top() - main->frameGeometry().top(),
+                       main->frameGeometry().right() - main->geometry().right(),
+                       main->frameGeometry().bottom() - main->geometry().bottom());
+  const QSize framed(kStartSize.width() + frame.left() + frame.right(),
+                     kStartSize.height() + frame.top() + frame.bottom());
+  const QRect placed =
+      placeBeside(main->frameGeometry(), framed, kSmallestBeside, screen->availableGeometry());
+  move(placed.topLeft());
+  resize(placed.size().shrunkBy(frame));
 }
 
 void ResponseWindow::measure() {
@@ -116,7 +168,11 @@ void ResponseWindow::programmed(const QString&) {
   if (!isVisible()) return;
   response_.asked = equalizer_.positions();
   showResponse();
-  quietTimer_->start();
+  dspChanged();
+}
+
+void ResponseWindow::dspChanged() {
+  if (isVisible()) quietTimer_->start();
 }
 
 void ResponseWindow::quietTimeout() {
@@ -138,6 +194,9 @@ void ResponseWindow::showResponse() {
   plot_->setResponse(response_);
   plot_->setAccessibleDescription(response::plotDescription(response_));
   const std::vector<response::ResponseRow> rows = response::responseRows(response_);
+  const QStringList captions = response::columnCaptions(response_.target.has_value());
+  table_->setColumnCount(static_cast<int>(captions.size()));
+  table_->setHorizontalHeaderLabels(captions);
   table_->setRowCount(static_cast<int>(rows.size()));
   for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
     const QStringList cells = response::tableCells(rows[r]);
@@ -151,7 +210,21 @@ void ResponseWindow::showResponse() {
   tableNote_->setVisible(!measured);
   saveImageButton_->setEnabled(measured);
   saveDataButton_->setEnabled(measured);
-  if (!measured) readout_->setText(kPointHint);
+  if (!measured) showIdleReadout();
+}
+
+void ResponseWindow::showIdleReadout() {
+  // The hint belongs to the plot: on the table there is nothing to point at.
+  QStringList parts;
+  if (tabs_->currentWidget() == plot_) parts << kPointHint;
+  if (response_.target) parts << response_.target->fit;
+  readout_->setText(parts.join(QStringLiteral("    ")));
+}
+
+void ResponseWindow::setTarget(std::optional<response::Target> target) {
+  response_.target = std::move(target);
+  showResponse();
+  showIdleReadout();
 }
 
 void ResponseWindow::showReadout(double hz) {
@@ -186,6 +259,7 @@ void ResponseWindow::writeFile(const QString& path, const QByteArray& bytes, con
 
 void ResponseWindow::hideEvent(QHideEvent* event) {
   quietTimer_->stop();
+  rememberedChoices().setValue(kGeometryKey, saveGeometry());
   QWidget::hideEvent(event);
 }
 

@@ -2,12 +2,14 @@
 
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 #include "dsp/dsp_board.h"
 #include "equalizer/equalizer.h"
 #include "platform/platform.h"
 #include "response/frequency_response.h"
 
+class QCheckBox;
 class QLabel;
 class QPushButton;
 class QTableWidget;
@@ -39,6 +41,8 @@ class ResponseWindow final : public QWidget, public EqualizerObserver {
                  double samplingRate, Handlers handlers);
 
   // Shows the window and measures; a window already open is only raised.
+  // The first time it opens where the operator left it in an earlier run,
+  // or else beside the main window, within its screen.
   void open();
   // Asks the DSP for its transfer function now and shows it.
   void measure();
@@ -48,6 +52,13 @@ class ResponseWindow final : public QWidget, public EqualizerObserver {
   void saveData();
 
   const response::FrequencyResponse& frequencyResponse() const { return response_; }
+  // The curve an import brought, drawn as "Target"; none clears it.
+  void setTarget(std::optional<response::Target> target);
+  // The choice of the linear or the logarithmic frequency axis.
+  QCheckBox* logarithmicAxis() const { return logarithmicBox_; }
+  // The DSP holds other gains than it did ("Mute", "0 dB All",
+  // "PreProgrammed", a programming): measure again after the quiet time.
+  void dspChanged();
   // A measurement waits for the operator to stop moving.
   bool measurementDue() const;
   ResponsePlot* plot() const { return plot_; }
@@ -64,6 +75,10 @@ class ResponseWindow final : public QWidget, public EqualizerObserver {
   void bandsMoved(const std::vector<int>&) override {}
   void programmed(const QString& statusText) override;
 
+  // Where the window opens first: where the operator left it in an earlier
+  // run, or else beside the main window.
+  void place();
+  void showIdleReadout();
   void quietTimeout();
   void showResponse();
   void showReadout(double hz);
@@ -74,6 +89,7 @@ class ResponseWindow final : public QWidget, public EqualizerObserver {
   Platform& platform_;
   Handlers handlers_;
   response::FrequencyResponse response_;
+  bool placed_ = false;
 
   QTimer* quietTimer_ = nullptr;
   QTabWidget* tabs_ = nullptr;
@@ -81,6 +97,7 @@ class ResponseWindow final : public QWidget, public EqualizerObserver {
   QLabel* tableNote_ = nullptr;
   QTableWidget* table_ = nullptr;
   QLabel* readout_ = nullptr;
+  QCheckBox* logarithmicBox_ = nullptr;
   QPushButton* saveImageButton_ = nullptr;
   QPushButton* saveDataButton_ = nullptr;
 };

@@ -35,13 +35,15 @@ TEST(FrequencyResponse, WordLevels) {
     uint32_t word;
     double db;
   } cases[] = {
-      {0x3F800000, 0},                                         // 1.0
-      {0x3F000000, -6.020599913},                              // 0.5
-      {0x447A0000, 60},                                        // 1000
-      {0x3DCCCCCD, -19.999999871},                             // the single nearest 0.1
-      {0x00000000, -kInf},                                     // a muted band
-      {0x80000000, -kInf},                                     // negative zero
-      {0xBF000000, -kInf},                                     // -0.5
+      {0x3F800000, 0},              // 1.0
+      {0x3F000000, -6.020599913},   // 0.5
+      {0x447A0000, 60},             // 1000
+      {0x3DCCCCCD, -19.999999871},  // the single nearest 0.1
+      {0x00000000, -kInf},          // a muted band
+      {0x3089705F, -kInf},          // 1e-9, -180 dB: a muted band's residue reads as silence
+      {0x3727C5AC, -100.0000002},   // 1e-5 still sounds
+      {0x80000000, -kInf},          // negative zero
+      {0xBF000000, -kInf},          // -0.5
       {0x7F800000, std::numeric_limits<double>::quiet_NaN()},  // +infinity
       {0x7FC00000, std::numeric_limits<double>::quiet_NaN()},  // not a number
   };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -40,8 +41,8 @@ TEST(PlotGeometry, LevelAxisFollowsTheData) {
   }
 }
 
-// 0..12000 Hz across 600 pixels from x 100; +10 dB at y 50, the floor -15 dB
-// at y 350.
+// 0..12000 Hz across 600 pixels from x 100; +10 dB at y 50, the lowest tick
+// -10 dB at y 290, the break below it, Mute at y 350.
 const PlotMapping kMapping(QRectF(100, 50, 600, 300), 12000, DbAxis{10, -10, 5});
 
 TEST(PlotGeometry, MapsFrequenciesAndLevelsToPixels) {
@@ -49,9 +50,12 @@ TEST(PlotGeometry, MapsFrequenciesAndLevelsToPixels) {
   for (const auto& c : columns) EXPECT_DOUBLE_EQ(kMapping.x(c.hz), c.x) << c.hz;
   const struct {
     double db, y;
-  } rows[] = {{10, 50}, {0, 170}, {-10, 290}, {-15, 350}, {-100, 350}, {-kInf, 350}};
+  } rows[] = {{10, 50},    {0, 170},    {-10, 290},   // to scale down to the lowest tick
+              {-21, 296},  {-65, 320},  {-120, 350},  // in the break, in proportion
+              {-180, 350}, {-kInf, 350}};             // silence on the floor
   for (const auto& r : rows) EXPECT_DOUBLE_EQ(kMapping.y(r.db), r.y) << r.db;
   EXPECT_TRUE(std::isnan(kMapping.y(kNaN)));
+  EXPECT_DOUBLE_EQ(kMapping.breakAt(), 320);
 }
 
 TEST(PlotGeometry, FrequencyUnderAColumnStaysOnTheAxis) {
@@ -97,6 +101,61 @@ TEST(PlotGeometry, MeasuredLineLeavesOutPointsWithoutALevel) {
   EXPECT_EQ(left, (QPolygonF{QPointF(118.75, 170), QPointF(156.25, 290)}));
   const QPolygonF right = response::measuredLine(kMapping, r, band::Channel::Right);
   EXPECT_EQ(right, (QPolygonF{QPointF(118.75, 50), QPointF(137.5, 350), QPointF(156.25, 170)}));
+}
+
+// The same area on the logarithmic scale: 20 Hz at x 100, 12000 Hz at 700,
+// their geometric mean (489.9 Hz) in the middle.
+const PlotMapping kLogMapping(QRectF(100, 50, 600, 300), 12000, DbAxis{10, -10, 5},
+                              response::FrequencyScale::Logarithmic);
+
+TEST(PlotGeometry, LogarithmicAxisFrom20Hz) {
+  const struct {
+    double hz, x;
+  } columns[] = {{0, 100}, {10, 100}, {20, 100}, {std::sqrt(20.0 * 12000), 400}, {12000, 700}};
+  for (const auto& c : columns) {
+    EXPECT_NEAR(kLogMapping.x(c.hz), c.x, 1e-9) << c.hz;
+    if (c.hz >= 20) {
+      EXPECT_NEAR(kLogMapping.hzAt(c.x), c.hz, 1e-9) << c.x;
+    }
+  }
+  std::vector<QString> texts;
+  for (const auto& tick : response::frequencyTicks(kLogMapping, 24000)) texts.push_back(tick.text);
+  EXPECT_EQ(texts, (std::vector<QString>{"20", "50", "100", "200", "500", "1000", "2000", "5000",
+                                         "10000 Hz"}));
+  EXPECT_NEAR(response::frequencyTicks(kLogMapping, 24000)[5].at, kLogMapping.x(1000), 1e-9);
+}
+
+TEST(PlotGeometry, StepsAndPointsWhereTheyBelongOnTheLogarithmicAxis) {
+  response::FrequencyResponse r = askedResponse({{band::Channel::Right, 2, -10}});
+  r.measured = {{375, 0, 10}, {12000, 0, 0}};
+  const QPolygonF steps = response::askedSteps(kLogMapping, r, band::Channel::Right);
+  ASSERT_EQ(steps.size(), 32);
+  EXPECT_EQ(steps[0], QPointF(100, 170));  // band 1 from the axis' start
+  EXPECT_NEAR(steps[1].x(), kLogMapping.x(750), 1e-9);
+  EXPECT_NEAR(steps[2].x(), kLogMapping.x(750), 1e-9);  // band 2 at +10 dB
+  EXPECT_EQ(steps[2].y(), 50);
+  EXPECT_NEAR(steps[3].x(), kLogMapping.x(1500), 1e-9);
+  const QPolygonF right = response::measuredLine(kLogMapping, r, band::Channel::Right);
+  EXPECT_NEAR(right[0].x(), 100 + 600 * std::log(375.0 / 20) / std::log(600.0), 1e-9);
+  EXPECT_EQ(right[1].x(), 700);
+}
+
+TEST(PlotGeometry, TargetLineFollowsTheCurveAcrossThePlot) {
+  response::FrequencyResponse r = askedResponse({});
+  EXPECT_TRUE(response::targetLine(kLogMapping, r, band::Channel::Left).isEmpty());
+  r.target = response::Target{band::TargetCurve{{{100, -10}, {1000, 10}}}, {}, {}};
+  const QPolygonF line = response::targetLine(kLogMapping, r, band::Channel::Left);
+  ASSERT_EQ(line.size(), 601);  // a point a column, both edges included
+  EXPECT_EQ(line.front(), QPointF(100, 290));
+  EXPECT_EQ(line.back(), QPointF(700, 50));
+  // Half way between 100 Hz and 1 kHz on the log axis: 0 dB.
+  const double middle = kLogMapping.x(std::sqrt(100.0 * 1000));
+  const auto near = std::min_element(line.begin(), line.end(), [middle](QPointF a, QPointF b) {
+    return std::abs(a.x() - middle) < std::abs(b.x() - middle);
+  });
+  EXPECT_NEAR(near->y(), 170, 1.5);
+  for (const QPointF& point : response::targetLine(kLogMapping, r, band::Channel::Right))
+    EXPECT_EQ(point.y(), 170);  // a channel the file left alone: flat at 0 dB
 }
 
 }  // namespace

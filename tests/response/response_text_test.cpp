@@ -65,4 +65,43 @@ TEST(ResponseText, DescriptionTellsTheRangeOfEachCurve) {
   EXPECT_EQ(response::plotDescription(none), "The DSP gave no transfer function.");
 }
 
+// The sample with an imported target: left 3 dB flat, right rising from 0 dB
+// at 1 kHz to 12 dB at 4 kHz (6 dB at 2 kHz, on the log axis).
+response::FrequencyResponse withTarget() {
+  response::FrequencyResponse r = sample();
+  r.target =
+      response::Target{band::TargetCurve{{{20, 3}}}, band::TargetCurve{{{1000, 0}, {4000, 12}}},
+                       "Target fit 20 Hz-20 kHz: left RMS 0.1 dB"};
+  return r;
+}
+
+TEST(ResponseText, TargetHasColumnsOfItsOwn) {
+  const auto rows = response::responseRows(withTarget());
+  EXPECT_EQ(response::responseCsv(rows),
+            QByteArray("Hz,Left measured dB,Right measured dB,Left asked dB,Right asked dB,"
+                       "Left target dB,Right target dB\r\n"
+                       "375,,0.00,,0,3.00,0.00\r\n"
+                       "1875,0.00,12.00,0,12,3.00,5.44\r\n"
+                       "12000,,-6.02,0,0,3.00,12.00\r\n"));
+  EXPECT_EQ(response::tableCells(rows[1]),
+            (QStringList{"1875", "0.00", "12.00", "0", "12", "3.00", "5.44"}));
+  EXPECT_EQ(response::pointerReadout(rows, 1700),
+            "1875 Hz    Left: measured 0.00 dB, asked 0 dB, target 3.00 dB    "
+            "Right: measured 12.00 dB, asked 12 dB, target 5.44 dB");
+  EXPECT_EQ(response::columnCaptions(true).size(), 7);
+  const QString text = response::plotDescription(withTarget());
+  EXPECT_TRUE(
+      text.contains("Left target: 3.00 to 3.00 dB. Right target: 0.00 to 12.00 dB. "
+                    "Target fit 20 Hz-20 kHz: left RMS 0.1 dB."))
+      << text.toStdString();
+}
+
+TEST(ResponseText, DescriptionSaysWhenTheAxisIsLogarithmic) {
+  response::FrequencyResponse r = sample();
+  EXPECT_FALSE(response::plotDescription(r).contains("logarithmic"));
+  r.scale = response::FrequencyScale::Logarithmic;
+  EXPECT_TRUE(
+      response::plotDescription(r).contains("The frequency axis is logarithmic, from 20 Hz."));
+}
+
 }  // namespace

@@ -4,13 +4,17 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
+#include <QSettings>
 #include <QSvgRenderer>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -18,11 +22,13 @@
 #include <QTest>
 #include <algorithm>
 #include <bit>
+#include <functional>
 #include <memory>
 
 #include "app/audio_anc.h"
 #include "app/band_slider.h"
 #include "app/response/response_plot.h"
+#include "app/response/window_placement.h"
 #include "response/response_painter.h"
 #include "response/response_text.h"
 #include "tests/support/fake_platform.h"
@@ -109,6 +115,7 @@ class ResponseWindowTest : public QObject {
 
  private slots:
   void init() {
+    QSettings(QStringLiteral("Coravel"), QStringLiteral("ZiroviVizur")).clear();
     log = CallLog{};
     dsp = std::make_unique<RecordingDspLibrary>(log);
     platform = std::make_unique<FakePlatform>(log);
@@ -178,6 +185,280 @@ class ResponseWindowTest : public QObject {
     // The asked steps follow the sliders: right band 3 now asks +10 dB.
     const auto& asked = response->frequencyResponse().asked;
     QCOMPARE(asked[band::wordIndex(Channel::Right, 3)], -10);
+  }
+
+  // Every command that changes what the DSP holds is followed by one
+  // measurement after the quiet time, so the plot and "Save Data..." never
+  // show a curve the DSP no longer has.
+  void measuresAgainAfterEveryCommandThatChangesTheDsp() {
+    const QString settingsFile = folder.filePath("lifted.HAL");
+    QFile file(settingsFile);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray("6\r\n").repeated(32));
+    file.close();
+    start();
+    ResponseWindow* response = openWithCtrlR();
+    const auto clickButton = [this](const QString& caption) {
+      return [this, caption] { button(window.get(), caption)->click(); };
+    };
+    const struct {
+      QString command;
+      std::function<void()> run;
+    } commands[] = {
+        {"Program", clickButton("Program")},
+        {"Mute", clickButton("Mute")},
+        {"0 dB All", clickButton("0 dB All")},
+        {"PreProgrammed", clickButton("PreProgrammed")},
+        {"Load Settings",
+         [this, &settingsFile] {
+           platform->openPaths = {settingsFile};
+           window->loadSettings();
+         }},
+    };
+    for (const auto& command : commands) {
+      const int before = measurements();
+      command.run();
+      QVERIFY2(response->measurementDue(), qPrintable(command.command));
+      QCOMPARE(measurements(), before);
+      QTRY_COMPARE_WITH_TIMEOUT(measurements(), before + 1, 3000);
+      QTest::qWait(2 * ResponseWindow::kQuietMilliseconds);
+      QCOMPARE(measurements(), before + 1);
+    }
+  }
+
+  void opensBesideTheMainWindowAndRemembersWhereItWasPut() {
+    start();
+    ResponseWindow* response = openWithCtrlR();
+    QVERIFY(QTest::qWaitForWindowExposed(response));
+    const QRect screen = window->screen()->availableGeometry();
+    QVERIFY2(!response->frameGeometry().intersects(window->frameGeometry()),
+             qPrintable(QStringLiteral("%1,%2 %3x%4")
+                            .arg(response->x())
+                            .arg(response->y())
+                            .arg(response->width())
+                            .arg(response->height())));
+    QVERIFY(screen.contains(response->frameGeometry()));
+
+    const QRect put(150, 500, 640, 420);
+    response->setGeometry(put);
+    QCOMPARE(response->geometry(), put);
+    QVERIFY(window->close());  // the program ends
+    window.reset();
+    start();
+    response = openWithCtrlR();
+    QVERIFY(QTest::qWaitForWindowExposed(response));
+    QCOMPARE(response->geometry(), put);
+  }
+
+  void placesBesideOnTheSideWithRoom() {
+    const QSize wanted(800, 560);
+    const QSize smallest(480, 360);
+    const struct {
+      const char* what;
+      QRect screen, main, placed;
+    } cases[] = {
+        {"right, whole", {0, 0, 2560, 1440}, {880, 495, 800, 450}, {1688, 495, 800, 560}},
+        {"right, narrowed to the room",
+         {0, 0, 1920, 1080},
+         {560, 315, 800, 450},
+         {1368, 315, 552, 560}},
+        {"left of a main window at the right edge",
+         {0, 0, 1920, 1080},
+         {1100, 700, 800, 450},
+         {292, 520, 800, 560}},
+        {"below when the sides are full",
+         {0, 0, 900, 1200},
+         {50, 20, 800, 450},
+         {50, 478, 800, 560}},
+        {"no room anywhere: the far edge",
+         {0, 0, 1024, 768},
+         {100, 150, 800, 450},
+         {224, 150, 800, 560}},
+    };
+    for (const auto& c : cases) {
+      const QRect placed = placeBeside(c.main, wanted, smallest, c.screen);
+      QVERIFY2(placed == c.placed, c.what);
+      QVERIFY2(c.screen.contains(placed), c.what);
+    }
+  }
+
+  void aMutedLevelReadsMute() {
+    // Left point 5 (1875 Hz) measures 1e-9, -180 dB: what a muted band leaves.
+    dsp->replyWords[32 + 4] = wordOf(1e-9f);
+    start();
+    ResponseWindow* response = openWithCtrlR();
+    QVERIFY(QTest::qWaitForWindowExposed(response));
+    QCOMPARE(response->table()->item(4, 1)->text(), QStringLiteral("Mute"));
+    ResponsePlot* plot = response->plot();
+    const response::PlotMapping mapping =
+        response::plotMapping(response->frequencyResponse(), plot->rect(), plot->font());
+    const QPointF at(mapping.x(1875), mapping.y(0));
+    QMouseEvent move(QEvent::MouseMove, at, plot->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(plot, &move);
+    QCOMPARE(response->readout(), QStringLiteral("1875 Hz    Left: measured Mute, asked 0 dB    "
+                                                 "Right: measured 12.04 dB, asked 0 dB"));
+  }
+
+  void equalChannelsBothStayVisible() {
+    dsp->replyWords.assign(64, wordOf(1.0f));
+    start();
+    ResponseWindow* response = openWithCtrlR();
+    QVERIFY(QTest::qWaitForWindowExposed(response));
+    const QImage shown = response->plot()->grab().toImage();
+    const response::PlotMapping mapping =
+        response::plotMapping(response->frequencyResponse(), QRectF(QPointF(0, 0), shown.size()),
+                              response->plot()->font());
+    // Between the markers, where only the two lines lie on each other.
+    for (double hz : {2062.5, 6562.5, 9187.5}) {
+      const QPointF at(mapping.x(hz), mapping.y(0));
+      QVERIFY2(inkNear(shown, at, Channel::Left), qPrintable(QString::number(hz)));
+      QVERIFY2(inkNear(shown, at, Channel::Right), qPrintable(QString::number(hz)));
+    }
+  }
+
+  void theLevelAxisBreaksBeforeMute() {
+    start();
+    ResponseWindow* response = openWithCtrlR();
+    QVERIFY(QTest::qWaitForWindowExposed(response));
+    const QImage shown = response->plot()->grab().toImage();
+    const response::PlotMapping mapping =
+        response::plotMapping(response->frequencyResponse(), QRectF(QPointF(0, 0), shown.size()),
+                              response->plot()->font());
+    const int x = qRound(mapping.area().left());
+    const auto dark = [&](double y) {
+      for (int dx = -1; dx <= 1; ++dx)
+        if (qGray(shown.pixel(x + dx, qRound(y))) < 160) return true;
+      return false;
+    };
+    const double lowest = mapping.y(mapping.axis().lowest);
+    QVERIFY(dark((lowest + mapping.area().top()) / 2));  // the axis runs to scale
+    QVERIFY(!dark(mapping.breakAt()));                   // and is cut before "Mute"
+    QVERIFY(mapping.breakAt() > lowest + 4 && mapping.breakAt() < mapping.area().bottom() - 4);
+  }
+
+  void thePointerHintShowsOnThePlotTabOnly() {
+    start();
+    ResponseWindow* response = openWithCtrlR();
+    const QString hint = QStringLiteral("Point at the plot to read the levels there.");
+    QCOMPARE(response->readout(), hint);
+    response->tabs()->setCurrentIndex(1);
+    QCOMPARE(response->readout(), QString());
+    response->tabs()->setCurrentIndex(0);
+    QCOMPARE(response->readout(), hint);
+  }
+
+  void settingsMenuImportsAndExportsGraphicEq() {
+    start();
+    QMenu* settings = window->menuBar()->actions()[0]->menu();
+    QStringList items;
+    for (QAction* item : settings->actions()) items << item->text();
+    // After the settings files, set apart by separators; "&Exit" stays last.
+    const qsizetype save = items.indexOf("Save Settings");
+    QCOMPARE(items.mid(save, 5),
+             (QStringList{"Save Settings", "", "Import GraphicEQ...", "Export GraphicEQ...", ""}));
+    QCOMPARE(items.back(), QStringLiteral("&Exit"));
+    QAction* importItem = settings->actions()[save + 2];
+    QAction* exportItem = settings->actions()[save + 3];
+    const QString curve = folder.filePath("curve.txt");
+    QFile file(curve);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("GraphicEQ: 20 -7; 750 -7; 751 2; 20000 2\n");
+    file.close();
+    platform->openPaths = {curve};
+    const int before = programmings();
+    importItem->trigger();
+    QCOMPARE(programmings(), before + 32);
+    QCOMPARE(window->slider(Channel::Right, 1)->value(), 7);
+    QCOMPARE(window->slider(Channel::Left, 2)->value(), -2);
+    QCOMPARE(platform->boxes.size(), 1u);  // the fit
+
+    const QString saved = folder.filePath("saved.txt");
+    platform->savePaths = {saved};
+    exportItem->trigger();
+    QFile written(saved);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QVERIFY(
+        written.readAll().contains("Preamp: -2 dB\r\nChannel: L\r\nGraphicEQ: 1 -7; 750 -7; "
+                                   "751 2; 1500 2; "));
+  }
+
+  void logarithmicAxisIsRememberedAndDrawsWhereItBelongs() {
+    start();
+    ResponseWindow* response = openWithCtrlR();
+    QVERIFY(QTest::qWaitForWindowExposed(response));
+    QVERIFY(!response->logarithmicAxis()->isChecked());
+    response->logarithmicAxis()->click();
+    QCOMPARE(response->frequencyResponse().scale, response::FrequencyScale::Logarithmic);
+    const QImage shown = response->plot()->grab().toImage();
+    const response::PlotMapping mapping =
+        response::plotMapping(response->frequencyResponse(), QRectF(QPointF(0, 0), shown.size()),
+                              response->plot()->font());
+    QCOMPARE(mapping.scale(), response::FrequencyScale::Logarithmic);
+    for (double hz : {375.0, 1875.0, 12000.0}) {
+      QVERIFY2(inkNear(shown, {mapping.x(hz), mapping.y(12.0412)}, Channel::Right),
+               qPrintable(QString::number(hz)));
+      QVERIFY2(inkNear(shown, {mapping.x(hz), mapping.y(0)}, Channel::Left),
+               qPrintable(QString::number(hz)));
+    }
+    QVERIFY(window->close());
+    window.reset();
+    start();
+    response = openWithCtrlR();
+    QVERIFY(response->logarithmicAxis()->isChecked());
+    QCOMPARE(response->frequencyResponse().scale, response::FrequencyScale::Logarithmic);
+  }
+
+  void anImportedCurveIsShownAsTarget() {
+    const QString curve = folder.filePath("curve.txt");
+    QFile file(curve);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("Channel: L\nGraphicEQ: 20 6; 40 0\nChannel: R\nGraphicEQ: 1000 0; 4000 12\n");
+    file.close();
+    start();
+    // Imported before the window opens: it shows the target when it does.
+    platform->openPaths = {curve};
+    window->importGraphicEq();
+    ResponseWindow* response = openWithCtrlR();
+    QVERIFY(response->frequencyResponse().target.has_value());
+    QTableWidget* table = response->table();
+    QCOMPARE(table->columnCount(), 7);
+    QCOMPARE(table->horizontalHeaderItem(5)->text(), QStringLiteral("Left target dB"));
+    QCOMPARE(table->horizontalHeaderItem(6)->text(), QStringLiteral("Right target dB"));
+    QCOMPARE(table->item(4, 6)->text(), QStringLiteral("5.44"));  // 1875 Hz
+    QCOMPARE(table->item(0, 5)->text(), QStringLiteral("0.00"));  // 375 Hz
+    // The fit figures stay in the read-out line, on both tabs.
+    const QString fit = response->frequencyResponse().target->fit;
+    QVERIFY2(fit.startsWith("Target fit 20 Hz-20 kHz: left RMS 1.1 dB, largest 6.0 dB at 20 Hz; "
+                            "right RMS "),
+             qPrintable(fit));
+    QVERIFY2(response->readout().endsWith(fit), qPrintable(response->readout()));
+    response->tabs()->setCurrentIndex(1);
+    QCOMPARE(response->readout(), fit);
+    QVERIFY(response->plot()->accessibleDescription().contains("Right target: 0.00 to 12.00 dB."));
+
+    const QString csv = folder.filePath("target.csv");
+    platform->savePaths = {csv};
+    button(response, QStringLiteral("Save Data..."))->click();
+    QFile saved(csv);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = saved.readAll().split('\n');
+    QVERIFY(lines[0].endsWith(",Left target dB,Right target dB\r"));
+    QVERIFY2(lines[5].endsWith(",0.00,5.44\r"), lines[5].constData());
+
+    // The curve is drawn: the picture gains ink of both colours with it.
+    response::FrequencyResponse without = response->frequencyResponse();
+    without.target.reset();
+    const auto painted = [this, response](const response::FrequencyResponse& r) {
+      QImage image(800, 500, QImage::Format_RGB32);
+      QPainter painter(&image);
+      response::paintResponse(painter, r, image.rect(), response->plot()->font());
+      return image;
+    };
+    const QImage withCurve = painted(response->frequencyResponse());
+    const QImage withoutCurve = painted(without);
+    QVERIFY(inkCount(withCurve, Channel::Left) > inkCount(withoutCurve, Channel::Left) + 100);
+    QVERIFY(inkCount(withCurve, Channel::Right) > inkCount(withoutCurve, Channel::Right) + 100);
   }
 
   void waitsWhileAReportBoxIsOpen() {
@@ -318,5 +599,21 @@ class ResponseWindowTest : public QObject {
   }
 };
 
-QTEST_MAIN(ResponseWindowTest)
+// A screen of 1920 x 1080 (the offscreen platform's own is 800 x 600, too
+// small to set anything beside the main window), and the remembered choices
+// in a folder of the test's own.
+int main(int argc, char* argv[]) {
+  QTemporaryDir home;
+  const QString screens = home.filePath(QStringLiteral("screens.json"));
+  QFile config(screens);
+  if (!config.open(QIODevice::WriteOnly)) return 1;
+  config.write(R"({"screens": [{"name": "wide", "x": 0, "y": 0, "width": 1920, "height": 1080,
+                   "logicalDpi": 96, "logicalDpiScaleFactor": 1.0, "dpr": 1}]})");
+  config.close();
+  qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + screens.toLocal8Bit());
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.path());
+  QApplication application(argc, argv);
+  ResponseWindowTest test;
+  return QTest::qExec(&test, argc, argv);
+}
 #include "response_window_test.moc"

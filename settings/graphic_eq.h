@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+#include "equalizer/target_curve.h"
+#include "settings/settings_text.h"
+
+// GraphicEQ text, the curves that AutoEq publishes for headphones and that
+// Equalizer APO and EasyEffects read: in as a curve per channel and the 32
+// band gains it gives, out as an Equalizer APO configuration of the gains.
+
+// The two channels' curves of a file, its preamp included.
+struct GraphicEqTarget {
+  band::TargetCurve left;
+  band::TargetCurve right;
+};
+
+// What is wrong with a file, and where: line and position (characters,
+// both from 1); line 0 when the fault is the file as a whole.
+struct GraphicEqError {
+  int line = 0;
+  int position = 0;
+  QString what;
+};
+
+struct GraphicEqRead {
+  bool ok = false;
+  GraphicEqTarget target;  // when ok
+  GraphicEqError error;    // when not ok
+};
+
+// Reads an AutoEq file (one "GraphicEQ:" line) or an Equalizer APO
+// configuration: "Preamp:" lines, "Channel:" lines (L, R, all, 1, 2, several
+// of them; other channels are not ours) and "GraphicEQ:" lines, each applying
+// to the channels the last "Channel:" line named (both before the first).
+// Curves and preamps on one channel add up, as APO applies them in a row.
+// Every other line is skipped. UTF-8, with or without a byte order mark, or
+// UTF-16 with one.
+GraphicEqRead readGraphicEq(QByteArrayView bytes);
+
+// "Line 3, position 14: ..." or the file-wide fault alone.
+QString graphicEqErrorText(const GraphicEqError& error);
+
+// The gains that follow a curve: each band's mean of the curve over its
+// 750 Hz, rounded to whole dB (halves away from 0) and held to -20..+60, so
+// a very low curve gives -20 dB, never Mute. In settings file order.
+inline constexpr int kLowestImportedDb = -20;
+inline constexpr int kHighestImportedDb = 60;
+int importedGain(double meanDb);
+SettingsGains gainsOf(const GraphicEqTarget& target);
+
+// A muted band, written as a level this low: no GraphicEQ reader mutes.
+inline constexpr int kMutedBandDb = -120;
+
+// The Equalizer APO configuration of 32 gains (settings file order; -21 and
+// below are Mute): a "Preamp:" line that brings the loudest band to 0 dB when
+// any is above 0 dB, then per channel a "Channel:" line and a "GraphicEQ:"
+// line with both ends of every band, band k from (k - 1) x 750 + 1 to
+// k x 750 Hz. CR LF after every line.
+QByteArray graphicEqText(const SettingsGains& gainsDbInFileOrder);

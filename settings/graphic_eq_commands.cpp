@@ -1,0 +1,112 @@
+#include "settings/graphic_eq_commands.h"
+
+#include <QDir>
+#include <cmath>
+
+#include "settings/settings_commands.h"
+#include "settings/settings_file.h"
+
+namespace {
+
+band::BandLevels channelGains(const SettingsGains& gains, band::Channel channel) {
+  band::BandLevels levels{};
+  for (int k = 1; k <= band::kBandsPerChannel; ++k)
+    levels[k - 1] = gains[band::wordIndex(channel, k)];
+  return levels;
+}
+
+QString hzText(double hz) {
+  return hz >= 1000 ? QStringLiteral("%1 kHz").arg(hz / 1000, 0, 'f', hz < 10000 ? 2 : 1)
+                    : QStringLiteral("%1 Hz").arg(std::round(hz));
+}
+
+QString fitText(const band::CurveFit& fit) {
+  return QStringLiteral("RMS %1 dB, largest %2 dB at %3")
+      .arg(fit.rmsDb, 0, 'f', 1)
+      .arg(std::abs(fit.largestDb), 0, 'f', 1)
+      .arg(hzText(fit.largestHz));
+}
+
+QString notReadText(const QString& path, const QString& reason) {
+  return QStringLiteral("No curve was imported from %1:\r%2")
+      .arg(QDir::toNativeSeparators(path), reason);
+}
+
+class BusyCursor {
+ public:
+  explicit BusyCursor(Platform& platform) : platform_(platform) { platform_.showBusy(true); }
+  ~BusyCursor() { platform_.showBusy(false); }
+  BusyCursor(const BusyCursor&) = delete;
+  BusyCursor& operator=(const BusyCursor&) = delete;
+
+ private:
+  Platform& platform_;
+};
+
+}  // namespace
+
+Platform::FileDialogSetup graphicEqDialogSetup() {
+  return {QStringLiteral("*.txt"), QStringLiteral("txt"), QStringLiteral("GraphicEQ.txt")};
+}
+
+GraphicEqImport importOf(const GraphicEqTarget& target) {
+  GraphicEqImport imported{target, gainsOf(target), {}, {}};
+  imported.leftFit = band::fitOf(target.left, channelGains(imported.gains, band::Channel::Left));
+  imported.rightFit = band::fitOf(target.right, channelGains(imported.gains, band::Channel::Right));
+  return imported;
+}
+
+QString fitSummary(const GraphicEqImport& imported) {
+  return QStringLiteral("Target fit 20 Hz-20 kHz: left %1; right %2")
+      .arg(fitText(imported.leftFit), fitText(imported.rightFit));
+}
+
+QString fitReportText(const GraphicEqImport& imported) {
+  return QStringLiteral(
+             "The bands now follow the imported curve as closely as sixteen bands of 750 Hz "
+             "can. Between 20 Hz and 20 kHz they stand off it by:\r"
+             "Left: %1\rRight: %2\r\r"
+             "Band 1 covers everything up to 750 Hz with one gain, so the bass and most of a "
+             "headphone correction below 750 Hz cannot be followed.")
+      .arg(fitText(imported.leftFit), fitText(imported.rightFit));
+}
+
+void ImportGraphicEq(Equalizer& equalizer, Platform& platform,
+                     const std::function<void(const GraphicEqImport&)>& imported) {
+  const QString path = platform.openFileName(graphicEqDialogSetup());
+  if (path.isEmpty()) return;
+  const SettingsFileRead read = readSettingsFile(path);
+  if (!read.ok) {
+    platform.messageBox(notReadText(path, read.error));
+    return;
+  }
+  // Nothing beyond the read limit is looked at: a file that large is no curve.
+  if (read.text.size() >= kSettingsReadLimit) {
+    platform.messageBox(notReadText(path, QStringLiteral("the file is larger than 1 MiB")));
+    return;
+  }
+  const GraphicEqRead curve = readGraphicEq(read.text);
+  if (!curve.ok) {
+    platform.messageBox(notReadText(path, graphicEqErrorText(curve.error)));
+    return;
+  }
+  const GraphicEqImport result = importOf(curve.target);
+  {
+    BusyCursor busy(platform);
+    band::Positions positions{};
+    for (int n = 0; n < band::kBandCount; ++n) positions[n] = sliderPositionOf(result.gains[n]);
+    equalizer.load(positions);
+  }
+  if (imported) imported(result);
+  platform.messageBox(fitReportText(result));
+}
+
+void ExportGraphicEq(const Equalizer& equalizer, Platform& platform) {
+  const QString path = platform.saveFileName(graphicEqDialogSetup());
+  if (path.isEmpty()) return;
+  const SettingsFileWrite written =
+      writeSettingsFile(path, graphicEqText(settingsGainsOf(equalizer)));
+  if (!written.ok)
+    platform.messageBox(QStringLiteral("The GraphicEQ was not saved to %1:\r%2")
+                            .arg(QDir::toNativeSeparators(path), written.error));
+}
