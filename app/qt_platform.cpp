@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QThread>
 
+#include "app/locale_bytes.h"
 #include "app/report_box.h"
 #include "app/shell_text.h"
 
@@ -20,6 +21,8 @@
 #endif
 
 #include <cstddef>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 #endif
 
@@ -75,11 +78,28 @@ bool QtPlatform::loadDspLibrary() {
 #endif
 }
 
+#ifdef _WIN32
 QString QtPlatform::currentDirectory() { return QDir::toNativeSeparators(QDir::currentPath()); }
 
 QByteArray QtPlatform::toLocal8Bit(const QString& text) { return text.toLocal8Bit(); }
 
 QString QtPlatform::fromLocal8Bit(const QByteArray& bytes) { return QString::fromLocal8Bit(bytes); }
+#else
+// The folder's name as the system gave it, decoded so that toLocal8Bit gives
+// back the same bytes: the library is handed the path that exists.
+QString QtPlatform::currentDirectory() {
+  std::error_code error;
+  const std::filesystem::path folder = std::filesystem::current_path(error);
+  if (error) return QDir::currentPath();
+  return fromLocaleBytes(QByteArrayView(folder.native()), UndecodableBytes::Escape);
+}
+
+QByteArray QtPlatform::toLocal8Bit(const QString& text) { return toLocaleBytes(text); }
+
+QString QtPlatform::fromLocal8Bit(const QByteArray& bytes) {
+  return fromLocaleBytes(bytes, UndecodableBytes::Replace);
+}
+#endif
 
 void QtPlatform::sleep(int milliseconds) {
   QThread::msleep(static_cast<unsigned long>(milliseconds));
