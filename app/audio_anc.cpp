@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QTimer>
 #include <exception>
@@ -44,8 +45,14 @@ TAudioANC::TAudioANC(Platform& platform, DspLibrary& library)
   buildControls();
   gainLabelStrip_ =
       gainLabelStrip(leftChannel_->geometry(), rightChannel_->geometry(), kClientWidth);
-  // A fixed frame: the client area keeps its designed size.
-  layout()->setSizeConstraint(QLayout::SetFixedSize);
+  // The designed size is the smallest; only maximising enlarges the window,
+  // and then the controls keep their places at the top left.
+  designedSize_ = sizeHint();
+  setMinimumSize(designedSize_);
+  normalSizeKeeper_ = new QTimer(this);
+  normalSizeKeeper_->setSingleShot(true);
+  normalSizeKeeper_->setInterval(kNormalSizeSettleMs);
+  connect(normalSizeKeeper_, &QTimer::timeout, this, [this] { keepDesignedNormalSize(); });
   equalizer_.addObserver(*this);
   guarded([this] { checkDspLibraryLoads(); });
 }
@@ -67,11 +74,15 @@ void TAudioANC::buildMenu() {
 }
 
 void TAudioANC::buildControls() {
-  client_ = new ClientArea(this, [this](QPainter& painter, const QRect& area) {
+  // The face fills the window however large it is made; the client area
+  // stands at its top left in its designed size.
+  auto* face = new QWidget(this);
+  setCentralWidget(face);
+  client_ = new ClientArea(face, [this](QPainter& painter, const QRect& area) {
     guarded([&] { drawBandLabels(painter, area); });
   });
-  client_->setFixedSize(kClientWidth, kClientHeight);
-  setCentralWidget(client_);
+  client_->setGeometry(0, 0, kClientWidth, kClientHeight);
+  face->setMinimumSize(kClientWidth, kClientHeight);
 
   QFont statusFont(QStringLiteral("Arial"));
   statusFont.setPixelSize(11);
@@ -246,6 +257,24 @@ void TAudioANC::showEvent(QShowEvent* event) {
   if (const QScreen* screen = this->screen())
     move(screen->availableGeometry().center() - frameGeometry().center() + pos());
   dllVersionButton_->setFocus();
+}
+
+void TAudioANC::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  normalSizeKeeper_->start();
+}
+
+void TAudioANC::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  if (event->type() == QEvent::WindowStateChange) normalSizeKeeper_->start();
+}
+
+void TAudioANC::keepDesignedNormalSize() {
+  // A frame dragged larger goes back to the designed size. The window
+  // manager tells a maximise in a state change that may come after the new
+  // size, so the size is judged once both have settled.
+  if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)) return;
+  if (size() != designedSize_) resize(designedSize_);
 }
 
 void TAudioANC::closeEvent(QCloseEvent* event) {

@@ -76,11 +76,18 @@ class TAudioANC final : public QMainWindow, private EqualizerObserver {
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   // EqualizerObserver
   void bandsMoved(const std::vector<int>& wordIndices) override;
   void programmed(const QString& statusText) override;
+
+  // How long a size or state change must have stood before the window, not
+  // maximised, is taken back to its designed size.
+  static constexpr int kNormalSizeSettleMs = 200;
+  void keepDesignedNormalSize();
 
   void buildMenu();
   void buildControls();
@@ -104,6 +111,8 @@ class TAudioANC final : public QMainWindow, private EqualizerObserver {
   int handlerDepth_ = 0;
   bool closePending_ = false;
   QTimer* modalCloser_ = nullptr;
+  QTimer* normalSizeKeeper_ = nullptr;
+  QSize designedSize_;
   // Where the gain texts are painted; fixed once the controls are placed.
   QRect gainLabelStrip_;
 
