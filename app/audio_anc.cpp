@@ -16,6 +16,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <exception>
+#include <utility>
 
 #include "app/band_slider.h"
 #include "app/channel_panel.h"
@@ -24,6 +25,7 @@
 #include "app/shell_text.h"
 #include "app/window_parts.h"
 #include "equalizer/band_labels.h"
+#include "equalizer/channel_colours.h"
 #include "settings/settings_commands.h"
 
 using band::Channel;
@@ -92,8 +94,9 @@ void TAudioANC::buildControls() {
   statusLabel_ = makeLabel(client_, QStringLiteral("Label1"), {8, 0}, statusFont, Qt::red);
   QFont captionFont = font();
   captionFont.setBold(true);
-  makeLabel(client_, QStringLiteral("dB Gain"), {20, 280}, captionFont, Qt::blue);
-  makeLabel(client_, QStringLiteral("dB Gain"), {399, 280}, captionFont, Qt::red);
+  leftCaption_ = makeLabel(client_, QStringLiteral("dB Gain"), {20, 280}, captionFont, Qt::blue);
+  rightCaption_ = makeLabel(client_, QStringLiteral("dB Gain"), {399, 280}, captionFont, Qt::red);
+  showChannelColours();
 
   // The button panel, its controls in creation order: a later one lies in
   // front of an earlier one, so the aqua frame stays behind "All Equal".
@@ -205,6 +208,7 @@ void TAudioANC::ShowSamplingRate() {
 }
 
 void TAudioANC::drawBandLabels(QPainter& painter, const QRect& area) {
+  const QColor face = palette().color(QPalette::Window);
   const auto placement = [this](const ChannelPanel* panel) {
     ChannelPlacement channel{panel->geometry(), {}, {}};
     for (int k = 1; k <= kBandsPerChannel; ++k) {
@@ -214,8 +218,9 @@ void TAudioANC::drawBandLabels(QPainter& painter, const QRect& area) {
     return channel;
   };
   paintBandLabels(painter,
-                  bandLabels(samplingRate_, placement(leftChannel_), placement(rightChannel_)),
-                  font(), palette().color(QPalette::Window), area);
+                  bandLabels(samplingRate_, placement(leftChannel_), placement(rightChannel_),
+                             channelColours(face)),
+                  font(), face, area);
 }
 
 void TAudioANC::closeDsp() {
@@ -264,8 +269,20 @@ void TAudioANC::resizeEvent(QResizeEvent* event) {
   normalSizeKeeper_->start();
 }
 
+void TAudioANC::showChannelColours() {
+  const ChannelColours colours = channelColours(palette().color(QPalette::Window));
+  for (auto [label, colour] :
+       {std::pair{leftCaption_, colours.left}, std::pair{rightCaption_, colours.right},
+        std::pair{statusLabel_, colours.right}}) {
+    QPalette labelPalette = label->palette();
+    labelPalette.setColor(QPalette::WindowText, colour);
+    label->setPalette(labelPalette);
+  }
+}
+
 void TAudioANC::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
+  if (event->type() == QEvent::PaletteChange) showChannelColours();
   if (event->type() == QEvent::WindowStateChange) normalSizeKeeper_->start();
 }
 

@@ -88,6 +88,9 @@ class TAudioANC final : public QMainWindow, private EqualizerObserver {
   // maximised, is taken back to its designed size.
   static constexpr int kNormalSizeSettleMs = 200;
   void keepDesignedNormalSize();
+  // The channels' blue and red, readable on the window's face (light or
+  // dark), on the "dB Gain" captions and the status line.
+  void showChannelColours();
 
   void buildMenu();
   void buildControls();
@@ -118,6 +121,8 @@ class TAudioANC final : public QMainWindow, private EqualizerObserver {
 
   ClientArea* client_ = nullptr;
   QLabel* statusLabel_ = nullptr;
+  QLabel* leftCaption_ = nullptr;
+  QLabel* rightCaption_ = nullptr;
   QAction* samplingRateItem_ = nullptr;
   QPushButton* dllVersionButton_ = nullptr;
   ChannelPanel* leftChannel_ = nullptr;
