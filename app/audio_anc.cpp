@@ -68,6 +68,12 @@ void TAudioANC::buildMenu() {
   bind(settingsMenu->addAction(QStringLiteral("Load Settings")), &TAudioANC::loadSettings);
   bind(settingsMenu->addAction(QStringLiteral("Save Settings")), &TAudioANC::saveSettings);
   settingsMenu->addSeparator();
+  keepGainsItem_ = settingsMenu->addAction(QStringLiteral("&Keep the DSP's Gains at Start"));
+  keepGainsItem_->setCheckable(true);
+  keepGainsItem_->setChecked(platform_.keepsDspGainsAtStart());
+  connect(keepGainsItem_, &QAction::toggled, this,
+          [this](bool keep) { platform_.setKeepsDspGainsAtStart(keep); });
+  settingsMenu->addSeparator();
   bind(settingsMenu->addAction(QStringLiteral("&Exit")), &TAudioANC::exitProgram);
   QMenu* viewMenu = menuBar()->addMenu(QStringLiteral("&View"));
   QAction* responseItem = viewMenu->addAction(QStringLiteral("Frequency &Response"));
@@ -200,7 +206,12 @@ void TAudioANC::startDsp() {
   samplingRate_ = kStimulusSamplingRate;
   board_.open(dataFilePath(platform_.currentDirectory(), QDir::separator()));
   ShowSamplingRate();
-  equalizer_.ProgramEqualizer();
+  // A board keeps the curve it plays across restarts; with the choice on,
+  // the sliders show that curve and nothing is programmed.
+  if (keepGainsItem_->isChecked())
+    equalizer_.takeHeldPositions(band::nearestPositions(board_.readGains().words));
+  else
+    equalizer_.ProgramEqualizer();
 }
 
 void TAudioANC::ShowSamplingRate() {

@@ -35,7 +35,9 @@ class TAudioANC final : public QMainWindow, private EqualizerObserver {
   ~TAudioANC() override;
 
   // Lifecycle steps: the explicit library load when the window is created,
-  // the start of the DSP before it is first shown, the close of the library.
+  // the start of the DSP before it is first shown (programmed flat, or, with
+  // "Keep the DSP's Gains at Start", read back onto the sliders), the close
+  // of the library.
   void checkDspLibraryLoads();
   void startDsp();
   void closeDsp();
@@ -70,6 +72,7 @@ class TAudioANC final : public QMainWindow, private EqualizerObserver {
   double SamplingRate() const { return samplingRate_; }
   QString statusLine() const;
   QString samplingRateMenuCaption() const;
+  QAction* keepGainsAtStartItem() const { return keepGainsItem_; }
   // Null until the View menu first opens it.
   ResponseWindow* frequencyResponseWindow() const { return responseWindow_; }
 
@@ -124,6 +127,7 @@ class TAudioANC final : public QMainWindow, private EqualizerObserver {
   QLabel* leftCaption_ = nullptr;
   QLabel* rightCaption_ = nullptr;
   QAction* samplingRateItem_ = nullptr;
+  QAction* keepGainsItem_ = nullptr;
   QPushButton* dllVersionButton_ = nullptr;
   ChannelPanel* leftChannel_ = nullptr;
   ChannelPanel* rightChannel_ = nullptr;

@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QLocale>
 #include <QMessageBox>
+#include <QSettings>
 #include <QThread>
 
 #include "app/locale_bytes.h"
@@ -160,4 +161,25 @@ QString QtPlatform::openFileName(const FileDialogSetup& setup) {
 
 QString QtPlatform::saveFileName(const FileDialogSetup& setup) {
   return chooseFile(QFileDialog::AcceptSave, setup);
+}
+
+namespace {
+
+// The user's settings of the program ($XDG_CONFIG_HOME/Coravel/ZiroviVizur.conf
+// on Linux).
+QSettings userSettings() {
+  return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Coravel"),
+                   QStringLiteral("ZiroviVizur"));
+}
+
+const QString kKeepGainsKey = QStringLiteral("start/keepDspGains");
+
+}  // namespace
+
+bool QtPlatform::keepsDspGainsAtStart() {
+  return userSettings().value(kKeepGainsKey, false).toBool();
+}
+
+void QtPlatform::setKeepsDspGainsAtStart(bool keep) {
+  userSettings().setValue(kKeepGainsKey, keep);
 }
