@@ -12,9 +12,11 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QTimer>
 #include <exception>
+#include <utility>
 
 #include "app/band_slider.h"
 #include "app/channel_panel.h"
@@ -23,6 +25,7 @@
 #include "app/shell_text.h"
 #include "app/window_parts.h"
 #include "equalizer/band_labels.h"
+#include "equalizer/channel_colours.h"
 #include "settings/graphic_eq_commands.h"
 #include "settings/settings_commands.h"
 
@@ -45,8 +48,14 @@ TAudioANC::TAudioANC(Platform& platform, DspLibrary& library)
   buildControls();
   gainLabelStrip_ =
       gainLabelStrip(leftChannel_->geometry(), rightChannel_->geometry(), kClientWidth);
-  // A fixed frame: the client area keeps its designed size.
-  layout()->setSizeConstraint(QLayout::SetFixedSize);
+  // The designed size is the smallest; only maximising enlarges the window,
+  // and then the controls keep their places at the top left.
+  designedSize_ = sizeHint();
+  setMinimumSize(designedSize_);
+  normalSizeKeeper_ = new QTimer(this);
+  normalSizeKeeper_->setSingleShot(true);
+  normalSizeKeeper_->setInterval(kNormalSizeSettleMs);
+  connect(normalSizeKeeper_, &QTimer::timeout, this, [this] { keepDesignedNormalSize(); });
   equalizer_.addObserver(*this);
   guarded([this] { checkDspLibraryLoads(); });
 }
@@ -63,6 +72,12 @@ void TAudioANC::buildMenu() {
   bind(settingsMenu->addAction(QStringLiteral("Import GraphicEQ...")), &TAudioANC::importGraphicEq);
   bind(settingsMenu->addAction(QStringLiteral("Export GraphicEQ...")), &TAudioANC::exportGraphicEq);
   settingsMenu->addSeparator();
+  keepGainsItem_ = settingsMenu->addAction(QStringLiteral("&Keep the DSP's Gains at Start"));
+  keepGainsItem_->setCheckable(true);
+  keepGainsItem_->setChecked(platform_.keepsDspGainsAtStart());
+  connect(keepGainsItem_, &QAction::toggled, this,
+          [this](bool keep) { platform_.setKeepsDspGainsAtStart(keep); });
+  settingsMenu->addSeparator();
   bind(settingsMenu->addAction(QStringLiteral("&Exit")), &TAudioANC::exitProgram);
   QMenu* viewMenu = menuBar()->addMenu(QStringLiteral("&View"));
   QAction* responseItem = viewMenu->addAction(QStringLiteral("Frequency &Response"));
@@ -71,11 +86,15 @@ void TAudioANC::buildMenu() {
 }
 
 void TAudioANC::buildControls() {
-  client_ = new ClientArea(this, [this](QPainter& painter, const QRect& area) {
+  // The face fills the window however large it is made; the client area
+  // stands at its top left in its designed size.
+  auto* face = new QWidget(this);
+  setCentralWidget(face);
+  client_ = new ClientArea(face, [this](QPainter& painter, const QRect& area) {
     guarded([&] { drawBandLabels(painter, area); });
   });
-  client_->setFixedSize(kClientWidth, kClientHeight);
-  setCentralWidget(client_);
+  client_->setGeometry(0, 0, kClientWidth, kClientHeight);
+  face->setMinimumSize(kClientWidth, kClientHeight);
 
   QFont statusFont(QStringLiteral("Arial"));
   statusFont.setPixelSize(11);
@@ -85,8 +104,9 @@ void TAudioANC::buildControls() {
   statusLabel_ = makeLabel(client_, QStringLiteral("Label1"), {8, 0}, statusFont, Qt::red);
   QFont captionFont = font();
   captionFont.setBold(true);
-  makeLabel(client_, QStringLiteral("dB Gain"), {20, 280}, captionFont, Qt::blue);
-  makeLabel(client_, QStringLiteral("dB Gain"), {399, 280}, captionFont, Qt::red);
+  leftCaption_ = makeLabel(client_, QStringLiteral("dB Gain"), {20, 280}, captionFont, Qt::blue);
+  rightCaption_ = makeLabel(client_, QStringLiteral("dB Gain"), {399, 280}, captionFont, Qt::red);
+  showChannelColours();
 
   // The button panel, its controls in creation order: a later one lies in
   // front of an earlier one, so the aqua frame stays behind "All Equal".
@@ -190,7 +210,12 @@ void TAudioANC::startDsp() {
   samplingRate_ = kStimulusSamplingRate;
   board_.open(dataFilePath(platform_.currentDirectory(), QDir::separator()));
   ShowSamplingRate();
-  equalizer_.ProgramEqualizer();
+  // A board keeps the curve it plays across restarts; with the choice on,
+  // the sliders show that curve and nothing is programmed.
+  if (keepGainsItem_->isChecked())
+    equalizer_.takeHeldPositions(band::nearestPositions(board_.readGains().words));
+  else
+    equalizer_.ProgramEqualizer();
 }
 
 void TAudioANC::ShowSamplingRate() {
@@ -198,6 +223,7 @@ void TAudioANC::ShowSamplingRate() {
 }
 
 void TAudioANC::drawBandLabels(QPainter& painter, const QRect& area) {
+  const QColor face = palette().color(QPalette::Window);
   const auto placement = [this](const ChannelPanel* panel) {
     ChannelPlacement channel{panel->geometry(), {}, {}};
     for (int k = 1; k <= kBandsPerChannel; ++k) {
@@ -207,8 +233,9 @@ void TAudioANC::drawBandLabels(QPainter& painter, const QRect& area) {
     return channel;
   };
   paintBandLabels(painter,
-                  bandLabels(samplingRate_, placement(leftChannel_), placement(rightChannel_)),
-                  font(), palette().color(QPalette::Window), area);
+                  bandLabels(samplingRate_, placement(leftChannel_), placement(rightChannel_),
+                             channelColours(face)),
+                  font(), face, area);
 }
 
 void TAudioANC::closeDsp() {
@@ -273,6 +300,36 @@ void TAudioANC::showEvent(QShowEvent* event) {
   if (const QScreen* screen = this->screen())
     move(screen->availableGeometry().center() - frameGeometry().center() + pos());
   dllVersionButton_->setFocus();
+}
+
+void TAudioANC::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  normalSizeKeeper_->start();
+}
+
+void TAudioANC::showChannelColours() {
+  const ChannelColours colours = channelColours(palette().color(QPalette::Window));
+  for (auto [label, colour] :
+       {std::pair{leftCaption_, colours.left}, std::pair{rightCaption_, colours.right},
+        std::pair{statusLabel_, colours.right}}) {
+    QPalette labelPalette = label->palette();
+    labelPalette.setColor(QPalette::WindowText, colour);
+    label->setPalette(labelPalette);
+  }
+}
+
+void TAudioANC::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  if (event->type() == QEvent::PaletteChange) showChannelColours();
+  if (event->type() == QEvent::WindowStateChange) normalSizeKeeper_->start();
+}
+
+void TAudioANC::keepDesignedNormalSize() {
+  // A frame dragged larger goes back to the designed size. The window
+  // manager tells a maximise in a state change that may come after the new
+  // size, so the size is judged once both have settled.
+  if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)) return;
+  if (size() != designedSize_) resize(designedSize_);
 }
 
 void TAudioANC::closeEvent(QCloseEvent* event) {

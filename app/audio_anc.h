@@ -37,7 +37,9 @@ class TAudioANC final : public QMainWindow, private EqualizerObserver {
   ~TAudioANC() override;
 
   // Lifecycle steps: the explicit library load when the window is created,
-  // the start of the DSP before it is first shown, the close of the library.
+  // the start of the DSP before it is first shown (programmed flat, or, with
+  // "Keep the DSP's Gains at Start", read back onto the sliders), the close
+  // of the library.
   void checkDspLibraryLoads();
   void startDsp();
   void closeDsp();
@@ -74,12 +76,15 @@ class TAudioANC final : public QMainWindow, private EqualizerObserver {
   double SamplingRate() const { return samplingRate_; }
   QString statusLine() const;
   QString samplingRateMenuCaption() const;
+  QAction* keepGainsAtStartItem() const { return keepGainsItem_; }
   // Null until the View menu first opens it.
   ResponseWindow* frequencyResponseWindow() const { return responseWindow_; }
 
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   // EqualizerObserver
@@ -87,6 +92,14 @@ class TAudioANC final : public QMainWindow, private EqualizerObserver {
   void programmed(const QString& statusText) override;
 
   void dspChangedWithoutProgramming();
+  // How long a size or state change must have stood before the window, not
+  // maximised, is taken back to its designed size.
+  static constexpr int kNormalSizeSettleMs = 200;
+  void keepDesignedNormalSize();
+  // The channels' blue and red, readable on the window's face (light or
+  // dark), on the "dB Gain" captions and the status line.
+  void showChannelColours();
+
   void buildMenu();
   void buildControls();
   ChannelPanel* panelOf(band::Channel channel) const;
@@ -109,12 +122,17 @@ class TAudioANC final : public QMainWindow, private EqualizerObserver {
   int handlerDepth_ = 0;
   bool closePending_ = false;
   QTimer* modalCloser_ = nullptr;
+  QTimer* normalSizeKeeper_ = nullptr;
+  QSize designedSize_;
   // Where the gain texts are painted; fixed once the controls are placed.
   QRect gainLabelStrip_;
 
   ClientArea* client_ = nullptr;
   QLabel* statusLabel_ = nullptr;
+  QLabel* leftCaption_ = nullptr;
+  QLabel* rightCaption_ = nullptr;
   QAction* samplingRateItem_ = nullptr;
+  QAction* keepGainsItem_ = nullptr;
   QPushButton* dllVersionButton_ = nullptr;
   ChannelPanel* leftChannel_ = nullptr;
   ChannelPanel* rightChannel_ = nullptr;

@@ -3,10 +3,13 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <utility>
 
 #include "app/band_slider_accessible.h"
 #include "equalizer/band_model.h"
+#include "equalizer/channel_colours.h"
 
 namespace {
 
@@ -28,6 +31,22 @@ QMouseEvent asLeftButton(const QMouseEvent& event) {
 
 bool involvesMiddle(const QMouseEvent& event) {
   return event.button() == Qt::MiddleButton || (event.buttons() & Qt::MiddleButton);
+}
+
+// The thumb shows the band's gain at a glance: the track's face darkened (or,
+// on a dark face, lightened) until it stands out from the track by the
+// contrast text needs, which keeps it well above the 3:1 that a control's
+// parts need whatever shading the style gives the track.
+QColor thumbColour(const QPalette& palette) {
+  const QColor track = palette.color(QPalette::Window);
+  const QColor farEnd = isDarkFace(track) ? QColor(Qt::white) : QColor(Qt::black);
+  for (int step = 0; step <= 100; ++step) {
+    const auto mix = [step](int from, int to) { return from + (to - from) * step / 100; };
+    const QColor candidate(mix(track.red(), farEnd.red()), mix(track.green(), farEnd.green()),
+                           mix(track.blue(), farEnd.blue()));
+    if (contrastRatio(candidate, track) >= kTextContrast) return candidate;
+  }
+  return farEnd;
 }
 
 }  // namespace
@@ -90,10 +109,20 @@ void BandSlider::mouseReleaseEvent(QMouseEvent* event) {
 
 void BandSlider::paintEvent(QPaintEvent* event) {
   QScrollBar::paintEvent(event);
+  QPainter painter(this);
+  QStyleOptionSlider option;
+  initStyleOption(&option);
+  // The track in the window's face and the thumb in a colour chosen against
+  // it: the style's own shades of grey set them apart by less than 1.5:1.
+  const QRect groove =
+      style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarGroove, this);
+  const QRect thumb =
+      style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this);
+  painter.fillRect(groove, palette().color(QPalette::Window));
+  painter.fillRect(thumb.adjusted(1, 1, -1, -1), thumbColour(palette()));
   if (!hasFocus()) return;
   // Inside the slider's own rectangle, so that nothing of the layout moves;
   // the band 1 slider's aqua frame stays visible around it.
-  QPainter painter(this);
   const QColor mark = palette().color(QPalette::Highlight);
   const QRect area = rect();
   const int w = kFocusMarkWidth;

@@ -5,8 +5,10 @@
 #include <QFileDialog>
 #include <QLocale>
 #include <QMessageBox>
+#include <QSettings>
 #include <QThread>
 
+#include "app/locale_bytes.h"
 #include "app/report_box.h"
 #include "app/shell_text.h"
 
@@ -20,6 +22,8 @@
 #endif
 
 #include <cstddef>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 #endif
 
@@ -75,11 +79,28 @@ bool QtPlatform::loadDspLibrary() {
 #endif
 }
 
+#ifdef _WIN32
 QString QtPlatform::currentDirectory() { return QDir::toNativeSeparators(QDir::currentPath()); }
 
 QByteArray QtPlatform::toLocal8Bit(const QString& text) { return text.toLocal8Bit(); }
 
 QString QtPlatform::fromLocal8Bit(const QByteArray& bytes) { return QString::fromLocal8Bit(bytes); }
+#else
+// The folder's name as the system gave it, decoded so that toLocal8Bit gives
+// back the same bytes: the library is handed the path that exists.
+QString QtPlatform::currentDirectory() {
+  std::error_code error;
+  const std::filesystem::path folder = std::filesystem::current_path(error);
+  if (error) return QDir::currentPath();
+  return fromLocaleBytes(QByteArrayView(folder.native()), UndecodableBytes::Escape);
+}
+
+QByteArray QtPlatform::toLocal8Bit(const QString& text) { return toLocaleBytes(text); }
+
+QString QtPlatform::fromLocal8Bit(const QByteArray& bytes) {
+  return fromLocaleBytes(bytes, UndecodableBytes::Replace);
+}
+#endif
 
 void QtPlatform::sleep(int milliseconds) {
   QThread::msleep(static_cast<unsigned long>(milliseconds));
@@ -140,4 +161,25 @@ QString QtPlatform::openFileName(const FileDialogSetup& setup) {
 
 QString QtPlatform::saveFileName(const FileDialogSetup& setup) {
   return chooseFile(QFileDialog::AcceptSave, setup);
+}
+
+namespace {
+
+// The user's settings of the program ($XDG_CONFIG_HOME/Coravel/ZiroviVizur.conf
+// on Linux).
+QSettings userSettings() {
+  return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Coravel"),
+                   QStringLiteral("ZiroviVizur"));
+}
+
+const QString kKeepGainsKey = QStringLiteral("start/keepDspGains");
+
+}  // namespace
+
+bool QtPlatform::keepsDspGainsAtStart() {
+  return userSettings().value(kKeepGainsKey, false).toBool();
+}
+
+void QtPlatform::setKeepsDspGainsAtStart(bool keep) {
+  userSettings().setValue(kKeepGainsKey, keep);
 }

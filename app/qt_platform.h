@@ -25,6 +25,8 @@ class QtPlatform final : public Platform {
   void showBusy(bool busy) override;
   QString openFileName(const FileDialogSetup& setup) override;
   QString saveFileName(const FileDialogSetup& setup) override;
+  bool keepsDspGainsAtStart() override;
+  void setKeepsDspGainsAtStart(bool keep) override;
 
   const QString& applicationTitle() const { return applicationTitle_; }
   const QString& dspLibraryFileName() const { return dspLibraryFileName_; }

@@ -28,6 +28,8 @@ class ZeroWaitPlatform final : public Platform {
   void showBusy(bool busy) override { real_.showBusy(busy); }
   QString openFileName(const FileDialogSetup&) override { return openPath; }
   QString saveFileName(const FileDialogSetup&) override { return {}; }
+  bool keepsDspGainsAtStart() override { return false; }
+  void setKeepsDspGainsAtStart(bool) override {}
 
  private:
   QtPlatform real_;

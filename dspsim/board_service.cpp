@@ -21,9 +21,13 @@ Reply BoardService::Handle(const Request& request) {
   Reply reply;
   reply.operation = request.operation;
   switch (request.operation) {
-    case Operation::kInitialize:
-      dsp_.Initialize(request.path);
+    case Operation::kInitialize: {
+      // Like a real board, it plays what it was last programmed with until
+      // it is programmed again: a new session does not reset its gains.
+      const SavedState held = Saved();
+      Restore({true, request.path, held.gains, held.staged});
       break;
+    }
     case Operation::kClose:
       dsp_.Close();
       break;

@@ -38,12 +38,12 @@ void addChannel(std::vector<BandLabel>& labels, int k, double samplingRate,
 }  // namespace
 
 std::vector<BandLabel> bandLabels(double samplingRate, const ChannelPlacement& left,
-                                  const ChannelPlacement& right) {
+                                  const ChannelPlacement& right, const ChannelColours& colours) {
   std::vector<BandLabel> labels;
   labels.reserve(4 * band::kBandsPerChannel);
   for (int k = 1; k <= band::kBandsPerChannel; ++k) {
-    addChannel(labels, k, samplingRate, left, kLeftChannelColour);
-    addChannel(labels, k, samplingRate, right, kRightChannelColour);
+    addChannel(labels, k, samplingRate, left, colours.left);
+    addChannel(labels, k, samplingRate, right, colours.right);
   }
   return labels;
 }

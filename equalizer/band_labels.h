@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "equalizer/band_model.h"
+#include "equalizer/channel_colours.h"
 
 class QPainter;
 
@@ -27,14 +28,12 @@ struct BandLabel {
   QColor colour;
 };
 
-inline const QColor kLeftChannelColour{0, 0, 255};
-inline const QColor kRightChannelColour{255, 0, 0};
-
 // The 64 texts in drawing order: for each band, the left frequency and gain
 // texts, then the right ones. Frequencies sit 5 px above each panel, gains
 // 25 px below it, 2 px right of the slider's left edge.
 std::vector<BandLabel> bandLabels(double samplingRate, const ChannelPlacement& left,
-                                  const ChannelPlacement& right);
+                                  const ChannelPlacement& right,
+                                  const ChannelColours& colours = {});
 
 // The strip of a client area `width` wide in which the gain texts can be
 // seen, whatever the slider positions: from the panels' bottom edge, behind

@@ -1,5 +1,6 @@
 #include "equalizer/band_model.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -16,6 +17,19 @@ GainVector gainWords(const Positions& positions) {
   GainVector words{};
   for (int n = 0; n < kBandCount; ++n) words[n] = gainWord(positions[n]);
   return words;
+}
+
+int nearestPosition(uint32_t word) {
+  const auto gain = std::bit_cast<float>(word);
+  if (!(gain > 0.0f)) return kMutePosition;
+  const double dB = 20.0 * std::log10(static_cast<double>(gain));
+  return std::clamp(static_cast<int>(-std::lround(dB)), kTopPosition, kMutePosition - 1);
+}
+
+Positions nearestPositions(const GainVector& words) {
+  Positions positions{};
+  for (int n = 0; n < kBandCount; ++n) positions[n] = nearestPosition(words[n]);
+  return positions;
 }
 
 QString gainText(int position) {

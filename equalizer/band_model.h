@@ -24,6 +24,12 @@ using Positions = std::array<int, kBandCount>;
 uint32_t gainWord(int position);
 GainVector gainWords(const Positions& positions);
 
+// The slider position nearest to a gain word the DSP holds: the nearest whole
+// dB from +60 down to -20; a gain of 0 (or a word that is no positive
+// number) is Mute.
+int nearestPosition(uint32_t word);
+Positions nearestPositions(const GainVector& words);
+
 // "Mute" at the mute position, otherwise the gain in dB as an integer.
 QString gainText(int position);
 

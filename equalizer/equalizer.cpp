@@ -46,6 +46,14 @@ void Equalizer::load(const band::Positions& positions) {
     move(band::channelOfWord(n), band::bandOfWord(n), positions[n]);
 }
 
+void Equalizer::takeHeldPositions(const band::Positions& positions) {
+  std::vector<int> changed;
+  for (int n = 0; n < band::kBandCount; ++n)
+    set(band::channelOfWord(n), band::bandOfWord(n), positions[n], changed);
+  if (!changed.empty())
+    for (EqualizerObserver* observer : observers_) observer->bandsMoved(changed);
+}
+
 void Equalizer::ProgramEqualizer() {
   gainWords_ = band::gainWords(positions_);
   board_.program(gainWords_);

@@ -50,6 +50,11 @@ class Equalizer {
   // in that order, every one running to its end before the next.
   void load(const band::Positions& positions);
 
+  // The sliders take the 32 positions as they stand, without coupling and
+  // without programming: the DSP already holds these gains. The observers
+  // hear of the moved bands.
+  void takeHeldPositions(const band::Positions& positions);
+
   // Sends all 32 gains and the programming command, then tells the observers
   // with the status line's text ("DSP Programmed..." and the time of day).
   void ProgramEqualizer();

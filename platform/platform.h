@@ -41,4 +41,8 @@ class Platform {
   // The chosen path, or an empty text when the operator cancels.
   virtual QString openFileName(const FileDialogSetup& setup) = 0;
   virtual QString saveFileName(const FileDialogSetup& setup) = 0;
+  // "Keep the DSP's Gains at Start", remembered between runs; off until the
+  // user turns it on.
+  virtual bool keepsDspGainsAtStart() = 0;
+  virtual void setKeepsDspGainsAtStart(bool keep) = 0;
 };

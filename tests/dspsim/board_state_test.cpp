@@ -92,6 +92,21 @@ TEST(BoardStateTest, RestoreBringsBackTheBoardThatWasSaved) {
   }
 }
 
+// A new session (the program started again) finds the gains the board
+// plays; only programming changes them.
+TEST(BoardStateTest, NewSessionKeepsTheGainsTheBoardPlays) {
+  BoardService board;
+  board.Handle(InitializeRequest("/nonexistent"));
+  board.Handle(PutRequest(std::vector<uint32_t>(32, 0x40000000u)));
+  board.Handle(TransmitRequest(VX_FUNC_PROGRAM, 128));
+  const auto held = board.dsp().gains();
+  board.Handle(CloseRequest());
+  board.Handle(InitializeRequest("/elsewhere"));
+  EXPECT_EQ(board.dsp().gains(), held);
+  EXPECT_TRUE(board.dsp().session_open());
+  EXPECT_EQ(board.Saved().path, "/elsewhere");
+}
+
 TEST(DefaultNodeTest, NameFromTheSessionManagersValue) {
   const std::pair<std::string, std::string> cases[] = {
       {R"({"name":"test_output"})", "test_output"},

@@ -41,6 +41,32 @@ TEST(GainWord, VectorIsRightBandsThenLeftBands) {
   for (int n = 1; n < 31; ++n) EXPECT_EQ(words[n], 0x3F800000u) << n;
 }
 
+uint32_t wordOf(float gain) { return std::bit_cast<uint32_t>(gain); }
+float gainOfDb(double dB) { return static_cast<float>(std::pow(10.0, dB / 20.0)); }
+
+// The gains a DSP holds, back onto the sliders: every word a slider sends
+// comes back to that slider; other gains go to the nearest step.
+TEST(NearestPosition, GainsBackToTheNearestStep) {
+  for (int position = band::kTopPosition; position <= band::kMutePosition; ++position)
+    EXPECT_EQ(band::nearestPosition(band::gainWord(position)), position) << position;
+  const struct {
+    uint32_t word;
+    int position;
+  } cases[] = {
+      {wordOf(gainOfDb(-6.4)), 6},
+      {wordOf(gainOfDb(-6.6)), 7},
+      {wordOf(gainOfDb(3.49)), -3},
+      {wordOf(gainOfDb(-24)), 20},
+      {wordOf(2000.0f), -60},
+      {wordOf(1e-30f), 20},
+      {0u, band::kMutePosition},
+      {wordOf(-1.0f), band::kMutePosition},
+      {0x7FC00000u, band::kMutePosition},  // not a number
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(band::nearestPosition(c.word), c.position) << std::hex << c.word;
+}
+
 TEST(GainText, NegatedPositionOrMute) {
   const std::pair<int, const char*> cases[] = {{-60, "60"}, {-1, "1"},   {0, "0"},
                                                {1, "-1"},   {20, "-20"}, {21, "Mute"}};

@@ -71,6 +71,15 @@ TEST(SettingsText, RoundTripKeepsValuesAndText) {
   EXPECT_EQ(settingsFileText(parseSettingsText(text)), text);
 }
 
+// The original tool read "-7dB" as +7 dB: a number followed by anything
+// lost its sign. This program keeps the sign of such a number, so a
+// hand-written "-7dB" lowers the band by 7 dB as its writer meant; files
+// written by either program hold plain integers and read the same.
+TEST(SettingsText, MinusSevenDbKeepsItsSignUnlikeTheOriginal) {
+  EXPECT_EQ(parse("-7dB\r\n-12.5\r\n-0x1G\r\n+7dB\r\n"), firstValues({-7, -12, -1, 7}));
+  EXPECT_EQ(sliderPositionOf(parse("-7dB")[0]), 7);
+}
+
 struct ReadCase {
   const char* name;
   std::string text;

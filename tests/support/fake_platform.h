@@ -31,6 +31,7 @@ class FakePlatform final : public Platform {
   QStringList openPaths;  // answers of the open dialog, in order; empty = cancel
   QStringList savePaths;
   std::vector<FileDialogSetup> dialogSetups;
+  bool keepGainsAtStart = false;  // the remembered choice
 
   bool loadDspLibrary() override;
   QString currentDirectory() override { return directory; }
@@ -43,6 +44,8 @@ class FakePlatform final : public Platform {
   void showBusy(bool busy) override { log_.add(busy ? "Busy on" : "Busy off"); }
   QString openFileName(const FileDialogSetup& setup) override;
   QString saveFileName(const FileDialogSetup& setup) override;
+  bool keepsDspGainsAtStart() override { return keepGainsAtStart; }
+  void setKeepsDspGainsAtStart(bool keep) override { keepGainsAtStart = keep; }
 
  private:
   CallLog& log_;
