@@ -18,11 +18,8 @@ constexpr double kMarkerRadius = 3;
 // wider, so that it shows as a blue edge around the red.
 constexpr double kLeftMarkerRadius = 4.5;
 constexpr double kLegendSample = 28;
-const QColor kGridColour(210, 210, 210);
-const QColor kTextColour(0, 0, 0);
-
-QColor colourOf(band::Channel channel) {
-  return channel == band::Channel::Left ? kLeftChannelColour : kRightChannelColour;
+QColor colourOf(const PlotColours& colours, band::Channel channel) {
+  return channel == band::Channel::Left ? colours.channels.left : colours.channels.right;
 }
 
 int legendRows(const FrequencyResponse& response) { return response.target ? 3 : 2; }
@@ -39,46 +36,46 @@ void drawMarker(QPainter& painter, const QPointF& at, band::Channel channel) {
     painter.drawRect(box);
 }
 
-QPen askedPen(band::Channel channel) {
-  return QPen(colourOf(channel), channel == band::Channel::Left ? 3 : 1);
+QPen askedPen(const PlotColours& colours, band::Channel channel) {
+  return QPen(colourOf(colours, channel), channel == band::Channel::Left ? 3 : 1);
 }
-QPen measuredPen(band::Channel channel) {
-  return QPen(colourOf(channel), channel == band::Channel::Left ? 5 : 2);
+QPen measuredPen(const PlotColours& colours, band::Channel channel) {
+  return QPen(colourOf(colours, channel), channel == band::Channel::Left ? 5 : 2);
 }
 
 // The imported curve, dashed; the left one wider, as its other lines.
-QPen targetPen(band::Channel channel) {
-  return QPen(colourOf(channel), channel == band::Channel::Left ? 3 : 1.5, Qt::DashLine);
+QPen targetPen(const PlotColours& colours, band::Channel channel) {
+  return QPen(colourOf(colours, channel), channel == band::Channel::Left ? 3 : 1.5, Qt::DashLine);
 }
 
 // The level axis is not to scale between its lowest tick and "Mute": the
 // frame's sides are cut there and two slanted strokes mark the cut.
-void drawAxisBreak(QPainter& painter, const PlotMapping& mapping) {
+void drawAxisBreak(QPainter& painter, const PlotMapping& mapping, const PlotColours& colours) {
   const QRectF& area = mapping.area();
   const double at = mapping.breakAt();
   constexpr double kHalfGap = 4;
   constexpr double kStroke = 5;
   for (double x : {area.left(), area.right()}) {
-    painter.fillRect(QRectF(x - kStroke, at - kHalfGap, 2 * kStroke, 2 * kHalfGap), Qt::white);
-    painter.setPen(QPen(kTextColour, 1));
+    painter.fillRect(QRectF(x - kStroke, at - kHalfGap, 2 * kStroke, 2 * kHalfGap), colours.ground);
+    painter.setPen(QPen(colours.text, 1));
     for (double y : {at - kHalfGap, at + kHalfGap})
       painter.drawLine(QPointF(x - kStroke, y + 2), QPointF(x + kStroke, y - 2));
   }
 }
 
 void drawGrid(QPainter& painter, const PlotMapping& mapping, const FrequencyResponse& response,
-              const QFontMetricsF& metrics) {
+              const QFontMetricsF& metrics, const PlotColours& colours) {
   const QRectF& area = mapping.area();
-  painter.setPen(QPen(kGridColour, 1));
+  painter.setPen(QPen(colours.grid, 1));
   const std::vector<Tick> frequencies = frequencyTicks(mapping, response.samplingRate);
   const std::vector<Tick> levels = levelTicks(mapping);
   for (const Tick& tick : frequencies)
     painter.drawLine(QPointF(tick.at, area.top()), QPointF(tick.at, area.bottom()));
   for (const Tick& tick : levels)
     painter.drawLine(QPointF(area.left(), tick.at), QPointF(area.right(), tick.at));
-  painter.setPen(QPen(kTextColour, 1));
+  painter.setPen(QPen(colours.text, 1));
   painter.drawRect(area);
-  drawAxisBreak(painter, mapping);
+  drawAxisBreak(painter, mapping, colours);
 
   for (const Tick& tick : levels) {
     const QRectF cell(0, tick.at - metrics.height() / 2, area.left() - kGap, metrics.height());
@@ -101,32 +98,33 @@ void drawGrid(QPainter& painter, const PlotMapping& mapping, const FrequencyResp
 }
 
 void drawAsked(QPainter& painter, const PlotMapping& mapping, const FrequencyResponse& response,
-               band::Channel channel) {
+               const PlotColours& colours, band::Channel channel) {
   painter.setBrush(Qt::NoBrush);
-  painter.setPen(askedPen(channel));
+  painter.setPen(askedPen(colours, channel));
   painter.drawPolyline(askedSteps(mapping, response, channel));
 }
 
 void drawTarget(QPainter& painter, const PlotMapping& mapping, const FrequencyResponse& response,
-                band::Channel channel) {
+                const PlotColours& colours, band::Channel channel) {
   painter.setBrush(Qt::NoBrush);
-  painter.setPen(targetPen(channel));
+  painter.setPen(targetPen(colours, channel));
   painter.drawPolyline(targetLine(mapping, response, channel));
 }
 
 void drawMeasured(QPainter& painter, const PlotMapping& mapping, const FrequencyResponse& response,
-                  band::Channel channel) {
+                  const PlotColours& colours, band::Channel channel) {
   const QPolygonF measured = measuredLine(mapping, response, channel);
-  painter.setPen(measuredPen(channel));
+  painter.setPen(measuredPen(colours, channel));
   painter.drawPolyline(measured);
-  painter.setBrush(colourOf(channel));
+  painter.setBrush(colourOf(colours, channel));
   for (const QPointF& point : measured) drawMarker(painter, point, channel);
   painter.setBrush(Qt::NoBrush);
 }
 
 // Rows above the plot: measured on the first, asked on the second, the
 // target on a third when there is one.
-void drawLegend(QPainter& painter, const QRectF& area, const QFontMetricsF& metrics, int rows) {
+void drawLegend(QPainter& painter, const QRectF& area, const QFontMetricsF& metrics, int rows,
+                const PlotColours& colours) {
   const double rowHeight = metrics.height();
   const double columnWidth =
       kLegendSample + kGap + metrics.horizontalAdvance("Right measured") + 3 * kGap;
@@ -146,16 +144,16 @@ void drawLegend(QPainter& painter, const QRectF& area, const QFontMetricsF& metr
     const Entry& entry = entries[i];
     const double left = area.left() + (i % 2) * columnWidth;
     const double middle = area.top() - 2 * kGap - (rows - 0.5 - i / 2) * rowHeight;
-    painter.setPen(entry.kind == Kind::Measured ? measuredPen(entry.channel)
-                   : entry.kind == Kind::Asked  ? askedPen(entry.channel)
-                                                : targetPen(entry.channel));
+    painter.setPen(entry.kind == Kind::Measured ? measuredPen(colours, entry.channel)
+                   : entry.kind == Kind::Asked  ? askedPen(colours, entry.channel)
+                                                : targetPen(colours, entry.channel));
     painter.drawLine(QPointF(left, middle), QPointF(left + kLegendSample, middle));
     if (entry.kind == Kind::Measured) {
-      painter.setBrush(colourOf(entry.channel));
+      painter.setBrush(colourOf(colours, entry.channel));
       drawMarker(painter, QPointF(left + kLegendSample / 2, middle), entry.channel);
       painter.setBrush(Qt::NoBrush);
     }
-    painter.setPen(kTextColour);
+    painter.setPen(colours.text);
     painter.drawText(QRectF(left + kLegendSample + kGap, middle - rowHeight / 2,
                             columnWidth - kLegendSample - kGap, rowHeight),
                      Qt::AlignLeft | Qt::AlignVCenter, entry.text);
@@ -180,12 +178,28 @@ PlotMapping plotMapping(const FrequencyResponse& response, const QRectF& bounds,
   return PlotMapping(area, nyquist > 0 ? nyquist : 1, axis, response.scale);
 }
 
+PlotColours plotColours(const QColor& ground, const QColor& text) {
+  // The grid lies between ground and text, near the ground: light grey on
+  // white, dark grey on a dark ground.
+  constexpr double kGridShare = 45.0 / 255.0;
+  const auto mix = [](double from, double to) {
+    return static_cast<int>(std::lround(from + kGridShare * (to - from)));
+  };
+  PlotColours colours;
+  colours.ground = ground;
+  colours.text = text;
+  colours.grid = QColor(mix(ground.red(), text.red()), mix(ground.green(), text.green()),
+                        mix(ground.blue(), text.blue()));
+  colours.channels = channelColours(ground);
+  return colours;
+}
+
 void paintResponse(QPainter& painter, const FrequencyResponse& response, const QRectF& bounds,
-                   const QFont& font, std::optional<double> cursorHz) {
+                   const QFont& font, std::optional<double> cursorHz, const PlotColours& colours) {
   painter.save();
-  painter.fillRect(bounds, Qt::white);
+  painter.fillRect(bounds, colours.ground);
   painter.setFont(font);
-  painter.setPen(kTextColour);
+  painter.setPen(colours.text);
   if (response.measured.empty()) {
     painter.drawText(bounds, Qt::AlignCenter | Qt::TextWordWrap, kNoTransferFunctionText);
     painter.restore();
@@ -194,10 +208,10 @@ void paintResponse(QPainter& painter, const FrequencyResponse& response, const Q
   painter.setRenderHint(QPainter::Antialiasing);
   const QFontMetricsF metrics(font);
   const PlotMapping mapping = plotMapping(response, bounds, font);
-  drawGrid(painter, mapping, response, metrics);
+  drawGrid(painter, mapping, response, metrics, colours);
   if (cursorHz) {
     const double x = mapping.x(*cursorHz);
-    painter.setPen(QPen(kTextColour, 1, Qt::DotLine));
+    painter.setPen(QPen(colours.text, 1, Qt::DotLine));
     painter.drawLine(QPointF(x, mapping.area().top()), QPointF(x, mapping.area().bottom()));
   }
   painter.setClipRect(mapping.area().adjusted(-kMarkerRadius - 1, -kMarkerRadius - 1,
@@ -205,13 +219,13 @@ void paintResponse(QPainter& painter, const FrequencyResponse& response, const Q
   // The thin asked steps first: where a measured curve runs along the other
   // channel's steps, the curve stays on top.
   for (band::Channel channel : {band::Channel::Left, band::Channel::Right})
-    drawAsked(painter, mapping, response, channel);
+    drawAsked(painter, mapping, response, colours, channel);
   for (band::Channel channel : {band::Channel::Left, band::Channel::Right})
-    drawTarget(painter, mapping, response, channel);
+    drawTarget(painter, mapping, response, colours, channel);
   for (band::Channel channel : {band::Channel::Left, band::Channel::Right})
-    drawMeasured(painter, mapping, response, channel);
+    drawMeasured(painter, mapping, response, colours, channel);
   painter.setClipping(false);
-  drawLegend(painter, mapping.area(), metrics, legendRows(response));
+  drawLegend(painter, mapping.area(), metrics, legendRows(response), colours);
   painter.restore();
 }
 

@@ -23,7 +23,10 @@ QSize ResponsePlot::minimumSizeHint() const { return {320, 240}; }
 
 void ResponsePlot::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  response::paintResponse(painter, response_, rect(), font(), cursorHz_);
+  // The plot follows the colour scheme, so a dark one gets a dark plot.
+  response::paintResponse(
+      painter, response_, rect(), font(), cursorHz_,
+      response::plotColours(palette().color(QPalette::Base), palette().color(QPalette::Text)));
 }
 
 void ResponsePlot::mouseMoveEvent(QMouseEvent* event) {

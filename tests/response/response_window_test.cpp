@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPalette>
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
@@ -29,6 +30,7 @@
 #include "app/band_slider.h"
 #include "app/response/response_plot.h"
 #include "app/response/window_placement.h"
+#include "equalizer/channel_colours.h"
 #include "response/response_painter.h"
 #include "response/response_text.h"
 #include "tests/support/fake_platform.h"
@@ -505,6 +507,43 @@ class ResponseWindowTest : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(response));
     const QImage shown = response->plot()->grab().toImage();
     checkColours(shown, response->frequencyResponse(), response->plot()->font());
+  }
+
+  // Under a dark colour scheme the plot is dark too, and both channels'
+  // curves stand out from its ground as much as text must.
+  void plotFollowsADarkColourScheme() {
+    start();
+    ResponseWindow* response = openWithCtrlR();
+    QVERIFY(QTest::qWaitForWindowExposed(response));
+    const QColor ground(35, 35, 35);
+    QPalette dark = response->plot()->palette();
+    dark.setColor(QPalette::Base, ground);
+    dark.setColor(QPalette::Text, Qt::white);
+    response->plot()->setPalette(dark);
+    const QImage shown = response->plot()->grab().toImage();
+    QCOMPARE(shown.pixelColor(1, 1), ground);
+    const response::PlotMapping mapping =
+        response::plotMapping(response->frequencyResponse(), QRectF(QPointF(0, 0), shown.size()),
+                              response->plot()->font());
+    const auto bestContrastNear = [&](QPointF at, Channel channel) {
+      double best = 1;
+      for (int dy = -3; dy <= 3; ++dy)
+        for (int dx = -3; dx <= 3; ++dx) {
+          const QColor c = shown.pixelColor(qRound(at.x()) + dx, qRound(at.y()) + dy);
+          const bool ofChannel = channel == Channel::Left
+                                     ? c.blue() > c.red() && c.blue() > c.green()
+                                     : c.red() > c.green() && c.red() > c.blue();
+          if (ofChannel) best = std::max(best, contrastRatio(c, ground));
+        }
+      return best;
+    };
+    for (double hz : {1875.0, 6375.0}) {
+      const double left = bestContrastNear({mapping.x(hz), mapping.y(0)}, Channel::Left);
+      const double right = bestContrastNear({mapping.x(hz), mapping.y(12.0412)}, Channel::Right);
+      QVERIFY2(left >= kTextContrast, qPrintable(QString("left %1:1 at %2 Hz").arg(left).arg(hz)));
+      QVERIFY2(right >= kTextContrast,
+               qPrintable(QString("right %1:1 at %2 Hz").arg(right).arg(hz)));
+    }
   }
 
   void savesThePlotAsPngAndSvg() {
