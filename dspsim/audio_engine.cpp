@@ -87,8 +87,8 @@ struct AudioEngine::Impl {
   void TakeNextStage() noexcept;
 
   const double sample_rate;
-  FilterDesigner designer;  // design thread, after the constructor
-  std::vector<double> fade_in;    // weight of the incoming filter per frame
+  FilterDesigner designer;      // design thread, after the constructor
+  std::vector<double> fade_in;  // weight of the incoming filter per frame
 
   // Audio thread only.
   std::array<HistoryRing, 2> history;
