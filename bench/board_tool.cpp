@@ -36,7 +36,7 @@
 #include "dsp/rudevoved.h"
 #include "dspsim/band_gains.h"
 #include "dspsim/board_socket.h"
-#include "dspsim/engine_filter_design.h"
+#include "dspsim/filter_designer.h"
 #include "dspsim/gain_words.h"
 
 namespace {
@@ -53,10 +53,10 @@ void AppendU16(std::string& out, uint16_t v) {
 }
 
 int WriteTaps(const char* path, double rate, dspsim::PhaseMode mode) {
-  dspsim::EngineFilterDesigner designer(rate);
+  dspsim::FilterDesigner designer(rate);
   const dspsim::GainBlock preset = dspsim::PresetGains();
-  const auto left = designer.Design(dspsim::ChannelGains(preset, dspsim::Channel::kLeft), mode);
-  const auto right = designer.Design(dspsim::ChannelGains(preset, dspsim::Channel::kRight), mode);
+  const auto left = designer.design(dspsim::ChannelGains(preset, dspsim::Channel::kLeft), mode);
+  const auto right = designer.design(dspsim::ChannelGains(preset, dspsim::Channel::kRight), mode);
   const auto frames = static_cast<uint32_t>(left.size());
   std::string out = "RIFF";
   AppendU32(out, 36 + frames * 8);

@@ -16,7 +16,7 @@
 
 #include "dspsim/audio_engine.h"
 #include "dspsim/band_gains.h"
-#include "dspsim/engine_filter_design.h"
+#include "dspsim/filter_designer.h"
 #include "dspsim/gain_words.h"
 
 namespace dspsim {
@@ -109,12 +109,12 @@ class DirectFir {
 
 void BM_DirectFormFir(benchmark::State& state, PhaseMode mode) {
   const auto block = static_cast<std::size_t>(state.range(0));
-  EngineFilterDesigner designer(kRate);
+  FilterDesigner designer(kRate);
   BandGains curve{};
   for (int band = 0; band < kBandsPerChannel; ++band) {
     curve[band] = std::pow(10.0, kPresetCurveDb[band] / 20.0);
   }
-  DirectFir left_fir(designer.Design(curve, mode)), right_fir(designer.Design(curve, mode));
+  DirectFir left_fir(designer.design(curve, mode)), right_fir(designer.design(curve, mode));
   const auto left = Noise(1), right = Noise(2);
   std::vector<float> out_left(kSecond), out_right(kSecond);
   for (auto _ : state) {
@@ -125,7 +125,7 @@ void BM_DirectFormFir(benchmark::State& state, PhaseMode mode) {
     benchmark::DoNotOptimize(out_left.data());
     benchmark::DoNotOptimize(out_right.data());
   }
-  state.counters["taps"] = static_cast<double>(designer.tap_count());
+  state.counters["taps"] = static_cast<double>(designer.tapCount());
 }
 
 // One channel's design at 48 kHz, alternating between the preset curve and
@@ -133,7 +133,7 @@ void BM_DirectFormFir(benchmark::State& state, PhaseMode mode) {
 // as in a run of slider moves; and all bands muted but one, the case where
 // minimum phase raises muted bands.
 void BM_Design(benchmark::State& state, PhaseMode mode) {
-  EngineFilterDesigner designer(kRate);
+  FilterDesigner designer(kRate);
   BandGains curve{}, mirror{}, one_band{};
   for (int band = 0; band < kBandsPerChannel; ++band) {
     curve[band] = std::pow(10.0, kPresetCurveDb[band] / 20.0);
@@ -143,11 +143,11 @@ void BM_Design(benchmark::State& state, PhaseMode mode) {
   const std::array<const BandGains*, 3> gains{&curve, &mirror, &one_band};
   std::size_t next = 0;
   for (auto _ : state) {
-    auto taps = designer.Design(*gains[next], mode);
+    auto taps = designer.design(*gains[next], mode);
     benchmark::DoNotOptimize(taps.data());
     next = (next + 1) % gains.size();
   }
-  state.counters["taps"] = static_cast<double>(designer.tap_count());
+  state.counters["taps"] = static_cast<double>(designer.tapCount());
 }
 
 void Blocks(benchmark::internal::Benchmark* b) {

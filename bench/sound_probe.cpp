@@ -127,13 +127,13 @@ std::size_t ReferenceStart(const Sound& reference, const Sound& recording) {
   std::size_t size = 2;
   while (size < heard.size() + length) size *= 2;
   dspsim::RealFft fft(size);
-  const auto heard_bins = fft.Forward(heard);
+  const auto heard_bins = fft.forward(heard);
   std::vector<std::complex<double>> product(heard_bins.begin(), heard_bins.end());
   const std::vector<double> stretch(played.begin() + static_cast<std::ptrdiff_t>(skip),
                                     played.begin() + static_cast<std::ptrdiff_t>(skip + length));
-  const auto stretch_bins = fft.Forward(stretch);
+  const auto stretch_bins = fft.forward(stretch);
   for (std::size_t k = 0; k < product.size(); ++k) product[k] *= std::conj(stretch_bins[k]);
-  const auto correlation = fft.Inverse(product);
+  const auto correlation = fft.inverse(product);
   const auto best = std::max_element(correlation.begin(), correlation.begin() + heard.size());
   const auto at = static_cast<std::size_t>(best - correlation.begin());
   return at >= skip ? at - skip : 0;
@@ -160,7 +160,7 @@ std::vector<std::vector<double>> PieceSpectra(const std::vector<double>& samples
   std::vector<std::vector<double>> spectra;
   for (std::size_t start = 0; start + kFftSize <= samples.size(); start += kFftSize / 2) {
     for (std::size_t i = 0; i < kFftSize; ++i) piece[i] = samples[start + i] * window[i];
-    const auto bins = fft.Forward(piece);
+    const auto bins = fft.forward(piece);
     std::vector<double> power(kFftSize / 2 + 1);
     for (std::size_t k = 0; k < power.size(); ++k) power[k] = std::norm(bins[k]);
     spectra.push_back(std::move(power));

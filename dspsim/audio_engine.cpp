@@ -17,7 +17,7 @@
 
 #include "dspsim/band_gains.h"
 #include "dspsim/denormal_guard.h"
-#include "dspsim/engine_filter_design.h"
+#include "dspsim/filter_designer.h"
 #include "dspsim/history_ring.h"
 #include "dspsim/partitioned_convolver.h"
 
@@ -87,8 +87,8 @@ struct AudioEngine::Impl {
   void TakeNextStage() noexcept;
 
   const double sample_rate;
-  EngineFilterDesigner designer;  // design thread, after the constructor
-  std::vector<double> fade_in;    // weight of the incoming filter per frame
+  FilterDesigner designer;      // design thread, after the constructor
+  std::vector<double> fade_in;  // weight of the incoming filter per frame
 
   // Audio thread only.
   std::array<HistoryRing, 2> history;
@@ -130,8 +130,8 @@ struct AudioEngine::Impl {
 AudioEngine::Impl::Impl(double rate, PhaseMode mode)
     : sample_rate(rate),
       designer(rate),
-      history{HistoryRing(designer.tap_count() + kMaxPartition),
-              HistoryRing(designer.tap_count() + kMaxPartition)},
+      history{HistoryRing(designer.tapCount() + kMaxPartition),
+              HistoryRing(designer.tapCount() + kMaxPartition)},
       requested{{UnityGains(), UnityGains()}, mode} {
   const auto fade_frames =
       std::max<std::size_t>(1, static_cast<std::size_t>(std::lround(kCrossfadeSeconds * rate)));
@@ -171,11 +171,11 @@ Stage* AudioEngine::Impl::BuildStage(const Settings& settings, std::size_t parti
     if (c == kRight && settings.gains[kLeft] == settings.gains[kRight]) {
       taps[c] = taps[other];
     } else {
-      taps[c] = designer.Design(settings.gains[c], settings.mode);
+      taps[c] = designer.design(settings.gains[c], settings.mode);
     }
     taps_for[c] = settings;
   }
-  const std::size_t delay = settings.mode == PhaseMode::linear ? designer.linear_delay() : 0;
+  const std::size_t delay = settings.mode == PhaseMode::linear ? designer.linearDelay() : 0;
   return new Stage{delay,
                    {PartitionedConvolver(taps[kLeft], partition),
                     PartitionedConvolver(taps[kRight], partition)}};
@@ -190,7 +190,7 @@ void AudioEngine::Impl::RunDesigns() {
     delete retired.exchange(nullptr, std::memory_order_acq_rel);
     const std::size_t block = largest_block.exchange(0, std::memory_order_relaxed);
     const std::size_t partition =
-        block == 0 ? published_partition : PartitionFor(block, designer.tap_count());
+        block == 0 ? published_partition : PartitionFor(block, designer.tapCount());
     if (requested_generation == designed_generation && partition == published_partition) {
       continue;
     }

@@ -5,12 +5,9 @@
 #include <memory>
 #include <span>
 
-namespace dspsim {
+#include "dspsim/phase_mode.h"
 
-// How the equalizer's filters treat phase. Both have the same magnitude
-// response; linear phase delays every frequency alike (half the filter's
-// length), minimum phase delays far less but unevenly.
-enum class PhaseMode { linear, minimum };
+namespace dspsim {
 
 // The software DSP's real-time stereo equalizer: the left channel through the
 // left bands, the right channel through the right bands, at any sample rate.

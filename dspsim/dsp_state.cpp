@@ -6,7 +6,7 @@
 
 #include "dsp/rudevoved.h"
 #include "dspsim/band_gains.h"
-#include "dspsim/equalizer_design.h"
+#include "dspsim/filter_designer.h"
 #include "dspsim/installed_stimulus.h"
 #include "dspsim/stimulus.h"
 
@@ -74,8 +74,8 @@ std::vector<uint32_t> Dsp::MeasureTransfer() {
   std::vector<uint32_t> words;
   words.reserve(2 * kTransferPointCount);
   for (const Channel channel : {Channel::kRight, Channel::kLeft}) {
-    const auto taps = equalizer_.Taps(channel, ChannelGains(gains_, channel));
-    for (const double magnitude : meter_->Measure(taps)) {
+    const auto taps = filters_.taps(channel, ChannelGains(gains_, channel));
+    for (const double magnitude : meter_->measure(taps)) {
       words.push_back(std::bit_cast<uint32_t>(static_cast<float>(magnitude)));
     }
   }

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "dspsim/equalizer.h"
+#include "dspsim/channel_filters.h"
 #include "dspsim/gain_words.h"
 #include "dspsim/transfer_meter.h"
 
@@ -55,7 +55,7 @@ class Dsp {
   GainBlock staged_ = FilledGains(kUnityWord);
   std::vector<uint32_t> reply_;
   std::vector<double> stimulus_ = {1.0};
-  Equalizer equalizer_;
+  ChannelFilters filters_;
   // Made at the first measurement with the current stimulus.
   std::unique_ptr<TransferMeter> meter_;
 };

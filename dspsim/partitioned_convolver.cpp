@@ -25,7 +25,7 @@ PartitionedConvolver::PartitionedConvolver(std::span<const double> taps, std::si
     : partition_(partition),
       bin_count_(partition + 1),
       partition_count_((taps.size() + partition - 1) / partition),
-      plans_(&SharedRealFftPlans(2 * partition, true)),
+      plans_(&RealFftPlans::shared(2 * partition, Planning::measure)),
       filter_(AllocateComplex(partition_count_ * bin_count_)),
       delay_line_(AllocateComplex(partition_count_ * bin_count_)),
       window_(AllocateReal(2 * partition)),
@@ -40,7 +40,7 @@ PartitionedConvolver::PartitionedConvolver(std::span<const double> taps, std::si
     const std::size_t first = p * partition;
     const std::size_t count = std::min(partition, taps.size() - first);
     for (std::size_t n = 0; n < count; ++n) output_[n] = taps[first + n] * scale;
-    fftw_execute_dft_r2c(plans_->forward, output_.get(), filter_.get() + p * bin_count_);
+    plans_->forward(output_.get(), filter_.get() + p * bin_count_);
   }
   std::fill_n(output_.get(), 2 * partition, 0.0);
 }
@@ -52,7 +52,7 @@ void PartitionedConvolver::Prime(const HistoryRing& history) noexcept {
   for (std::size_t back = 0; back + 1 < partition_count_; ++back) {
     history.CopyPast((back + 2) * b, 2 * b, output_.get());
     const std::size_t entry = (partition_count_ - back) % partition_count_;
-    fftw_execute_dft_r2c(plans_->forward, output_.get(), delay_line_.get() + entry * bin_count_);
+    plans_->forward(output_.get(), delay_line_.get() + entry * bin_count_);
   }
   newest_ = 0;
   history.CopyPast(b, b, window_.get());
@@ -67,10 +67,10 @@ void PartitionedConvolver::Process(const double* input, double* output,
   while (count > 0) {
     const std::size_t step = std::min(count, b - fill_);
     std::copy_n(input, step, window_.get() + b + fill_);
-    fftw_execute_dft_r2c(plans_->forward, window_.get(), spectrum_.get());
+    plans_->forward(window_.get(), spectrum_.get());
     CopyBins(tail_.get(), sum_.get(), bin_count_);
     MultiplyAdd(spectrum_.get(), filter_.get(), sum_.get(), bin_count_);
-    fftw_execute_dft_c2r(plans_->inverse, sum_.get(), output_.get());
+    plans_->inverse(sum_.get(), output_.get());
     std::copy_n(output_.get() + b + fill_, step, output);
     fill_ += step;
     input += step;

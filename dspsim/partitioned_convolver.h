@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <span>
 
-#include "dspsim/fftw_planner.h"
 #include "dspsim/history_ring.h"
+#include "dspsim/real_fft.h"
 
 namespace dspsim {
 

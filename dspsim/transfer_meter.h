@@ -33,13 +33,13 @@ class TransferMeter {
   TransferMeter(std::vector<double> stimulus, std::size_t max_tap_count);
 
   // |H| at the transfer points of the FIR filter `taps` (at most max_tap_count).
-  std::array<double, kTransferPointCount> Measure(std::span<const double> taps);
+  std::array<double, kTransferPointCount> measure(std::span<const double> taps);
 
   const std::vector<double>& stimulus() const { return stimulus_; }
-  std::size_t fft_size() const { return fft_.size(); }
+  std::size_t fftSize() const { return fft_.size(); }
 
  private:
-  std::size_t Bin(int point) const;
+  std::size_t bin(int point) const;
 
   std::vector<double> stimulus_;
   RealFft fft_;

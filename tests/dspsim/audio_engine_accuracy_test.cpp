@@ -73,23 +73,27 @@ TEST_P(EngineAccuracyTest, BandCentresKeepTheirGainsWithNeighbours80DbApart) {
   }
 }
 
-TEST_P(EngineAccuracyTest, AMutedBandBetweenUnityBandsIsSilent) {
+// A muted band is silent relative to its neighbours, whatever their level:
+// between unity bands, and between bands at -40 dB.
+TEST_P(EngineAccuracyTest, AMutedBandIsSilentBesideItsNeighbours) {
   const auto [rate, mode] = GetParam();
-  BandDb left = Flat(0.0), right = Flat(0.0);
-  left[7] = kMuted;    // band 8
-  right[0] = kMuted;   // band 1, from 0 Hz
-  right[15] = kMuted;  // band 16, up to half the rate
-  AudioEngine engine(rate, mode);
-  probe::SetGains(engine, left, right);
-  const std::vector<double> hz = {BandCentreHz(1), BandCentreHz(8), BandCentreHz(16)};
-  const auto response = probe::MeasureEach(engine, hz);
-  const double limit = mode == PhaseMode::linear ? -100.0 : -60.0;
-  EXPECT_LE(Db(response.left[1]), limit);
-  EXPECT_LE(Db(response.right[0]), limit);
-  EXPECT_LE(Db(response.right[2]), limit);
-  // Its neighbours keep their gain.
-  EXPECT_NEAR(Db(response.left[0]), 0.0, 0.01);
-  EXPECT_NEAR(Db(response.left[2]), 0.0, 0.01);
+  for (double neighbours : {0.0, -40.0}) {
+    BandDb left = Flat(neighbours), right = Flat(neighbours);
+    left[7] = kMuted;    // band 8
+    right[0] = kMuted;   // band 1, from 0 Hz
+    right[15] = kMuted;  // band 16, up to half the rate
+    AudioEngine engine(rate, mode);
+    probe::SetGains(engine, left, right);
+    const std::vector<double> hz = {BandCentreHz(1), BandCentreHz(8), BandCentreHz(16)};
+    const auto response = probe::MeasureEach(engine, hz);
+    const double limit = neighbours + (mode == PhaseMode::linear ? -100.0 : -60.0);
+    EXPECT_LE(Db(response.left[1]), limit) << "neighbours at " << neighbours << " dB";
+    EXPECT_LE(Db(response.right[0]), limit) << "neighbours at " << neighbours << " dB";
+    EXPECT_LE(Db(response.right[2]), limit) << "neighbours at " << neighbours << " dB";
+    // Its neighbours keep their gain.
+    EXPECT_NEAR(Db(response.left[0]), neighbours, 0.01);
+    EXPECT_NEAR(Db(response.left[2]), neighbours, 0.01);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, EngineAccuracyTest,

@@ -1,7 +1,10 @@
-// The audio thread's call allocates nothing: every allocation of this program
-// is counted, per thread, through the replaceable operator new and the C
-// allocator (AddressSanitizer's hooks when it owns malloc, glibc's entry
-// points without a sanitizer; under ThreadSanitizer operator new only).
+// The audio thread's call allocates and frees nothing: every allocation and
+// every release of this program is counted, per thread, through the
+// replaceable operator new and delete and the C allocator (AddressSanitizer's
+// hooks when it owns malloc, glibc's entry points without a sanitizer; under
+// ThreadSanitizer operator new and delete only). Freeing on the audio thread
+// is as bad as allocating: the allocator may lock, and giving memory back may
+// make a system call.
 
 #include <gtest/gtest.h>
 
@@ -17,9 +20,14 @@ namespace {
 
 thread_local bool counting = false;
 thread_local std::size_t allocations = 0;
+thread_local std::size_t releases = 0;
 
 void Count() noexcept {
   if (counting) ++allocations;
+}
+
+void CountRelease(const volatile void* p) noexcept {
+  if (counting && p != nullptr) ++releases;
 }
 
 }  // namespace
@@ -29,7 +37,10 @@ namespace {
 // Out of line, so the compiler does not pair a free() it can see with an
 // operator new it can see and call them mismatched.
 [[gnu::noinline]] void* Obtain(std::size_t size) { return std::malloc(size == 0 ? 1 : size); }
-[[gnu::noinline]] void Release(void* p) noexcept { std::free(p); }
+[[gnu::noinline]] void Release(void* p) noexcept {
+  CountRelease(p);
+  std::free(p);
+}
 
 }  // namespace
 
@@ -49,8 +60,9 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(con
                                                                              std::size_t),
                                                          void (*free_hook)(const volatile void*));
 namespace {
-const int kHooked = __sanitizer_install_malloc_and_free_hooks(
-    [](const volatile void*, std::size_t) { Count(); }, [](const volatile void*) {});
+const int kHooked =
+    __sanitizer_install_malloc_and_free_hooks([](const volatile void*, std::size_t) { Count(); },
+                                              [](const volatile void* p) { CountRelease(p); });
 }  // namespace
 #define COUNTS_MALLOC 1
 #elif defined(__GLIBC__) && !defined(__SANITIZE_THREAD__)
@@ -72,26 +84,37 @@ void* realloc(void* p, std::size_t size) {
   Count();
   return __libc_realloc(p, size);
 }
-void free(void* p) { __libc_free(p); }
+void free(void* p) {
+  CountRelease(p);
+  __libc_free(p);
+}
 }
 #endif
 
 namespace dspsim {
 namespace {
 
+// Allocations and releases together.
 template <typename Work>
 std::size_t AllocationsIn(Work&& work) {
   allocations = 0;
+  releases = 0;
   counting = true;
   work();
   counting = false;
-  return allocations;
+  return allocations + releases;
+}
+
+template <typename Work>
+std::size_t ReleasesIn(Work&& work) {
+  AllocationsIn(work);
+  return releases;
 }
 
 // Keeps the compiler from leaving out an allocation it can see is unused.
 void* volatile sink = nullptr;
 
-TEST(AudioEngineRealtimeTest, TheCounterSeesAllocations) {
+TEST(AudioEngineRealtimeTest, TheCounterSeesAllocationsAndReleases) {
   EXPECT_EQ(AllocationsIn([] { sink = &allocations; }), 0u);
   EXPECT_GT(AllocationsIn([] {
               std::vector<int> v(10);
@@ -104,10 +127,15 @@ TEST(AudioEngineRealtimeTest, TheCounterSeesAllocations) {
               std::free(sink);
             }),
             0u);
+  // Memory allocated elsewhere and freed here counts too.
+  sink = std::malloc(16);
+  EXPECT_EQ(ReleasesIn([] { std::free(sink); }), 1u);
 #endif
+  auto* made = new std::vector<int>(10);
+  EXPECT_GE(ReleasesIn([made] { delete made; }), 2u);
 }
 
-TEST(AudioEngineRealtimeTest, ProcessingAllocatesNothing) {
+TEST(AudioEngineRealtimeTest, ProcessingAllocatesAndFreesNothing) {
   for (PhaseMode mode : {PhaseMode::linear, PhaseMode::minimum}) {
     AudioEngine engine(48000, mode);
     std::vector<float> in(8192 * 2 + 5, 0.25f), left(in.size()), right(in.size());

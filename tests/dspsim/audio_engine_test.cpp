@@ -116,6 +116,35 @@ TEST(AudioEngineTest, AnImpulseComesOutAfterTheReportedLatency) {
   }
 }
 
+// The position of the loudest sample of the left output.
+std::ptrdiff_t LoudestAt(const Stereo& out) {
+  const auto peak = std::max_element(out.left.begin(), out.left.end(),
+                                     [](float a, float b) { return std::abs(a) < std::abs(b); });
+  return peak - out.left.begin();
+}
+
+TEST(AudioEngineTest, TheReportedLatencyFollowsAPhaseModeSwitch) {
+  const std::size_t linear_latency = AudioEngine(48000, PhaseMode::linear).latencyFrames();
+  ASSERT_GT(linear_latency, 0u);
+  for (PhaseMode from : kModes) {
+    const PhaseMode to = from == PhaseMode::linear ? PhaseMode::minimum : PhaseMode::linear;
+    const std::size_t expected = to == PhaseMode::linear ? linear_latency : 0;
+    AudioEngine engine(48000, from);
+    Stereo silence{std::vector<float>(4096, 0.0f), std::vector<float>(4096, 0.0f)};
+    probe::Run(engine, silence, probe::BlockSizes(5, 256));
+    engine.setPhaseMode(to);
+    engine.waitUntilDesigned();
+    // The switch's crossfade, in blocks shorter than it, then an impulse.
+    probe::Run(engine, silence, probe::FixedBlocks{32});
+    EXPECT_EQ(engine.latencyFrames(), expected) << "to " << ModeName(to);
+    Stereo in{std::vector<float>(8192, 0.0f), std::vector<float>(8192, 0.0f)};
+    in.left[100] = in.right[100] = 0.5f;
+    const Stereo out = probe::Run(engine, in, probe::BlockSizes(9));
+    EXPECT_EQ(LoudestAt(out), static_cast<std::ptrdiff_t>(100 + engine.latencyFrames()))
+        << "to " << ModeName(to);
+  }
+}
+
 // A 1 kHz tone; the gains change, or the phase mode, at frame `switch_at`.
 struct Transition {
   BandDb before, after;
@@ -124,6 +153,7 @@ struct Transition {
 
 constexpr double kRate = 48000.0;
 constexpr std::size_t kBlock = 256;
+constexpr std::size_t kShortBlock = 32;
 constexpr std::size_t kSwitchAt = 40 * kBlock;
 constexpr std::size_t kFrames = 80 * kBlock;
 
@@ -138,19 +168,21 @@ Stereo Steady(const BandDb& bands, PhaseMode mode, const Stereo& in) {
   return probe::Run(engine, in, probe::FixedBlocks{kBlock});
 }
 
-Stereo Switched(const Transition& t, const Stereo& in, std::size_t* fade_frames) {
+// `block`: divides kSwitchAt and kFrames.
+Stereo Switched(const Transition& t, const Stereo& in, std::size_t block,
+                std::size_t* fade_frames) {
   AudioEngine engine(kRate, t.mode_before);
   probe::SetGains(engine, t.before, t.before);
   Stereo out{std::vector<float>(kFrames), std::vector<float>(kFrames)};
-  for (std::size_t done = 0; done < kFrames; done += kBlock) {
+  for (std::size_t done = 0; done < kFrames; done += block) {
     if (done == kSwitchAt) {
       probe::SetGains(engine, t.after, t.after);
       engine.setPhaseMode(t.mode_after);
       engine.waitUntilDesigned();
     }
     engine.process(
-        std::span(in.left).subspan(done, kBlock), std::span(in.right).subspan(done, kBlock),
-        std::span(out.left).subspan(done, kBlock), std::span(out.right).subspan(done, kBlock));
+        std::span(in.left).subspan(done, block), std::span(in.right).subspan(done, block),
+        std::span(out.left).subspan(done, block), std::span(out.right).subspan(done, block));
   }
   *fade_frames = engine.crossfadeFrames();
   return out;
@@ -170,18 +202,14 @@ double LargestStep(const std::vector<float>& signal, std::size_t from, std::size
   return step;
 }
 
-// `step_allowance`: how much steeper than either tone the crossfade may be.
-// Between two filters of one phase the tones are in step and the mix is never
-// steeper than the steeper of them; between phase modes they are not, and the
-// fade's own slope times their difference adds a little.
-void ExpectSmoothTransition(const Transition& t, const std::string& what,
-                            double step_allowance = 1.0) {
-  const Stereo in = ToneInput(0.4);
-  const Stereo before = Steady(t.before, t.mode_before, in);
-  const Stereo after = Steady(t.after, t.mode_after, in);
+void ExpectSmoothTransitionIn(const Transition& t, const Stereo& in, const Stereo& before,
+                              const Stereo& after, std::size_t block, const std::string& what,
+                              double step_allowance) {
   std::size_t fade = 0;
-  const Stereo out = Switched(t, in, &fade);
+  const Stereo out = Switched(t, in, block, &fade);
   ASSERT_GT(fade, 0u);
+  ASSERT_LT(fade, kBlock) << "the long blocks take the fade in one";
+  ASSERT_GT(fade, 4 * kShortBlock) << "the short blocks take it over several";
   ASSERT_LT(fade, 0.01 * kRate) << "a few milliseconds";
   const std::size_t fade_end = kSwitchAt + fade;
   // Up to the change the old filter plays; from the crossfade's end, the new.
@@ -198,6 +226,25 @@ void ExpectSmoothTransition(const Transition& t, const std::string& what,
   const double step = std::max(LargestStep(before.left, steady_from, kSwitchAt),
                                LargestStep(after.left, steady_from, kSwitchAt));
   EXPECT_LE(LargestStep(out.left, kSwitchAt - 1, fade_end + 1), step * step_allowance) << what;
+}
+
+// Blocks longer than the crossfade, and blocks shorter than it, which take
+// the fade over many calls.
+constexpr std::size_t kBlockSizes[] = {kBlock, kShortBlock};
+
+// `step_allowance`: how much steeper than either tone the crossfade may be.
+// Between two filters of one phase the tones are in step and the mix is never
+// steeper than the steeper of them; between phase modes they are not, and the
+// fade's own slope times their difference adds a little.
+void ExpectSmoothTransition(const Transition& t, const std::string& what,
+                            double step_allowance = 1.0) {
+  const Stereo in = ToneInput(0.4);
+  const Stereo before = Steady(t.before, t.mode_before, in);
+  const Stereo after = Steady(t.after, t.mode_after, in);
+  for (std::size_t block : kBlockSizes) {
+    SCOPED_TRACE("blocks of " + std::to_string(block));
+    ExpectSmoothTransitionIn(t, in, before, after, block, what, step_allowance);
+  }
 }
 
 TEST(AudioEngineTest, AGainChangeCrossfadesWithoutAClick) {

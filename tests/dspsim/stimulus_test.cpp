@@ -155,7 +155,7 @@ TEST(DspsimStimulusTest, ShippedStimulusCoversTheWholeBandWithoutANotch) {
 
   // Its spectrum, finely sampled from 0 Hz to 12000 Hz, stays within 20 dB of its peak.
   RealFft fft(65536);
-  const auto bins = fft.Forward(samples);
+  const auto bins = fft.forward(samples);
   double lowest = HUGE_VAL;
   double highest = 0.0;
   for (const auto& bin : bins) {

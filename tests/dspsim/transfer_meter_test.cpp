@@ -26,10 +26,10 @@ std::vector<double> RandomSignal(std::size_t length, unsigned seed) {
 TEST(DspsimRealFftTest, InverseUndoesForward) {
   RealFft fft(48);
   const std::vector<double> signal = RandomSignal(48, 1);
-  const auto bins = fft.Forward(signal);
+  const auto bins = fft.forward(signal);
   ASSERT_EQ(bins.size(), 25u);
   const std::vector<std::complex<double>> copy(bins.begin(), bins.end());
-  const auto back = fft.Inverse(copy);
+  const auto back = fft.inverse(copy);
   ASSERT_EQ(back.size(), 48u);
   for (std::size_t n = 0; n < signal.size(); ++n) EXPECT_NEAR(back[n], signal[n], 1e-14);
 }
@@ -64,8 +64,8 @@ TEST(DspsimTransferMeterTest, MeasuresAKnownFilter) {
   // The mean of two neighbouring samples: |H(f)| = cos(pi f / 24000). The
   // regulariser lowers weak bins of a random stimulus by about 1e-7.
   TransferMeter meter(RandomSignal(700, 4), 2);
-  EXPECT_EQ(meter.fft_size(), 1024u);
-  const auto magnitudes = meter.Measure(std::vector<double>{0.5, 0.5});
+  EXPECT_EQ(meter.fftSize(), 1024u);
+  const auto magnitudes = meter.measure(std::vector<double>{0.5, 0.5});
   for (int i = 1; i <= kTransferPointCount; ++i) {
     EXPECT_NEAR(magnitudes[i - 1], std::cos(std::numbers::pi * i * 375 / 24000), 1e-6)
         << "at " << i * 375 << " Hz";
@@ -75,7 +75,7 @@ TEST(DspsimTransferMeterTest, MeasuresAKnownFilter) {
 TEST(DspsimTransferMeterTest, WhereTheStimulusHasNoEnergyItReadsZero) {
   // Two equal samples have no energy at 12000 Hz, and little just below.
   TransferMeter meter({1.0, 1.0}, 3);
-  const auto magnitudes = meter.Measure(std::vector<double>{0.0, 2.0, 0.0});
+  const auto magnitudes = meter.measure(std::vector<double>{0.0, 2.0, 0.0});
   for (int i = 1; i < kTransferPointCount; ++i) EXPECT_NEAR(magnitudes[i - 1], 2.0, 1e-6);
   EXPECT_NEAR(magnitudes[kTransferPointCount - 1], 0.0, 1e-12);
 }

@@ -1,4 +1,4 @@
-#include "dspsim/engine_filter_design.h"
+#include "dspsim/filter_designer.h"
 
 #include <algorithm>
 #include <bit>
@@ -6,13 +6,11 @@
 #include <complex>
 #include <numbers>
 
-#include "dspsim/equalizer_design.h"
-
 namespace dspsim {
 
 namespace {
 
-// The library's design grid at 24000 Hz, kept as fine (or finer) at any rate.
+// The design grid of 24000 Hz, kept as fine (or finer) at any rate.
 std::size_t GridSize(double sample_rate) {
   const double points = static_cast<double>(kDesignGridSize) * sample_rate / kSampleRateHz;
   return std::bit_ceil(static_cast<std::size_t>(std::ceil(points)));
@@ -38,7 +36,35 @@ std::size_t CepstrumSize(std::size_t tap_count) {
 
 }  // namespace
 
-std::size_t EngineTapCount(double sample_rate) {
+double DesiredGain(const BandGains& gains, double hz) {
+  const double f = std::clamp(hz, 0.0, kSampleRateHz / 2);
+  // The nearest edge between two bands, 1..15, if f is near one.
+  const double edge = std::round(f / kBandWidthHz);
+  const double offset = f - edge * kBandWidthHz;
+  if (edge >= 1 && edge < kBandsPerChannel && std::abs(offset) < kEdgeHalfWidthHz) {
+    const double below = gains[static_cast<std::size_t>(edge) - 1];
+    const double above = gains[static_cast<std::size_t>(edge)];
+    const double t = (offset + kEdgeHalfWidthHz) / (2 * kEdgeHalfWidthHz);
+    const double rise = 0.5 - 0.5 * std::cos(std::numbers::pi * t);
+    return below + (above - below) * rise;
+  }
+  const double band = std::clamp(std::ceil(f / kBandWidthHz), 1.0, double{kBandsPerChannel});
+  return gains[static_cast<std::size_t>(band) - 1];
+}
+
+std::vector<double> KaiserWindow(std::size_t length, double beta) {
+  std::vector<double> window(length, 1.0);
+  if (length < 2) return window;
+  const double half = static_cast<double>(length - 1) / 2;
+  const double peak = std::cyl_bessel_i(0.0, beta);
+  for (std::size_t n = 0; n < length; ++n) {
+    const double r = (static_cast<double>(n) - half) / half;
+    window[n] = std::cyl_bessel_i(0.0, beta * std::sqrt(std::max(0.0, 1.0 - r * r))) / peak;
+  }
+  return window;
+}
+
+std::size_t FilterTapCount(double sample_rate) {
   const double half = static_cast<double>(kTapCount / 2) * sample_rate / kSampleRateHz;
   return 2 * static_cast<std::size_t>(std::lround(half)) + 1;
 }
@@ -92,37 +118,40 @@ BandGains MinimumPhaseGains(const BandGains& gains) {
   return raised;
 }
 
-EngineFilterDesigner::EngineFilterDesigner(double sample_rate)
-    : sample_rate_(sample_rate),
-      tap_count_(EngineTapCount(sample_rate)),
-      window_(KaiserWindow(tap_count_, kKaiserBeta)),
-      grid_plans_(SharedRealFftPlans(GridSize(sample_rate), false)),
-      cepstrum_plans_(SharedRealFftPlans(CepstrumSize(tap_count_), false)),
-      samples_(AllocateReal(std::max(grid_plans_.size, cepstrum_plans_.size))),
-      bins_(AllocateComplex(std::max(grid_plans_.size, cepstrum_plans_.size) / 2 + 1)) {}
+FilterDesigner::FilterDesigner(double sampleRate)
+    : sampleRate_(sampleRate),
+      tapCount_(FilterTapCount(sampleRate)),
+      window_(KaiserWindow(tapCount_, kKaiserBeta)),
+      gridPlans_(RealFftPlans::shared(GridSize(sampleRate), Planning::estimate)),
+      cepstrumPlans_(RealFftPlans::shared(CepstrumSize(tapCount_), Planning::estimate)),
+      samples_(AllocateReal(std::max(gridPlans_.size(), cepstrumPlans_.size()))),
+      bins_(AllocateComplex(std::max(gridPlans_.binCount(), cepstrumPlans_.binCount()))) {}
 
-std::vector<double> EngineFilterDesigner::Design(const BandGains& gains, PhaseMode mode) {
-  return mode == PhaseMode::linear ? LinearPhase(gains) : MinimumPhase(gains);
+std::vector<double> FilterDesigner::design(const BandGains& gains, PhaseMode mode) {
+  return mode == PhaseMode::linear ? linearPhase(gains) : minimumPhase(gains);
 }
 
-std::vector<double> EngineFilterDesigner::LinearPhase(const BandGains& gains) {
-  return Symmetric([&gains](double hz) { return DesiredGain(gains, hz); });
+std::vector<double> FilterDesigner::linearPhase(const BandGains& gains) {
+  return symmetric([&gains](double hz) { return DesiredGain(gains, hz); });
 }
 
 template <typename Response>
-std::vector<double> EngineFilterDesigner::Symmetric(const Response& response) {
-  const std::size_t grid = grid_plans_.size;
-  const double bin_hz = sample_rate_ / static_cast<double>(grid);
-  for (std::size_t j = 0; j <= grid / 2; ++j) {
+std::vector<double> FilterDesigner::symmetric(const Response& response) {
+  const std::size_t grid = gridPlans_.size();
+  const double bin_hz = sampleRate_ / static_cast<double>(grid);
+  for (std::size_t j = 0; j < gridPlans_.binCount(); ++j) {
     bins_[j][0] = response(static_cast<double>(j) * bin_hz);
     bins_[j][1] = 0.0;
   }
-  fftw_execute_dft_c2r(grid_plans_.inverse, bins_.get(), samples_.get());
-  // As in the library's design: both halves of the zero-phase response are
-  // averaged, so the taps are exactly symmetric despite rounding.
+  gridPlans_.inverse(bins_.get(), samples_.get());
+  // A real response gives an impulse response even around sample 0, its
+  // negative half at the end of the grid. Both halves are averaged so the
+  // taps are exactly symmetric, and the phase exactly linear, despite
+  // rounding in the transform. The grid is a power of two: scaling by its
+  // inverse rounds nothing.
   const double scale = 1.0 / static_cast<double>(grid);
-  const std::size_t centre = tap_count_ / 2;
-  std::vector<double> taps(tap_count_);
+  const std::size_t centre = tapCount_ / 2;
+  std::vector<double> taps(tapCount_);
   taps[centre] = samples_[0] * scale;
   for (std::size_t m = 1; m <= centre; ++m) {
     const double tap = 0.5 * (samples_[m] + samples_[grid - m]) * scale * window_[centre + m];
@@ -132,23 +161,23 @@ std::vector<double> EngineFilterDesigner::Symmetric(const Response& response) {
   return taps;
 }
 
-std::vector<double> EngineFilterDesigner::MinimumPhase(const BandGains& gains) {
+std::vector<double> FilterDesigner::minimumPhase(const BandGains& gains) {
   const BandGains raised = MinimumPhaseGains(gains);
   const std::vector<double> prototype =
-      Symmetric([&](double hz) { return MinimumPhaseDesiredGain(gains, raised, hz); });
-  std::vector<double> taps(tap_count_, 0.0);
+      symmetric([&](double hz) { return MinimumPhaseDesiredGain(gains, raised, hz); });
+  std::vector<double> taps(tapCount_, 0.0);
   if (std::all_of(prototype.begin(), prototype.end(), [](double t) { return t == 0.0; })) {
     return taps;
   }
-  const std::size_t size = cepstrum_plans_.size;
-  const std::size_t bin_count = size / 2 + 1;
+  const std::size_t size = cepstrumPlans_.size();
+  const std::size_t bin_count = cepstrumPlans_.binCount();
   const auto bins = reinterpret_cast<std::complex<double>*>(bins_.get());
 
   // log |H| of the prototype, cut at the floor: half the logarithm of the
   // squared magnitude, which spares a square root per bin.
   std::fill_n(samples_.get(), size, 0.0);
   std::copy(prototype.begin(), prototype.end(), samples_.get());
-  fftw_execute_dft_r2c(cepstrum_plans_.forward, samples_.get(), bins_.get());
+  cepstrumPlans_.forward(samples_.get(), bins_.get());
   double peak = 0.0;
   for (std::size_t j = 0; j < bin_count; ++j) peak = std::max(peak, std::norm(bins[j]));
   const double floor = kCepstrumFloor * kCepstrumFloor * peak;
@@ -157,14 +186,14 @@ std::vector<double> EngineFilterDesigner::MinimumPhase(const BandGains& gains) {
 
   // Real cepstrum, folded onto its causal half: the minimum-phase filter's
   // log spectrum.
-  fftw_execute_dft_c2r(cepstrum_plans_.inverse, bins_.get(), samples_.get());
+  cepstrumPlans_.inverse(bins_.get(), samples_.get());
   const double scale = 1.0 / static_cast<double>(size);
   samples_[0] *= scale;
   samples_[size / 2] *= scale;
   for (std::size_t n = 1; n < size / 2; ++n) samples_[n] *= 2 * scale;
   std::fill(samples_.get() + size / 2 + 1, samples_.get() + size, 0.0);
 
-  fftw_execute_dft_r2c(cepstrum_plans_.forward, samples_.get(), bins_.get());
+  cepstrumPlans_.forward(samples_.get(), bins_.get());
   // exp of a finite complex number, without the library's checks for
   // infinities and NaNs, which cannot arise here.
   for (std::size_t j = 0; j < bin_count; ++j) {
@@ -172,8 +201,8 @@ std::vector<double> EngineFilterDesigner::MinimumPhase(const BandGains& gains) {
     const double phase = bins[j].imag();
     bins[j] = {magnitude * std::cos(phase), magnitude * std::sin(phase)};
   }
-  fftw_execute_dft_c2r(cepstrum_plans_.inverse, bins_.get(), samples_.get());
-  for (std::size_t n = 0; n < tap_count_; ++n) taps[n] = samples_[n] * scale;
+  cepstrumPlans_.inverse(bins_.get(), samples_.get());
+  for (std::size_t n = 0; n < tapCount_; ++n) taps[n] = samples_[n] * scale;
   return taps;
 }
 

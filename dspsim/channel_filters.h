@@ -7,16 +7,17 @@
 #include <vector>
 
 #include "dspsim/band_gains.h"
-#include "dspsim/equalizer_design.h"
+#include "dspsim/filter_designer.h"
 
 namespace dspsim {
 
-// The two channels' filters. A channel's filter is designed again only when
-// its gains differ from those of its last design.
-class Equalizer {
+// The library's two channel filters at 24000 Hz, linear phase, as the 201
+// measurement reads them. A channel's filter is designed again only when its
+// gains differ from those of its last design.
+class ChannelFilters {
  public:
   // The FIR taps (kTapCount) of `channel` for `gains`.
-  std::span<const double> Taps(Channel channel, const BandGains& gains);
+  std::span<const double> taps(Channel channel, const BandGains& gains);
 
  private:
   struct ChannelFilter {
@@ -25,7 +26,7 @@ class Equalizer {
   };
 
   // Made at the first design: its FFT plans are only needed from then on.
-  std::unique_ptr<EqualizerDesigner> designer_;
+  std::unique_ptr<FilterDesigner> designer_;
   std::array<ChannelFilter, 2> channels_;
 };
 

@@ -1,4 +1,4 @@
-#include "dspsim/equalizer_design.h"
+#include "dspsim/filter_designer.h"
 
 #include <gtest/gtest.h>
 
@@ -59,10 +59,10 @@ TEST(DspsimKaiserWindowTest, SymmetricWithItsPeakAtTheCentre) {
   }
 }
 
-TEST(DspsimEqualizerDesignTest, EqualGainsGiveAScaledDelay) {
+TEST(DspsimFilterDesignerTest, EqualGainsGiveAScaledDelay) {
   BandGains gains{};
   gains.fill(0.5);
-  const std::vector<double> taps = EqualizerDesigner().Design(gains);
+  const std::vector<double> taps = FilterDesigner(kSampleRateHz).linearPhase(gains);
   ASSERT_EQ(taps.size(), kTapCount);
   for (std::size_t n = 0; n < taps.size(); ++n) {
     if (n == kTapCount / 2) {
@@ -73,12 +73,12 @@ TEST(DspsimEqualizerDesignTest, EqualGainsGiveAScaledDelay) {
   }
 }
 
-TEST(DspsimEqualizerDesignTest, LinearPhaseAndTheBandGainsAtTheCentres) {
+TEST(DspsimFilterDesignerTest, LinearPhaseAndTheBandGainsAtTheCentres) {
   // +60 dB and -20 dB bands in turn: the hardest setting without a mute.
   BandGains gains{};
   for (int band = 0; band < kBandsPerChannel; ++band) gains[band] = band % 2 ? 1000.0 : 0.1;
-  EqualizerDesigner designer;
-  const std::vector<double> taps = designer.Design(gains);
+  FilterDesigner designer(kSampleRateHz);
+  const std::vector<double> taps = designer.linearPhase(gains);
   ASSERT_EQ(taps.size(), kTapCount);
   for (std::size_t n = 0; n < taps.size() / 2; ++n) {
     EXPECT_EQ(taps[n], taps[taps.size() - 1 - n]) << "tap " << n;
@@ -90,7 +90,7 @@ TEST(DspsimEqualizerDesignTest, LinearPhaseAndTheBandGainsAtTheCentres) {
   // A designer is reused: the next design does not depend on the last one.
   BandGains flat{};
   flat.fill(1.0);
-  EXPECT_NEAR(Amplitude(designer.Design(flat), 3000.0), 1.0, 1e-12);
+  EXPECT_NEAR(Amplitude(designer.linearPhase(flat), 3000.0), 1.0, 1e-12);
 }
 
 }  // namespace
