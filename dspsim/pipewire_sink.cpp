@@ -13,13 +13,14 @@
 #include <bit>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
 #include <vector>
 
-#include "dspsim/default_node.h"
+#include "dspsim/default_output_policy.h"
 
 namespace dspsim {
 namespace {
@@ -28,7 +29,6 @@ constexpr char kSinkName[] = "coravel_equalizer";
 constexpr char kSinkDescription[] = "Coravel Equalizer";
 constexpr char kOutputName[] = "coravel_equalizer.output";
 constexpr char kOutputDescription[] = "Coravel Equalizer output";
-constexpr char kOurDefaultJson[] = "{ \"name\": \"coravel_equalizer\" }";
 constexpr char kDefaultSinkKey[] = "default.audio.sink";
 constexpr char kConfiguredSinkKey[] = "default.configured.audio.sink";
 constexpr char kTargetKey[] = "target.object";
@@ -37,8 +37,6 @@ constexpr uint32_t kLikelyRate = 48000;
 
 // How long leaving waits for the server to take back the default output.
 constexpr int kGoodbyeSeconds = 1;
-
-std::string NameJson(const std::string& name) { return "{ \"name\": \"" + name + "\" }"; }
 
 }  // namespace
 
@@ -70,16 +68,15 @@ struct PipeWireSink::Impl {
   std::atomic<AudioEngine*> engine{nullptr};
   std::vector<float> silence;
 
-  // The default output. `output` is where our sound goes while we hold the
-  // default; `configured_before` the user's choice to give back.
+  // Where our sound goes and who holds the default output.
+  DefaultOutputPolicy policy{options.keep_default};
   int metadata_sync = -1;
   bool metadata_ready = false;
-  bool holding_default = false;
-  std::optional<std::string> configured_now;
-  std::optional<std::string> configured_before;
-  std::string effective_default;
-  std::string output;
-  bool output_pending = false;
+  // What target.object of our output stream should say, once the stream
+  // has a node id to say it about.
+  std::optional<std::string> target;
+  bool target_pending = false;
+  uint32_t output_global = SPA_ID_INVALID;
   int goodbye_sync = -1;
   bool goodbye_done = false;
 
@@ -183,51 +180,45 @@ struct PipeWireSink::Impl {
     pw_stream_queue_buffer(playback, out);
   }
 
-  void SetDefault(const char* json) {
+  void SetDefault(const std::optional<std::string>& json) {
+    if (!metadata) return;
     pw_metadata_set_property(metadata, PW_ID_CORE, kConfiguredSinkKey,
-                             json ? "Spa:String:JSON" : nullptr, json);
+                             json ? "Spa:String:JSON" : nullptr, json ? json->c_str() : nullptr);
   }
 
-  // Sends our own sound to `output`, which the session manager would
-  // otherwise choose by priority once our sink is the default.
+  // Sends our own sound to `target`. The server refuses metadata about a
+  // node this client has not yet been told of in the registry (the stream
+  // knows its id sooner), so it is said once the registry has shown it.
   void PointOutput() {
-    output_pending = true;
-    if (!metadata || !playback || output.empty()) return;
+    target_pending = true;
+    if (!metadata || !playback) return;
     const uint32_t node = pw_stream_get_node_id(playback);
-    if (node == SPA_ID_INVALID) return;
-    pw_metadata_set_property(metadata, node, kTargetKey, nullptr, output.c_str());
-    output_pending = false;
+    if (node == SPA_ID_INVALID || node != output_global) return;
+    pw_metadata_set_property(metadata, node, kTargetKey, nullptr,
+                             target ? target->c_str() : nullptr);
+    target_pending = false;
   }
 
-  void TakeDefault() {
-    if (options.keep_default || holding_default || !metadata_ready) return;
-    holding_default = true;
-    // Our own name there is left from a board that could not give the
-    // default back (killed): nothing of the user's to restore.
-    configured_before = configured_now;
-    if (configured_before && DefaultNodeName(*configured_before) == kSinkName) {
-      configured_before.reset();
+  void Execute(const DefaultOutputPolicy::Actions& actions) {
+    for (const auto& action : actions) {
+      switch (action.kind) {
+        case DefaultOutputPolicy::Action::Kind::set_configured_default:
+          SetDefault(action.value);
+          break;
+        case DefaultOutputPolicy::Action::Kind::set_target:
+          target = action.value;
+          PointOutput();
+          break;
+        case DefaultOutputPolicy::Action::Kind::log:
+          std::fprintf(stderr, "zirovivizur-dsp: %s\n", action.value->c_str());
+          break;
+      }
     }
-    if (effective_default != kSinkName) output = effective_default;
-    SetDefault(kOurDefaultJson);
-    PointOutput();
-  }
-
-  // The user chose another output while we hold the default: our sound goes
-  // there, that output is the one given back later, and the desktop's sound
-  // keeps coming through the equalizer.
-  void FollowDefault() {
-    if (!holding_default || effective_default.empty() || effective_default == kSinkName) return;
-    output = effective_default;
-    configured_before = NameJson(output);
-    PointOutput();
-    SetDefault(kOurDefaultJson);
   }
 
   void GiveDefaultBack() {
-    if (!holding_default || !metadata) return;
-    holding_default = false;
-    SetDefault(configured_before ? configured_before->c_str() : nullptr);
+    if (!policy.holding_default() || !metadata) return;
+    Execute(policy.Leave());
     goodbye_done = false;
     goodbye_sync = pw_core_sync(core, PW_ID_CORE, 0);
     timespec deadline{};
@@ -244,7 +235,7 @@ struct PipeWireSink::Impl {
     if (id != PW_ID_CORE) return;
     if (seq == self->metadata_sync) {
       self->metadata_ready = true;
-      self->TakeDefault();
+      self->Execute(self->policy.Ready());
     }
     if (seq == self->goodbye_sync) {
       self->goodbye_done = true;
@@ -264,11 +255,11 @@ struct PipeWireSink::Impl {
                                 const char* value) {
     auto* self = static_cast<Impl*>(data);
     if (subject != PW_ID_CORE || key == nullptr) return 0;
+    const auto json = value ? std::optional<std::string>(value) : std::nullopt;
     if (std::string_view(key) == kConfiguredSinkKey) {
-      self->configured_now = value ? std::optional<std::string>(value) : std::nullopt;
+      self->Execute(self->policy.ConfiguredDefaultChanged(json));
     } else if (std::string_view(key) == kDefaultSinkKey) {
-      self->effective_default = value ? DefaultNodeName(value) : std::string();
-      if (self->metadata_ready) self->FollowDefault();
+      self->Execute(self->policy.DefaultChanged(json));
     }
     return 0;
   }
@@ -276,6 +267,10 @@ struct PipeWireSink::Impl {
   static void OnGlobal(void* data, uint32_t id, uint32_t, const char* type, uint32_t,
                        const spa_dict* props) {
     auto* self = static_cast<Impl*>(data);
+    if (std::strcmp(type, PW_TYPE_INTERFACE_Node) == 0) {
+      self->OnNode(id, props);
+      return;
+    }
     if (self->metadata || std::strcmp(type, PW_TYPE_INTERFACE_Metadata) != 0) return;
     const char* name = props ? spa_dict_lookup(props, PW_KEY_METADATA_NAME) : nullptr;
     if (name == nullptr || std::strcmp(name, "default") != 0) return;
@@ -294,14 +289,35 @@ struct PipeWireSink::Impl {
     self->metadata_sync = pw_core_sync(self->core, PW_ID_CORE, 0);
   }
 
+  // Every audio sink but ours is an output we may play to; our own output
+  // node showing up means it has the id its target is said about.
+  void OnNode(uint32_t id, const spa_dict* props) {
+    const char* name = props ? spa_dict_lookup(props, PW_KEY_NODE_NAME) : nullptr;
+    const char* media_class = props ? spa_dict_lookup(props, PW_KEY_MEDIA_CLASS) : nullptr;
+    if (name == nullptr) return;
+    if (std::strcmp(name, kOutputName) == 0) {
+      output_global = id;
+      if (target_pending) PointOutput();
+    }
+    if (media_class == nullptr || std::strcmp(media_class, "Audio/Sink") != 0) return;
+    const char* description = spa_dict_lookup(props, PW_KEY_NODE_DESCRIPTION);
+    const char* priority = spa_dict_lookup(props, PW_KEY_PRIORITY_SESSION);
+    Execute(policy.OutputAdded(
+        id, {name, description ? description : "", priority ? std::atoi(priority) : 0}));
+  }
+
   static void OnGlobalRemove(void* data, uint32_t id) {
     auto* self = static_cast<Impl*>(data);
-    if (id != self->metadata_id || !self->metadata) return;
+    if (id != self->metadata_id || !self->metadata) {
+      self->Execute(self->policy.OutputRemoved(id));
+      return;
+    }
     spa_hook_remove(&self->metadata_listener);
     pw_proxy_destroy(reinterpret_cast<pw_proxy*>(self->metadata));
     self->metadata = nullptr;
     self->metadata_id = SPA_ID_INVALID;
     self->metadata_ready = false;
+    self->policy.MetadataGone();
   }
 
   static void OnCaptureParam(void* data, uint32_t id, const spa_pod* param) {
@@ -329,7 +345,7 @@ struct PipeWireSink::Impl {
   static void OnPlaybackState(void* data, pw_stream_state, pw_stream_state state, const char*) {
     auto* self = static_cast<Impl*>(data);
     if (state == PW_STREAM_STATE_PAUSED || state == PW_STREAM_STATE_STREAMING) {
-      if (self->output_pending) self->PointOutput();
+      if (self->target_pending) self->PointOutput();
     }
   }
 
@@ -434,7 +450,6 @@ struct PipeWireSink::Impl {
     if (loop) {
       pw_thread_loop_lock(loop);
       if (core && !broken) GiveDefaultBack();
-      holding_default = false;
       if (capture) pw_stream_destroy(capture);
       if (playback) pw_stream_destroy(playback);
       capture = playback = nullptr;
@@ -457,10 +472,10 @@ struct PipeWireSink::Impl {
     engine_owner.reset();
     retired.clear();
     broken = false;
-    configured_now.reset();
-    effective_default.clear();
-    output.clear();
-    output_pending = false;
+    policy = DefaultOutputPolicy(options.keep_default);
+    target.reset();
+    target_pending = false;
+    output_global = SPA_ID_INVALID;
   }
 };
 
