@@ -6,7 +6,10 @@
 //   sound_probe gains REFERENCE RECORDING
 //     prints, for each channel and band, the gain in dB the recording shows
 //     against the reference at the band's centre (band k: (k - 0.5) * 750 Hz),
-//     one line each: "right|left BAND DB".
+//     one line each: "right|left BAND DB";
+//   sound_probe peaks RECORDING
+//     prints its loudest sample in dBFS and the samples at full scale:
+//     "peak DB dBFS, clipped N".
 //
 // Gains are taken from the power spectra (Hann windows, half overlap) of the
 // same stretch of noise in the reference and in the recording, found by
@@ -218,6 +221,23 @@ int Gains(const char* reference_path, const char* recording_path) {
   return 0;
 }
 
+// The loudest sample of a recording in dBFS, and how many samples sit at
+// full scale (clipped), both channels together.
+int Peaks(const char* path) {
+  const auto sound = ReadWav(path);
+  if (!sound || sound->channels[0].empty()) return 1;
+  double loudest = 0.0;
+  std::size_t clipped = 0;
+  for (const auto& channel : sound->channels) {
+    for (const double s : channel) {
+      loudest = std::max(loudest, std::abs(s));
+      clipped += std::abs(s) >= 0.99999;
+    }
+  }
+  std::printf("peak %.3f dBFS, clipped %zu\n", 20 * std::log10(std::max(loudest, 1e-30)), clipped);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -226,6 +246,10 @@ int main(int argc, char** argv) {
                                                                                               : 1;
   }
   if (argc == 4 && std::strcmp(argv[1], "gains") == 0) return Gains(argv[2], argv[3]);
-  std::fputs("usage: sound_probe noise FILE SECONDS RATE | gains REFERENCE RECORDING\n", stderr);
+  if (argc == 3 && std::strcmp(argv[1], "peaks") == 0) return Peaks(argv[2]);
+  std::fputs(
+      "usage: sound_probe noise FILE SECONDS RATE | gains REFERENCE RECORDING |\n"
+      "       peaks RECORDING\n",
+      stderr);
   return 2;
 }

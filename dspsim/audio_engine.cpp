@@ -20,6 +20,7 @@
 #include "dspsim/engine_filter_design.h"
 #include "dspsim/history_ring.h"
 #include "dspsim/partitioned_convolver.h"
+#include "dspsim/peak_limiter.h"
 
 namespace dspsim {
 
@@ -75,7 +76,7 @@ struct Stage {
 }  // namespace
 
 struct AudioEngine::Impl {
-  Impl(double rate, PhaseMode mode);
+  Impl(double rate, PhaseMode mode, Limiter limiter);
   ~Impl();
 
   // Design thread.
@@ -98,6 +99,8 @@ struct AudioEngine::Impl {
   Stage* playing = nullptr;
   Stage* incoming = nullptr;
   std::size_t fade_position = 0;
+  std::optional<PeakLimiter> limiter;
+  std::size_t lookahead = 0;
 
   // The hand-over: the design thread puts its newest stage into `pending`
   // (taking back one the audio thread never picked up); the audio thread
@@ -127,7 +130,7 @@ struct AudioEngine::Impl {
   std::thread design_thread;
 };
 
-AudioEngine::Impl::Impl(double rate, PhaseMode mode)
+AudioEngine::Impl::Impl(double rate, PhaseMode mode, Limiter limit)
     : sample_rate(rate),
       designer(rate),
       history{HistoryRing(designer.tap_count() + kMaxPartition),
@@ -143,8 +146,12 @@ AudioEngine::Impl::Impl(double rate, PhaseMode mode)
   for (auto* buffers : {&input, &playing_output, &incoming_output}) {
     for (auto& buffer : *buffers) buffer.assign(kMaxBlockFrames, 0.0);
   }
+  if (limit == Limiter::on) {
+    limiter.emplace(rate);
+    lookahead = limiter->lookaheadFrames();
+  }
   playing = BuildStage(requested, published_partition);
-  latency.store(playing->latency);
+  latency.store(playing->latency + lookahead);
   design_thread = std::thread([this] { RunDesigns(); });
 }
 
@@ -250,6 +257,11 @@ void AudioEngine::Impl::ProcessChunk(std::span<const float> in_left,
         y[i] += w * (z[i] - y[i]);
       }
     }
+  }
+  if (limiter)
+    limiter->process(playing_output[kLeft].data(), playing_output[kRight].data(), frames);
+  for (std::size_t c : {kLeft, kRight}) {
+    const double* y = playing_output[c].data();
     for (std::size_t i = 0; i < frames; ++i) {
       const double v = y[i];
       clipped_here += static_cast<std::uint64_t>(v > 1.0 || v < -1.0);
@@ -263,16 +275,16 @@ void AudioEngine::Impl::ProcessChunk(std::span<const float> in_left,
       retired.store(playing, std::memory_order_release);
       playing = incoming;
       incoming = nullptr;
-      latency.store(playing->latency, std::memory_order_relaxed);
+      latency.store(playing->latency + lookahead, std::memory_order_relaxed);
     }
   }
 }
 
-AudioEngine::AudioEngine(double sampleRate, PhaseMode mode) {
+AudioEngine::AudioEngine(double sampleRate, PhaseMode mode, Limiter limiter) {
   if (!(sampleRate >= kMinSampleRate && sampleRate <= kMaxSampleRate)) {
     throw std::invalid_argument("sample rate outside 8000..384000 Hz");
   }
-  impl_ = std::make_unique<Impl>(sampleRate, mode);
+  impl_ = std::make_unique<Impl>(sampleRate, mode, limiter);
 }
 
 AudioEngine::~AudioEngine() = default;

@@ -24,7 +24,7 @@ namespace {
 namespace board = dspsim::board;
 
 constexpr char kUsage[] =
-    "Usage: zirovivizur-dsp [--keep-default] [--phase linear|minimum]\n"
+    "Usage: zirovivizur-dsp [--keep-default] [--phase linear|minimum] [--no-limiter]\n"
     "\n"
     "The Coravel Equalizer's software DSP as a service: programmed through\n"
     "libRUDEVOVED, it equalizes what is played to the \"Coravel Equalizer\"\n"
@@ -34,6 +34,8 @@ constexpr char kUsage[] =
     "                   equalizer becomes the default while it runs)\n"
     "  --phase MODE     linear (the default: no phase distortion, 21.3 ms of\n"
     "                   delay) or minimum (a few ms of delay, phase distortion)\n"
+    "  --no-limiter     no peak limiter on the output (by default nothing leaves\n"
+    "                   above -0.1 dBFS, for 1 ms more delay); loud gains clip\n"
     "\n"
     "Socket: $RUDEVOVED_SOCKET, else $XDG_RUNTIME_DIR/zirovivizur/dsp.socket.\n"
     "State:  $XDG_STATE_HOME/zirovivizur/dsp-state.\n";
@@ -61,6 +63,8 @@ std::optional<Arguments> ParseArguments(int argc, char** argv) {
       } else {
         return std::nullopt;
       }
+    } else if (argument == "--no-limiter") {
+      arguments.sound.limiter = false;
     } else if (argument == "--help" || argument == "-h") {
       arguments.help = true;
     } else {

@@ -67,6 +67,8 @@ struct PipeWireSink::Impl {
   std::vector<std::unique_ptr<AudioEngine>> retired;
   std::atomic<AudioEngine*> engine{nullptr};
   std::vector<float> silence;
+  spa_latency_info downstream_latency = SPA_LATENCY_INFO(SPA_DIRECTION_INPUT);
+  spa_latency_info upstream_latency = SPA_LATENCY_INFO(SPA_DIRECTION_OUTPUT);
 
   // Where our sound goes and who holds the default output.
   DefaultOutputPolicy policy{options.keep_default};
@@ -93,7 +95,8 @@ struct PipeWireSink::Impl {
     if (engine_owner && engine_owner->sampleRate() == rate) return;
     std::unique_ptr<AudioEngine> fresh;
     try {
-      fresh = std::make_unique<AudioEngine>(static_cast<double>(rate), options.phase);
+      fresh = std::make_unique<AudioEngine>(static_cast<double>(rate), options.phase,
+                                            options.limiter ? Limiter::on : Limiter::off);
     } catch (const std::invalid_argument&) {
       return;  // a rate the engine cannot serve; the old engine plays on
     }
@@ -107,6 +110,7 @@ struct PipeWireSink::Impl {
     engine.store(fresh.get(), std::memory_order_release);
     if (engine_owner) retired.push_back(std::move(engine_owner));
     engine_owner = std::move(fresh);
+    PublishLatency();
     std::fprintf(stderr,
                  "zirovivizur-dsp: equalizing at %u Hz, %s phase, delay %zu frames (%.1f ms)\n",
                  rate, options.phase == PhaseMode::linear ? "linear" : "minimum",
@@ -115,21 +119,38 @@ struct PipeWireSink::Impl {
   }
 
   // The graph learns how late sound is by the latency each port reports,
-  // passed from stream to stream through every node on the way. What one
-  // half of the sink is told is handed to the other half with the filter's
-  // delay added, so that players downstream and upstream can line our sound
-  // up with everything else (a video's pictures, say).
-  void PassLatency(const spa_pod* param, pw_stream* other) {
-    spa_latency_info info{};
-    if (other == nullptr || spa_latency_parse(param, &info) < 0) return;
+  // passed from node to node on the way. Our sink's input ports report what
+  // lies downstream of our output (as its neighbour told it) plus our own
+  // delay; our output ports what lies upstream plus our delay. They report
+  // it from the start and after every change, even when no neighbour ever
+  // says anything, so that a player can line our sound up with its
+  // pictures.
+  void PublishLatency() {
     const auto delay = static_cast<uint32_t>(engine_owner ? engine_owner->latencyFrames() : 0);
-    info.min_rate += delay;
-    info.max_rate += delay;
-    std::array<uint8_t, 256> buffer{};
-    spa_pod_builder builder{};
-    spa_pod_builder_init(&builder, buffer.data(), buffer.size());
-    const spa_pod* latency = spa_latency_build(&builder, SPA_PARAM_Latency, &info);
-    pw_stream_update_params(other, &latency, 1);
+    for (const auto& [stream, info] :
+         {std::pair{capture, downstream_latency}, std::pair{playback, upstream_latency}}) {
+      if (stream == nullptr) continue;
+      spa_latency_info ours = info;
+      ours.min_rate += delay;
+      ours.max_rate += delay;
+      std::array<uint8_t, 256> buffer{};
+      spa_pod_builder builder{};
+      spa_pod_builder_init(&builder, buffer.data(), buffer.size());
+      const spa_pod* latency = spa_latency_build(&builder, SPA_PARAM_Latency, &ours);
+      pw_stream_update_params(stream, &latency, 1);
+    }
+  }
+
+  // A neighbour's latency: downstream ones reach our output, upstream ones
+  // our input; ours, echoed back, are neither.
+  void NeighbourLatency(const spa_pod* param, spa_direction wanted) {
+    spa_latency_info info{};
+    if (spa_latency_parse(param, &info) < 0 || info.direction != wanted) return;
+    spa_latency_info& kept =
+        wanted == SPA_DIRECTION_INPUT ? downstream_latency : upstream_latency;
+    if (std::memcmp(&kept, &info, sizeof info) == 0) return;
+    kept = info;
+    PublishLatency();
   }
 
   // Audio thread: the newest block played into the sink, equalized, out.
@@ -322,7 +343,9 @@ struct PipeWireSink::Impl {
 
   static void OnCaptureParam(void* data, uint32_t id, const spa_pod* param) {
     auto* self = static_cast<Impl*>(data);
-    if (id == SPA_PARAM_Latency && param != nullptr) self->PassLatency(param, self->playback);
+    if (id == SPA_PARAM_Latency && param != nullptr) {
+      self->NeighbourLatency(param, SPA_DIRECTION_OUTPUT);
+    }
     if (id != SPA_PARAM_Format || param == nullptr) return;
     spa_audio_info_raw info{};
     if (spa_format_audio_raw_parse(param, &info) < 0 || info.rate == 0) return;
@@ -339,7 +362,9 @@ struct PipeWireSink::Impl {
 
   static void OnPlaybackParam(void* data, uint32_t id, const spa_pod* param) {
     auto* self = static_cast<Impl*>(data);
-    if (id == SPA_PARAM_Latency && param != nullptr) self->PassLatency(param, self->capture);
+    if (id == SPA_PARAM_Latency && param != nullptr) {
+      self->NeighbourLatency(param, SPA_DIRECTION_INPUT);
+    }
   }
 
   static void OnPlaybackState(void* data, pw_stream_state, pw_stream_state state, const char*) {
@@ -441,9 +466,12 @@ struct PipeWireSink::Impl {
     UseRate(kLikelyRate);
     const auto common = static_cast<pw_stream_flags>(
         PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS | PW_STREAM_FLAG_RT_PROCESS);
-    return ConnectStream(capture, PW_DIRECTION_INPUT, common) &&
-           ConnectStream(playback, PW_DIRECTION_OUTPUT,
-                         static_cast<pw_stream_flags>(common | PW_STREAM_FLAG_TRIGGER));
+    const bool connected =
+        ConnectStream(capture, PW_DIRECTION_INPUT, common) &&
+        ConnectStream(playback, PW_DIRECTION_OUTPUT,
+                      static_cast<pw_stream_flags>(common | PW_STREAM_FLAG_TRIGGER));
+    if (connected) PublishLatency();
+    return connected;
   }
 
   void Stop() {
@@ -472,6 +500,8 @@ struct PipeWireSink::Impl {
     engine_owner.reset();
     retired.clear();
     broken = false;
+    downstream_latency = SPA_LATENCY_INFO(SPA_DIRECTION_INPUT);
+    upstream_latency = SPA_LATENCY_INFO(SPA_DIRECTION_OUTPUT);
     policy = DefaultOutputPolicy(options.keep_default);
     target.reset();
     target_pending = false;

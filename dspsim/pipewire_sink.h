@@ -19,6 +19,8 @@ class PipeWireSink {
     // Leave the default output alone instead of taking it while running.
     bool keep_default = false;
     PhaseMode phase = PhaseMode::linear;
+    // The output passes the engine's peak limiter: never above -0.1 dBFS.
+    bool limiter = true;
   };
 
   explicit PipeWireSink(Options options);
