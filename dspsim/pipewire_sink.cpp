@@ -146,8 +146,7 @@ struct PipeWireSink::Impl {
   void NeighbourLatency(const spa_pod* param, spa_direction wanted) {
     spa_latency_info info{};
     if (spa_latency_parse(param, &info) < 0 || info.direction != wanted) return;
-    spa_latency_info& kept =
-        wanted == SPA_DIRECTION_INPUT ? downstream_latency : upstream_latency;
+    spa_latency_info& kept = wanted == SPA_DIRECTION_INPUT ? downstream_latency : upstream_latency;
     if (std::memcmp(&kept, &info, sizeof info) == 0) return;
     kept = info;
     PublishLatency();

@@ -72,11 +72,11 @@ int main(int argc, char** argv) {
   std::array<uint8_t, 1024> pod{};
   spa_pod_builder builder = SPA_POD_BUILDER_INIT(pod.data(), static_cast<uint32_t>(pod.size()));
   const spa_pod* params[] = {spa_format_audio_raw_build(&builder, SPA_PARAM_EnumFormat, &info)};
-  pw_stream_connect(probe.stream, PW_DIRECTION_OUTPUT, PW_ID_ANY,
-                    static_cast<pw_stream_flags>(PW_STREAM_FLAG_AUTOCONNECT |
-                                                 PW_STREAM_FLAG_MAP_BUFFERS |
-                                                 PW_STREAM_FLAG_RT_PROCESS),
-                    params, 1);
+  pw_stream_connect(
+      probe.stream, PW_DIRECTION_OUTPUT, PW_ID_ANY,
+      static_cast<pw_stream_flags>(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS |
+                                   PW_STREAM_FLAG_RT_PROCESS),
+      params, 1);
   spa_source* timer = pw_loop_add_timer(pw_main_loop_get_loop(probe.loop), OnTimeout, &probe);
   timespec after{std::atoi(argv[2]), 0}, never{0, 0};
   pw_loop_update_timer(pw_main_loop_get_loop(probe.loop), timer, &after, &never, false);
