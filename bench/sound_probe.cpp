@@ -9,7 +9,12 @@
 //     one line each: "right|left BAND DB";
 //   sound_probe peaks RECORDING
 //     prints its loudest sample in dBFS and the samples at full scale:
-//     "peak DB dBFS, clipped N".
+//     "peak DB dBFS, clipped N";
+//   sound_probe answers SECONDS
+//     programs the board at $RUDEVOVED_SOCKET (or the session's socket)
+//     every 10 ms for SECONDS, the gains alternating between two curves, and
+//     prints the slowest answer whenever it grows: "slowest MS ms of N
+//     answers", the last line the slowest of all.
 //
 // Gains are taken from the power spectra (Hann windows, half overlap) of the
 // same stretch of noise in the reference and in the recording, found by
@@ -17,10 +22,12 @@
 // median over the pieces of the ratio of their powers near each centre.
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <complex>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -28,8 +35,13 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "dsp/rudevoved.h"
+#include "dspsim/board_protocol.h"
+#include "dspsim/board_socket.h"
+#include "dspsim/gain_words.h"
 #include "dspsim/real_fft.h"
 
 namespace {
@@ -238,6 +250,36 @@ int Peaks(const char* path) {
   return 0;
 }
 
+int Answers(double seconds) {
+  namespace board = dspsim::board;
+  using Clock = std::chrono::steady_clock;
+  auto connection = board::BoardConnection::Open(board::BoardSocketPath());
+  if (!connection || !connection->Call(board::InitializeRequest(""))) return 1;
+  const auto unity = dspsim::FilledGains(dspsim::kUnityWord);
+  const auto muted = dspsim::FilledGains(dspsim::kMuteWord);
+  double slowest = 0;
+  int answers = 0;
+  const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+  for (bool mute = false; Clock::now() < end; mute = !mute) {
+    const auto& gains = mute ? muted : unity;
+    const auto start = Clock::now();
+    if (!connection->Call(board::PutRequest({gains.begin(), gains.end()})) ||
+        !connection->Call(board::TransmitRequest(VX_FUNC_PROGRAM, 128))) {
+      return 1;
+    }
+    ++answers;
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    // Each new slowest at once: whoever stops the probe sees the latest.
+    if (ms > slowest || answers == 1) {
+      slowest = std::max(slowest, ms);
+      std::printf("slowest %.1f ms of %d answers\n", slowest, answers);
+      std::fflush(stdout);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -247,9 +289,10 @@ int main(int argc, char** argv) {
   }
   if (argc == 4 && std::strcmp(argv[1], "gains") == 0) return Gains(argv[2], argv[3]);
   if (argc == 3 && std::strcmp(argv[1], "peaks") == 0) return Peaks(argv[2]);
+  if (argc == 3 && std::strcmp(argv[1], "answers") == 0) return Answers(std::atof(argv[2]));
   std::fputs(
       "usage: sound_probe noise FILE SECONDS RATE | gains REFERENCE RECORDING |\n"
-      "       peaks RECORDING\n",
+      "       peaks RECORDING | answers SECONDS\n",
       stderr);
   return 2;
 }

@@ -41,8 +41,13 @@ constexpr std::size_t kMaxPartition = 4096;
 constexpr std::size_t kFirstPartition = 256;
 
 // How often the design thread looks at the block sizes seen and frees the
-// filters the audio thread has finished with.
+// filters the audio thread has finished with, while sound flows or a filter
+// is being handed over.
 constexpr auto kDesignThreadPoll = std::chrono::milliseconds(20);
+// Looks without any block seen and nothing to hand over after which it
+// sleeps until asked for something (a change, or resume()): idle costs
+// nothing.
+constexpr int kQuietPollsBeforeSleep = 50;
 
 constexpr std::size_t kLeft = 0;
 constexpr std::size_t kRight = 1;
@@ -121,6 +126,7 @@ struct AudioEngine::Impl {
   std::uint64_t requested_generation = 0;
   std::uint64_t designed_generation = 0;
   bool stopping = false;
+  bool resumed = false;
 
   // Design thread only: the latest taps per channel and what they are for.
   std::array<std::optional<Settings>, 2> taps_for;
@@ -190,12 +196,23 @@ Stage* AudioEngine::Impl::BuildStage(const Settings& settings, std::size_t parti
 
 void AudioEngine::Impl::RunDesigns() {
   std::unique_lock lock(mutex);
+  int quiet_polls = 0;
   while (true) {
-    wake.wait_for(lock, kDesignThreadPoll,
-                  [this] { return stopping || requested_generation != designed_generation; });
+    const auto asked = [this] {
+      return stopping || resumed || requested_generation != designed_generation;
+    };
+    if (quiet_polls >= kQuietPollsBeforeSleep) {
+      wake.wait(lock, asked);
+    } else {
+      wake.wait_for(lock, kDesignThreadPoll, asked);
+    }
     if (stopping) return;
+    if (resumed) quiet_polls = 0;
+    resumed = false;
     delete retired.exchange(nullptr, std::memory_order_acq_rel);
     const std::size_t block = largest_block.exchange(0, std::memory_order_relaxed);
+    const bool handing_over = pending.load(std::memory_order_acquire) != nullptr;
+    quiet_polls = block == 0 && !handing_over ? quiet_polls + 1 : 0;
     const std::size_t partition =
         block == 0 ? published_partition : PartitionFor(block, designer.tap_count());
     if (requested_generation == designed_generation && partition == published_partition) {
@@ -310,6 +327,14 @@ void AudioEngine::setPhaseMode(PhaseMode mode) {
     if (impl_->requested.mode == mode) return;
     impl_->requested.mode = mode;
     ++impl_->requested_generation;
+  }
+  impl_->wake.notify_all();
+}
+
+void AudioEngine::resume() {
+  {
+    const std::lock_guard lock(impl_->mutex);
+    impl_->resumed = true;
   }
   impl_->wake.notify_all();
 }

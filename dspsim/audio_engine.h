@@ -52,6 +52,11 @@ class AudioEngine {
   // The mode last asked for.
   PhaseMode phaseMode() const;
 
+  // Control side. Sound flows again after a pause: the design thread,
+  // asleep once no block came for a second, watches the block size again
+  // (the partition follows it).
+  void resume();
+
   // Control side, for tests and start-up: blocks until every change asked for
   // so far has been designed and handed over, so the audio thread's next
   // block starts the crossfade to it.

@@ -6,7 +6,9 @@
 #include <sys/signalfd.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -119,6 +121,8 @@ class Board {
   // Connects to PipeWire when it is not connected, at most every few
   // seconds; says once that it goes on without sound.
   void KeepSoundConnected() {
+    uint64_t events = 0;
+    [[maybe_unused]] const auto read = ::read(sound_.broken_fd(), &events, sizeof events);
     if (sound_.connected()) return;
     const auto now = std::chrono::steady_clock::now();
     if (now < next_attempt_) return;
@@ -133,6 +137,12 @@ class Board {
       told_no_sound_ = true;
     }
   }
+
+  // Readable when the sound's connection ends; cleared by KeepSoundConnected.
+  int sound_broken_fd() const { return sound_.broken_fd(); }
+  // How long the main loop may sleep: for good while the sound is
+  // connected (idle, nothing wakes), else until the next attempt.
+  int PollTimeoutMs() const { return sound_.connected() ? -1 : 500; }
 
   void Stop() {
     sound_.Disconnect();
@@ -171,10 +181,12 @@ int main(int argc, char** argv) {
   }
   std::fprintf(stderr, "zirovivizur-dsp: serving at %s\n", board::BoardSocketPath().c_str());
 
-  pollfd stop{signals, POLLIN, 0};
+  std::array<pollfd, 2> wakers{pollfd{signals, POLLIN, 0},
+                               pollfd{dsp.sound_broken_fd(), POLLIN, 0}};
+  pollfd& stop = wakers[0];
   while ((stop.revents & POLLIN) == 0) {
     dsp.KeepSoundConnected();
-    server->Poll({&stop, 1}, 500,
+    server->Poll(wakers, dsp.PollTimeoutMs(),
                  [&](const board::Request& request) { return dsp.Handle(request); });
   }
   signalfd_siginfo info{};

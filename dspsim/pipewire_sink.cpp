@@ -5,6 +5,7 @@
 #include <spa/param/audio/format-utils.h>
 #include <spa/param/latency-utils.h>
 #include <spa/pod/builder.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,12 +13,16 @@
 #include <atomic>
 #include <bit>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "dspsim/default_output_policy.h"
@@ -60,12 +65,23 @@ struct PipeWireSink::Impl {
   spa_hook capture_listener{};
   spa_hook playback_listener{};
   std::atomic<bool> broken{false};
+  int broken_event = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
 
   // Made and replaced on the loop thread; `engine` is what the audio
   // thread plays with.
   std::unique_ptr<AudioEngine> engine_owner;
-  std::vector<std::unique_ptr<AudioEngine>> retired;
   std::atomic<AudioEngine*> engine{nullptr};
+  // Blocks the audio thread started and finished (odd while inside one).
+  std::atomic<uint64_t> blocks{0};
+
+  // The engine maker (MakeEngines): the rate asked for and the gains to
+  // start an engine with, under `maker_mutex`.
+  std::mutex maker_mutex;
+  std::condition_variable maker_wake;
+  uint32_t wanted_rate = 0;
+  GainBlock maker_gains = FilledGains(kUnityWord);
+  bool maker_stopping = false;
+  std::thread maker;
   std::vector<float> silence;
   spa_latency_info downstream_latency = SPA_LATENCY_INFO(SPA_DIRECTION_INPUT);
   spa_latency_info upstream_latency = SPA_LATENCY_INFO(SPA_DIRECTION_OUTPUT);
@@ -83,39 +99,89 @@ struct PipeWireSink::Impl {
   bool goodbye_done = false;
 
   void ApplyGains() {
-    if (!engine_owner) return;
-    std::array<float, kGainWordCount> words{};
-    std::ranges::transform(gains, words.begin(),
-                           [](uint32_t w) { return std::bit_cast<float>(w); });
-    engine_owner->setGainWords(words);
+    if (engine_owner) engine_owner->setGainWords(FloatWords(gains));
   }
 
-  // Loop thread: an engine for the graph's rate, handed to the audio thread.
+  // Loop thread: the graph runs at `rate` now. The engine for it is made
+  // on the engine maker's thread: designing a filter and planning its
+  // transforms takes long enough (hundreds of milliseconds at high rates)
+  // that nothing else of PipeWire's may wait for it. The old engine plays
+  // on meanwhile.
   void UseRate(uint32_t rate) {
-    if (engine_owner && engine_owner->sampleRate() == rate) return;
-    std::unique_ptr<AudioEngine> fresh;
-    try {
-      fresh = std::make_unique<AudioEngine>(static_cast<double>(rate), options.phase,
-                                            options.limiter ? Limiter::on : Limiter::off);
-    } catch (const std::invalid_argument&) {
-      return;  // a rate the engine cannot serve; the old engine plays on
+    {
+      const std::lock_guard lock(maker_mutex);
+      if (wanted_rate == rate) return;
+      wanted_rate = rate;
     }
-    std::array<float, kGainWordCount> words{};
-    std::ranges::transform(gains, words.begin(),
-                           [](uint32_t w) { return std::bit_cast<float>(w); });
-    fresh->setGainWords(words);
-    fresh->waitUntilDesigned();
-    // The audio thread may be inside the old engine right now: it stays
-    // alive, retired, until the connection ends (rates change rarely).
-    engine.store(fresh.get(), std::memory_order_release);
-    if (engine_owner) retired.push_back(std::move(engine_owner));
+    maker_wake.notify_all();
+  }
+
+  // Engine maker's thread: makes an engine whenever the rate asked for is
+  // not the one made, hands it to the audio thread under the loop's lock
+  // (a pointer swap), and frees the engine it replaced once the audio
+  // thread is no longer inside it. Sleeps in between.
+  void MakeEngines() {
+    uint32_t made_rate = 0;
+    std::unique_lock lock(maker_mutex);
+    while (true) {
+      maker_wake.wait(lock, [&] { return maker_stopping || wanted_rate != made_rate; });
+      if (maker_stopping) return;
+      const uint32_t rate = made_rate = wanted_rate;
+      const GainBlock words = maker_gains;
+      lock.unlock();
+      std::unique_ptr<AudioEngine> fresh;
+      try {
+        fresh = std::make_unique<AudioEngine>(static_cast<double>(rate), options.phase,
+                                              options.limiter ? Limiter::on : Limiter::off);
+        fresh->setGainWords(FloatWords(words));
+        fresh->waitUntilDesigned();
+      } catch (const std::exception&) {
+        fresh.reset();  // a rate the engine cannot serve, or no memory: the old one plays on
+      }
+      if (fresh) {
+        pw_thread_loop_lock(loop);
+        std::unique_ptr<AudioEngine> replaced = Install(std::move(fresh));
+        pw_thread_loop_unlock(loop);
+        FreeWhenUnused(std::move(replaced));
+      }
+      lock.lock();
+    }
+  }
+
+  // Loop lock held: `fresh` plays from the next block on.
+  std::unique_ptr<AudioEngine> Install(std::unique_ptr<AudioEngine> fresh) {
+    engine.store(fresh.get(), std::memory_order_seq_cst);
+    std::unique_ptr<AudioEngine> replaced = std::move(engine_owner);
     engine_owner = std::move(fresh);
+    ApplyGains();  // gains that came while it was made
     PublishLatency();
+    const double rate = engine_owner->sampleRate();
     std::fprintf(stderr,
-                 "zirovivizur-dsp: equalizing at %u Hz, %s phase, delay %zu frames (%.1f ms)\n",
+                 "zirovivizur-dsp: equalizing at %.0f Hz, %s phase, delay %zu frames (%.1f ms)\n",
                  rate, options.phase == PhaseMode::linear ? "linear" : "minimum",
                  engine_owner->latencyFrames(),
                  1000.0 * static_cast<double>(engine_owner->latencyFrames()) / rate);
+    return replaced;
+  }
+
+  // The audio thread counts every block it starts and ends (odd: inside
+  // one). Once the engine pointer has been swapped, a block that begins
+  // later takes the new engine, so the old one is free as soon as no block
+  // is under way or the one under way has ended: at most one block's wait.
+  void FreeWhenUnused(std::unique_ptr<AudioEngine> replaced) {
+    if (!replaced) return;
+    const uint64_t seen = blocks.load(std::memory_order_seq_cst);
+    while ((seen & 1) != 0 && blocks.load(std::memory_order_seq_cst) == seen) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    replaced.reset();
+  }
+
+  static std::array<float, kGainWordCount> FloatWords(const GainBlock& block) {
+    std::array<float, kGainWordCount> words{};
+    std::ranges::transform(block, words.begin(),
+                           [](uint32_t w) { return std::bit_cast<float>(w); });
+    return words;
   }
 
   // The graph learns how late sound is by the latency each port reports,
@@ -154,6 +220,12 @@ struct PipeWireSink::Impl {
 
   // Audio thread: the newest block played into the sink, equalized, out.
   void Process() {
+    blocks.fetch_add(1, std::memory_order_seq_cst);
+    ProcessBlock();
+    blocks.fetch_add(1, std::memory_order_seq_cst);
+  }
+
+  void ProcessBlock() {
     pw_buffer* in = nullptr;
     while (pw_buffer* newer = pw_stream_dequeue_buffer(capture)) {
       if (in) pw_stream_queue_buffer(capture, in);
@@ -184,7 +256,7 @@ struct PipeWireSink::Impl {
     }
     auto* out_left = static_cast<float*>(ob->datas[0].data);
     auto* out_right = static_cast<float*>(ob->datas[1].data);
-    AudioEngine* const playing = engine.load(std::memory_order_acquire);
+    AudioEngine* const playing = engine.load(std::memory_order_seq_cst);
     if (frames > 0 && playing) {
       playing->process({left, frames}, {right, frames}, {out_left, frames}, {out_right, frames});
     } else if (frames > 0) {
@@ -267,6 +339,8 @@ struct PipeWireSink::Impl {
     auto* self = static_cast<Impl*>(data);
     if (id == PW_ID_CORE && res == -EPIPE) {
       self->broken = true;
+      const uint64_t one = 1;
+      [[maybe_unused]] const auto written = ::write(self->broken_event, &one, sizeof one);
       pw_thread_loop_signal(self->loop, false);
     }
   }
@@ -371,6 +445,8 @@ struct PipeWireSink::Impl {
     if (state == PW_STREAM_STATE_PAUSED || state == PW_STREAM_STATE_STREAMING) {
       if (self->target_pending) self->PointOutput();
     }
+    // The engine's design thread sleeps while nothing plays; sound again.
+    if (state == PW_STREAM_STATE_STREAMING && self->engine_owner) self->engine_owner->resume();
   }
 
   pw_stream* MakeStream(const char* name, pw_properties* props, spa_hook* hook,
@@ -401,6 +477,9 @@ struct PipeWireSink::Impl {
   }
 
   bool Start() {
+    maker_stopping = false;
+    wanted_rate = 0;
+    maker = std::thread([this] { MakeEngines(); });
     loop = pw_thread_loop_new("zirovivizur-dsp", nullptr);
     if (!loop) return false;
     context = pw_context_new(pw_thread_loop_get_loop(loop), nullptr, 0);
@@ -460,8 +539,8 @@ struct PipeWireSink::Impl {
                                             "true", "stream.dont-remix", "true", nullptr),
                           &playback_listener, &kPlaybackEvents);
     if (!capture || !playback) return false;
-    // Most graphs run at this rate: the engine is ready before the first
-    // sound instead of being designed while the sound starts.
+    // Most graphs run at this rate: the engine is made before the first
+    // sound instead of while the sound starts.
     UseRate(kLikelyRate);
     const auto common = static_cast<pw_stream_flags>(
         PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS | PW_STREAM_FLAG_RT_PROCESS);
@@ -474,6 +553,14 @@ struct PipeWireSink::Impl {
   }
 
   void Stop() {
+    if (maker.joinable()) {
+      {
+        const std::lock_guard lock(maker_mutex);
+        maker_stopping = true;
+      }
+      maker_wake.notify_all();
+      maker.join();
+    }
     if (loop) {
       pw_thread_loop_lock(loop);
       if (core && !broken) GiveDefaultBack();
@@ -497,7 +584,6 @@ struct PipeWireSink::Impl {
     loop = nullptr;
     engine = nullptr;
     engine_owner.reset();
-    retired.clear();
     broken = false;
     downstream_latency = SPA_LATENCY_INFO(SPA_DIRECTION_INPUT);
     upstream_latency = SPA_LATENCY_INFO(SPA_DIRECTION_OUTPUT);
@@ -514,8 +600,11 @@ PipeWireSink::PipeWireSink(Options options) : impl_(std::make_unique<Impl>(optio
 
 PipeWireSink::~PipeWireSink() {
   Disconnect();
+  ::close(impl_->broken_event);
   pw_deinit();
 }
+
+int PipeWireSink::broken_fd() const { return impl_->broken_event; }
 
 bool PipeWireSink::Connect() {
   Disconnect();
@@ -532,6 +621,10 @@ void PipeWireSink::SetGains(const GainBlock& gains) {
   if (impl_->loop) pw_thread_loop_lock(impl_->loop);
   impl_->gains = gains;
   impl_->ApplyGains();
+  {
+    const std::lock_guard lock(impl_->maker_mutex);
+    impl_->maker_gains = gains;
+  }
   if (impl_->loop) pw_thread_loop_unlock(impl_->loop);
 }
 

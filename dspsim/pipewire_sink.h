@@ -37,6 +37,11 @@ class PipeWireSink {
   // Gives the default output back and leaves the graph.
   void Disconnect();
 
+  // Readable when the PipeWire connection has ended (read it to clear it):
+  // a caller waiting for other things learns of it without looking from
+  // time to time.
+  int broken_fd() const;
+
   // The gains to play with from now on; kept across reconnections.
   void SetGains(const GainBlock& gains);
 
