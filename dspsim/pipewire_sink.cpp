@@ -2,6 +2,7 @@
 
 #include <pipewire/extensions/metadata.h>
 #include <pipewire/pipewire.h>
+#include <sched.h>
 #include <spa/param/audio/format-utils.h>
 #include <spa/param/latency-utils.h>
 #include <spa/pod/builder.h>
@@ -18,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -95,6 +97,7 @@ struct PipeWireSink::Impl {
   std::optional<std::string> target;
   bool target_pending = false;
   uint32_t output_global = SPA_ID_INVALID;
+  bool told_priority = false;
   int goodbye_sync = -1;
   bool goodbye_done = false;
 
@@ -278,6 +281,21 @@ struct PipeWireSink::Impl {
                              json ? "Spa:String:JSON" : nullptr, json ? json->c_str() : nullptr);
   }
 
+  // Once the sound flows: says when the system refused the data thread
+  // real-time priority (it runs on at normal priority, more easily
+  // interrupted by a busy machine).
+  void TellPriority() const {
+    // The data thread is the one thread PipeWire's module raises.
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+      const int policy = ::sched_getscheduler(std::stoi(task.path().filename().string()));
+      if (policy == SCHED_FIFO || policy == SCHED_RR) return;
+    }
+    std::fprintf(stderr,
+                 "zirovivizur-dsp: the system gives the audio thread no real-time priority; "
+                 "it runs at normal priority\n");
+  }
+
   // Sends our own sound to `target`. The server refuses metadata about a
   // node this client has not yet been told of in the registry (the stream
   // knows its id sooner), so it is said once the registry has shown it.
@@ -445,6 +463,10 @@ struct PipeWireSink::Impl {
     if (state == PW_STREAM_STATE_PAUSED || state == PW_STREAM_STATE_STREAMING) {
       if (self->target_pending) self->PointOutput();
     }
+    if (state == PW_STREAM_STATE_STREAMING && !self->told_priority) {
+      self->told_priority = true;
+      self->TellPriority();
+    }
     // The engine's design thread sleeps while nothing plays; sound again.
     if (state == PW_STREAM_STATE_STREAMING && self->engine_owner) self->engine_owner->resume();
   }
@@ -482,7 +504,11 @@ struct PipeWireSink::Impl {
     maker = std::thread([this] { MakeEngines(); });
     loop = pw_thread_loop_new("zirovivizur-dsp", nullptr);
     if (!loop) return false;
-    context = pw_context_new(pw_thread_loop_get_loop(loop), nullptr, 0);
+    // The configuration PipeWire's own players use: it loads the module
+    // that gives the data thread real-time priority (through RTKit or the
+    // process's own limits), where the plain client configuration does not.
+    context = pw_context_new(pw_thread_loop_get_loop(loop),
+                             pw_properties_new(PW_KEY_CONFIG_NAME, "client-rt.conf", nullptr), 0);
     if (!context || pw_thread_loop_start(loop) != 0) return false;
     pw_thread_loop_lock(loop);
     const bool started = StartLocked();
