@@ -42,6 +42,9 @@ constexpr char kTargetKey[] = "target.object";
 
 constexpr uint32_t kLikelyRate = 48000;
 
+// How long after the sound starts the data thread's priority is looked at.
+constexpr auto kPriorityGrace = std::chrono::seconds(1);
+
 // How long leaving waits for the server to take back the default output.
 constexpr int kGoodbyeSeconds = 1;
 
@@ -83,6 +86,7 @@ struct PipeWireSink::Impl {
   uint32_t wanted_rate = 0;
   GainBlock maker_gains = FilledGains(kUnityWord);
   bool maker_stopping = false;
+  bool check_priority = false;
   std::thread maker;
   std::vector<float> silence;
   spa_latency_info downstream_latency = SPA_LATENCY_INFO(SPA_DIRECTION_INPUT);
@@ -127,8 +131,16 @@ struct PipeWireSink::Impl {
     uint32_t made_rate = 0;
     std::unique_lock lock(maker_mutex);
     while (true) {
-      maker_wake.wait(lock, [&] { return maker_stopping || wanted_rate != made_rate; });
+      maker_wake.wait(lock,
+                      [&] { return maker_stopping || check_priority || wanted_rate != made_rate; });
       if (maker_stopping) return;
+      if (check_priority) {
+        // PipeWire raises the data thread a moment after the sound starts.
+        check_priority = false;
+        if (maker_wake.wait_for(lock, kPriorityGrace, [&] { return maker_stopping; })) return;
+        TellPriority();
+        continue;
+      }
       const uint32_t rate = made_rate = wanted_rate;
       const GainBlock words = maker_gains;
       lock.unlock();
@@ -288,7 +300,9 @@ struct PipeWireSink::Impl {
     // The data thread is the one thread PipeWire's module raises.
     std::error_code error;
     for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
-      const int policy = ::sched_getscheduler(std::stoi(task.path().filename().string()));
+      // PipeWire asks for SCHED_RESET_ON_FORK along with the policy.
+      const int policy =
+          ::sched_getscheduler(std::stoi(task.path().filename().string())) & ~SCHED_RESET_ON_FORK;
       if (policy == SCHED_FIFO || policy == SCHED_RR) return;
     }
     std::fprintf(stderr,
@@ -465,7 +479,11 @@ struct PipeWireSink::Impl {
     }
     if (state == PW_STREAM_STATE_STREAMING && !self->told_priority) {
       self->told_priority = true;
-      self->TellPriority();
+      {
+        const std::lock_guard lock(self->maker_mutex);
+        self->check_priority = true;
+      }
+      self->maker_wake.notify_all();
     }
     // The engine's design thread sleeps while nothing plays; sound again.
     if (state == PW_STREAM_STATE_STREAMING && self->engine_owner) self->engine_owner->resume();
@@ -500,6 +518,7 @@ struct PipeWireSink::Impl {
 
   bool Start() {
     maker_stopping = false;
+    check_priority = false;
     wanted_rate = 0;
     maker = std::thread([this] { MakeEngines(); });
     loop = pw_thread_loop_new("zirovivizur-dsp", nullptr);

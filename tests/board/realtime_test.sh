@@ -45,8 +45,12 @@ ours=$(data_thread_scheduling "$board_pid") || fail "no threads of the board"
 theirs=$(data_thread_scheduling "$player") || fail "pw-play is gone"
 echo "data thread scheduling (policy priority): board $ours, pw-play $theirs"
 [ "${ours%% *}" = "${theirs%% *}" ] || fail "the board's data thread runs with policy ${ours%% *}, pw-play's with ${theirs%% *}"
+# It says so when, and only when, it runs without.
+sleep 1.5
 if [ "${ours%% *}" = 0 ]; then
   grep -q "no real-time priority" "$work/board.log" || fail "the board did not say it runs without real-time priority"
+elif grep -q "no real-time priority" "$work/board.log"; then
+  fail "the board says it has no real-time priority, yet its data thread has policy ${ours%% *}"
 fi
 kill -TERM "$board_pid"
 wait "$board_pid" || fail "the board ended with status $?"
