@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Idle means asleep: with nothing playing and its nodes suspended, no
 # thread of the board wakes (their voluntary context switches stay put) and
-# it uses at most one clock tick of processor time in 20 s. (The issue's
-# figure is 60 s; the threads' wake-ups show the fault within seconds.)
+# it uses at most one clock tick of processor time in 20 s. (A minute
+# would show no more: a thread that wakes shows within seconds.)
 set -euo pipefail
 root=$1
 board=$2
