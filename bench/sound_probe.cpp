@@ -6,7 +6,20 @@
 //   sound_probe gains REFERENCE RECORDING
 //     prints, for each channel and band, the gain in dB the recording shows
 //     against the reference at the band's centre (band k: (k - 0.5) * 750 Hz),
-//     one line each: "right|left BAND DB".
+//     one line each: "right|left BAND DB";
+//   sound_probe peaks RECORDING
+//     prints its loudest sample in dBFS and the samples at full scale:
+//     "peak DB dBFS, clipped N";
+//   sound_probe answers SECONDS
+//     programs the board at $RUDEVOVED_SOCKET (or the session's socket)
+//     every 10 ms for SECONDS, the gains alternating between two curves, and
+//     prints the slowest answer whenever it grows: "slowest MS ms of N
+//     answers", the last line the slowest of all;
+//   sound_probe sine FILE SECONDS RATE
+//     writes a 1 kHz sine at -6 dBFS in both channels (float WAV);
+//   sound_probe silence RECORDING
+//     prints the milliseconds the recorded sine was missing: "silence MS ms
+//     of MS ms".
 //
 // Gains are taken from the power spectra (Hann windows, half overlap) of the
 // same stretch of noise in the reference and in the recording, found by
@@ -14,19 +27,27 @@
 // median over the pieces of the ratio of their powers near each centre.
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <complex>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <numbers>
 #include <optional>
 #include <random>
+#include <ranges>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "dsp/rudevoved.h"
+#include "dspsim/board_protocol.h"
+#include "dspsim/board_socket.h"
+#include "dspsim/gain_words.h"
 #include "dspsim/real_fft.h"
 
 namespace {
@@ -218,6 +239,102 @@ int Gains(const char* reference_path, const char* recording_path) {
   return 0;
 }
 
+// The loudest sample of a recording in dBFS, and how many samples sit at
+// full scale (clipped), both channels together.
+int Peaks(const char* path) {
+  const auto sound = ReadWav(path);
+  if (!sound || sound->channels[0].empty()) return 1;
+  double loudest = 0.0;
+  std::size_t clipped = 0;
+  for (const auto& channel : sound->channels) {
+    for (const double s : channel) {
+      loudest = std::max(loudest, std::abs(s));
+      clipped += std::abs(s) >= 0.99999;
+    }
+  }
+  std::printf("peak %.3f dBFS, clipped %zu\n", 20 * std::log10(std::max(loudest, 1e-30)), clipped);
+  return 0;
+}
+
+// A 1 kHz sine at -6 dBFS in both channels, as a float WAV.
+bool WriteSine(const char* path, double seconds, uint32_t rate) {
+  const auto frames = static_cast<std::size_t>(seconds * rate);
+  std::string out = "RIFF";
+  AppendU32(out, static_cast<uint32_t>(36 + frames * 8));
+  out += "WAVEfmt ";
+  AppendU32(out, 16);
+  AppendU16(out, 3);
+  AppendU16(out, 2);
+  AppendU32(out, rate);
+  AppendU32(out, rate * 8);
+  AppendU16(out, 8);
+  AppendU16(out, 32);
+  out += "data";
+  AppendU32(out, static_cast<uint32_t>(frames * 8));
+  for (std::size_t n = 0; n < frames; ++n) {
+    const auto sample =
+        static_cast<float>(0.5 * std::sin(2 * std::numbers::pi * 1000.0 * n / rate));
+    char raw[4];
+    std::memcpy(raw, &sample, 4);
+    out.append(raw, 4);
+    out.append(raw, 4);
+  }
+  std::ofstream file(path, std::ios::binary);
+  file << out;
+  return static_cast<bool>(file);
+}
+
+// The milliseconds of silence inside a recording of the sine: 1 ms windows
+// far below the sine's level between the first and the last that hold it.
+int Silence(const char* path) {
+  const auto sound = ReadWav(path);
+  if (!sound || sound->rate == 0) return 1;
+  const auto& left = sound->channels[0];
+  const std::size_t window = sound->rate / 1000;
+  std::vector<bool> quiet;
+  for (std::size_t at = 0; at + window <= left.size(); at += window) {
+    double sum = 0;
+    for (std::size_t i = at; i < at + window; ++i) sum += left[i] * left[i];
+    quiet.push_back(std::sqrt(sum / static_cast<double>(window)) < 0.01);
+  }
+  const auto first = std::ranges::find(quiet, false);
+  const auto last = std::ranges::find(quiet | std::views::reverse, false);
+  if (first == quiet.end()) return 1;
+  const auto end = last.base();
+  std::printf("silence %td ms of %td ms\n", std::count(first, end, true), end - first);
+  return 0;
+}
+
+int Answers(double seconds) {
+  namespace board = dspsim::board;
+  using Clock = std::chrono::steady_clock;
+  auto connection = board::BoardConnection::Open(board::BoardSocketPath());
+  if (!connection || !connection->Call(board::InitializeRequest(""))) return 1;
+  const auto unity = dspsim::FilledGains(dspsim::kUnityWord);
+  const auto muted = dspsim::FilledGains(dspsim::kMuteWord);
+  double slowest = 0;
+  int answers = 0;
+  const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+  for (bool mute = false; Clock::now() < end; mute = !mute) {
+    const auto& gains = mute ? muted : unity;
+    const auto start = Clock::now();
+    if (!connection->Call(board::PutRequest({gains.begin(), gains.end()})) ||
+        !connection->Call(board::TransmitRequest(VX_FUNC_PROGRAM, 128))) {
+      return 1;
+    }
+    ++answers;
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    // Each new slowest at once: whoever stops the probe sees the latest.
+    if (ms > slowest || answers == 1) {
+      slowest = std::max(slowest, ms);
+      std::printf("slowest %.1f ms of %d answers\n", slowest, answers);
+      std::fflush(stdout);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -226,6 +343,16 @@ int main(int argc, char** argv) {
                                                                                               : 1;
   }
   if (argc == 4 && std::strcmp(argv[1], "gains") == 0) return Gains(argv[2], argv[3]);
-  std::fputs("usage: sound_probe noise FILE SECONDS RATE | gains REFERENCE RECORDING\n", stderr);
+  if (argc == 3 && std::strcmp(argv[1], "peaks") == 0) return Peaks(argv[2]);
+  if (argc == 3 && std::strcmp(argv[1], "answers") == 0) return Answers(std::atof(argv[2]));
+  if (argc == 5 && std::strcmp(argv[1], "sine") == 0) {
+    return WriteSine(argv[2], std::atof(argv[3]), static_cast<uint32_t>(std::atoi(argv[4]))) ? 0
+                                                                                             : 1;
+  }
+  if (argc == 3 && std::strcmp(argv[1], "silence") == 0) return Silence(argv[2]);
+  std::fputs(
+      "usage: sound_probe noise FILE SECONDS RATE | gains REFERENCE RECORDING |\n"
+      "       peaks RECORDING | answers SECONDS | sine FILE SECONDS RATE | silence RECORDING\n",
+      stderr);
   return 2;
 }

@@ -20,6 +20,7 @@
 #include "dspsim/filter_designer.h"
 #include "dspsim/history_ring.h"
 #include "dspsim/partitioned_convolver.h"
+#include "dspsim/peak_limiter.h"
 
 namespace dspsim {
 
@@ -40,8 +41,13 @@ constexpr std::size_t kMaxPartition = 4096;
 constexpr std::size_t kFirstPartition = 256;
 
 // How often the design thread looks at the block sizes seen and frees the
-// filters the audio thread has finished with.
+// filters the audio thread has finished with, while sound flows or a filter
+// is being handed over.
 constexpr auto kDesignThreadPoll = std::chrono::milliseconds(20);
+// Looks without any block seen and nothing to hand over after which it
+// sleeps until asked for something (a change, or resume()): idle costs
+// nothing.
+constexpr int kQuietPollsBeforeSleep = 50;
 
 constexpr std::size_t kLeft = 0;
 constexpr std::size_t kRight = 1;
@@ -75,7 +81,7 @@ struct Stage {
 }  // namespace
 
 struct AudioEngine::Impl {
-  Impl(double rate, PhaseMode mode);
+  Impl(double rate, PhaseMode mode, Limiter limiter);
   ~Impl();
 
   // Design thread.
@@ -98,6 +104,8 @@ struct AudioEngine::Impl {
   Stage* playing = nullptr;
   Stage* incoming = nullptr;
   std::size_t fade_position = 0;
+  std::optional<PeakLimiter> limiter;
+  std::size_t lookahead = 0;
 
   // The hand-over: the design thread puts its newest stage into `pending`
   // (taking back one the audio thread never picked up); the audio thread
@@ -118,6 +126,7 @@ struct AudioEngine::Impl {
   std::uint64_t requested_generation = 0;
   std::uint64_t designed_generation = 0;
   bool stopping = false;
+  bool resumed = false;
 
   // Design thread only: the latest taps per channel and what they are for.
   std::array<std::optional<Settings>, 2> taps_for;
@@ -127,7 +136,7 @@ struct AudioEngine::Impl {
   std::thread design_thread;
 };
 
-AudioEngine::Impl::Impl(double rate, PhaseMode mode)
+AudioEngine::Impl::Impl(double rate, PhaseMode mode, Limiter limit)
     : sample_rate(rate),
       designer(rate),
       history{HistoryRing(designer.tapCount() + kMaxPartition),
@@ -143,8 +152,12 @@ AudioEngine::Impl::Impl(double rate, PhaseMode mode)
   for (auto* buffers : {&input, &playing_output, &incoming_output}) {
     for (auto& buffer : *buffers) buffer.assign(kMaxBlockFrames, 0.0);
   }
+  if (limit == Limiter::on) {
+    limiter.emplace(rate);
+    lookahead = limiter->lookaheadFrames();
+  }
   playing = BuildStage(requested, published_partition);
-  latency.store(playing->latency);
+  latency.store(playing->latency + lookahead);
   design_thread = std::thread([this] { RunDesigns(); });
 }
 
@@ -183,12 +196,23 @@ Stage* AudioEngine::Impl::BuildStage(const Settings& settings, std::size_t parti
 
 void AudioEngine::Impl::RunDesigns() {
   std::unique_lock lock(mutex);
+  int quiet_polls = 0;
   while (true) {
-    wake.wait_for(lock, kDesignThreadPoll,
-                  [this] { return stopping || requested_generation != designed_generation; });
+    const auto asked = [this] {
+      return stopping || resumed || requested_generation != designed_generation;
+    };
+    if (quiet_polls >= kQuietPollsBeforeSleep) {
+      wake.wait(lock, asked);
+    } else {
+      wake.wait_for(lock, kDesignThreadPoll, asked);
+    }
     if (stopping) return;
+    if (resumed) quiet_polls = 0;
+    resumed = false;
     delete retired.exchange(nullptr, std::memory_order_acq_rel);
     const std::size_t block = largest_block.exchange(0, std::memory_order_relaxed);
+    const bool handing_over = pending.load(std::memory_order_acquire) != nullptr;
+    quiet_polls = block == 0 && !handing_over ? quiet_polls + 1 : 0;
     const std::size_t partition =
         block == 0 ? published_partition : PartitionFor(block, designer.tapCount());
     if (requested_generation == designed_generation && partition == published_partition) {
@@ -250,6 +274,11 @@ void AudioEngine::Impl::ProcessChunk(std::span<const float> in_left,
         y[i] += w * (z[i] - y[i]);
       }
     }
+  }
+  if (limiter)
+    limiter->process(playing_output[kLeft].data(), playing_output[kRight].data(), frames);
+  for (std::size_t c : {kLeft, kRight}) {
+    const double* y = playing_output[c].data();
     for (std::size_t i = 0; i < frames; ++i) {
       const double v = y[i];
       clipped_here += static_cast<std::uint64_t>(v > 1.0 || v < -1.0);
@@ -263,16 +292,16 @@ void AudioEngine::Impl::ProcessChunk(std::span<const float> in_left,
       retired.store(playing, std::memory_order_release);
       playing = incoming;
       incoming = nullptr;
-      latency.store(playing->latency, std::memory_order_relaxed);
+      latency.store(playing->latency + lookahead, std::memory_order_relaxed);
     }
   }
 }
 
-AudioEngine::AudioEngine(double sampleRate, PhaseMode mode) {
+AudioEngine::AudioEngine(double sampleRate, PhaseMode mode, Limiter limiter) {
   if (!(sampleRate >= kMinSampleRate && sampleRate <= kMaxSampleRate)) {
     throw std::invalid_argument("sample rate outside 8000..384000 Hz");
   }
-  impl_ = std::make_unique<Impl>(sampleRate, mode);
+  impl_ = std::make_unique<Impl>(sampleRate, mode, limiter);
 }
 
 AudioEngine::~AudioEngine() = default;
@@ -298,6 +327,14 @@ void AudioEngine::setPhaseMode(PhaseMode mode) {
     if (impl_->requested.mode == mode) return;
     impl_->requested.mode = mode;
     ++impl_->requested_generation;
+  }
+  impl_->wake.notify_all();
+}
+
+void AudioEngine::resume() {
+  {
+    const std::lock_guard lock(impl_->mutex);
+    impl_->resumed = true;
   }
   impl_->wake.notify_all();
 }

@@ -9,6 +9,12 @@
 
 namespace dspsim {
 
+// Whether the output passes the peak limiter (peak_limiter.h): on, nothing
+// leaves the engine above -0.1 dBFS, at the cost of the limiter's short
+// look-ahead in latencyFrames(); off, the equalizer's output is clipped to
+// [-1, 1] as it is.
+enum class Limiter { off, on };
+
 // The software DSP's real-time stereo equalizer: the left channel through the
 // left bands, the right channel through the right bands, at any sample rate.
 //
@@ -25,7 +31,7 @@ class AudioEngine {
   // Not real-time: designs the first filter (every band at unity gain) before
   // returning, so the first block is already equalized. Throws
   // std::invalid_argument for a sample rate outside 8000..384000 Hz.
-  AudioEngine(double sampleRate, PhaseMode mode);
+  AudioEngine(double sampleRate, PhaseMode mode, Limiter limiter = Limiter::off);
   // Joins the design thread.
   ~AudioEngine();
   AudioEngine(const AudioEngine&) = delete;
@@ -42,6 +48,11 @@ class AudioEngine {
   void setPhaseMode(PhaseMode mode);
   // The mode last asked for.
   PhaseMode phaseMode() const;
+
+  // Control side. Sound flows again after a pause: the design thread,
+  // asleep once no block came for a second, watches the block size again
+  // (the partition follows it).
+  void resume();
 
   // Control side, for tests and start-up: blocks until every change asked for
   // so far has been designed and handed over, so the audio thread's next
@@ -62,8 +73,9 @@ class AudioEngine {
   std::uint64_t clippedSamples() const noexcept;
   // Any thread. The delay the filter now playing adds, in frames: half the
   // filter length in linear phase, 0 in minimum phase (whose delay, at most a
-  // few milliseconds, depends on frequency and gains). Blocks add no delay of
-  // their own, whatever their size.
+  // few milliseconds, depends on frequency and gains), plus the limiter's
+  // look-ahead when it is on. Blocks add no delay of their own, whatever
+  // their size.
   std::size_t latencyFrames() const noexcept;
 
   double sampleRate() const noexcept;

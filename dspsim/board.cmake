@@ -3,6 +3,7 @@
 add_library(board_core STATIC
   board_server.cpp board_server.h
   default_node.cpp default_node.h
+  default_output_policy.cpp default_output_policy.h
   board_state_file.cpp board_state_file.h)
 target_link_libraries(board_core PUBLIC dspsim_core)
 zv_strict(board_core)

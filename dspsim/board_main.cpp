@@ -6,7 +6,9 @@
 #include <sys/signalfd.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -23,7 +25,7 @@ namespace {
 namespace board = dspsim::board;
 
 constexpr char kUsage[] =
-    "Usage: zirovivizur-dsp [--keep-default] [--phase linear|minimum]\n"
+    "Usage: zirovivizur-dsp [--keep-default] [--phase linear|minimum] [--no-limiter]\n"
     "       zirovivizur-dsp --help | --version\n"
     "\n"
     "The Coravel Equalizer's software DSP as a service: programmed through\n"
@@ -34,6 +36,8 @@ constexpr char kUsage[] =
     "                   equalizer becomes the default while it runs)\n"
     "  --phase MODE     linear (the default: no phase distortion, 21.3 ms of\n"
     "                   delay) or minimum (a few ms of delay, phase distortion)\n"
+    "  --no-limiter     no peak limiter on the output (by default nothing leaves\n"
+    "                   above -0.1 dBFS, for 1 ms more delay); loud gains clip\n"
     "\n"
     "Socket: $RUDEVOVED_SOCKET, else $XDG_RUNTIME_DIR/zirovivizur/dsp.socket.\n"
     "State:  $XDG_STATE_HOME/zirovivizur/dsp-state.\n";
@@ -70,6 +74,8 @@ std::optional<Arguments> ParseArguments(int argc, char** argv) {
       } else {
         return Refuse("option '--phase' takes linear or minimum, not '" + mode + "'");
       }
+    } else if (argument == "--no-limiter") {
+      arguments.sound.limiter = false;
     } else if (argument == "--help" || argument == "-h") {
       arguments.help = true;
     } else if (argument == "--version") {
@@ -121,6 +127,8 @@ class Board {
   // Connects to PipeWire when it is not connected, at most every few
   // seconds; says once that it goes on without sound.
   void KeepSoundConnected() {
+    uint64_t events = 0;
+    [[maybe_unused]] const auto read = ::read(sound_.broken_fd(), &events, sizeof events);
     if (sound_.connected()) return;
     const auto now = std::chrono::steady_clock::now();
     if (now < next_attempt_) return;
@@ -135,6 +143,12 @@ class Board {
       told_no_sound_ = true;
     }
   }
+
+  // Readable when the sound's connection ends; cleared by KeepSoundConnected.
+  int sound_broken_fd() const { return sound_.broken_fd(); }
+  // How long the main loop may sleep: for good while the sound is
+  // connected (idle, nothing wakes), else until the next attempt.
+  int PollTimeoutMs() const { return sound_.connected() ? -1 : 500; }
 
   void Stop() {
     sound_.Disconnect();
@@ -182,10 +196,12 @@ int main(int argc, char** argv) {
   }
   std::fprintf(stderr, "zirovivizur-dsp: serving at %s\n", board::BoardSocketPath().c_str());
 
-  pollfd stop{signals, POLLIN, 0};
+  std::array<pollfd, 2> wakers{pollfd{signals, POLLIN, 0},
+                               pollfd{dsp.sound_broken_fd(), POLLIN, 0}};
+  pollfd& stop = wakers[0];
   while ((stop.revents & POLLIN) == 0) {
     dsp.KeepSoundConnected();
-    server->Poll({&stop, 1}, 500,
+    server->Poll(wakers, dsp.PollTimeoutMs(),
                  [&](const board::Request& request) { return dsp.Handle(request); });
   }
   signalfd_siginfo info{};

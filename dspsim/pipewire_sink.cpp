@@ -2,9 +2,11 @@
 
 #include <pipewire/extensions/metadata.h>
 #include <pipewire/pipewire.h>
+#include <sched.h>
 #include <spa/param/audio/format-utils.h>
 #include <spa/param/latency-utils.h>
 #include <spa/pod/builder.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,14 +14,20 @@
 #include <atomic>
 #include <bit>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
+#include <thread>
 #include <vector>
 
-#include "dspsim/default_node.h"
+#include "dspsim/default_output_policy.h"
 
 namespace dspsim {
 namespace {
@@ -28,17 +36,17 @@ constexpr char kSinkName[] = "coravel_equalizer";
 constexpr char kSinkDescription[] = "Coravel Equalizer";
 constexpr char kOutputName[] = "coravel_equalizer.output";
 constexpr char kOutputDescription[] = "Coravel Equalizer output";
-constexpr char kOurDefaultJson[] = "{ \"name\": \"coravel_equalizer\" }";
 constexpr char kDefaultSinkKey[] = "default.audio.sink";
 constexpr char kConfiguredSinkKey[] = "default.configured.audio.sink";
 constexpr char kTargetKey[] = "target.object";
 
 constexpr uint32_t kLikelyRate = 48000;
 
+// How long after the sound starts the data thread's priority is looked at.
+constexpr auto kPriorityGrace = std::chrono::seconds(1);
+
 // How long leaving waits for the server to take back the default output.
 constexpr int kGoodbyeSeconds = 1;
-
-std::string NameJson(const std::string& name) { return "{ \"name\": \"" + name + "\" }"; }
 
 }  // namespace
 
@@ -62,81 +70,177 @@ struct PipeWireSink::Impl {
   spa_hook capture_listener{};
   spa_hook playback_listener{};
   std::atomic<bool> broken{false};
+  int broken_event = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
 
   // Made and replaced on the loop thread; `engine` is what the audio
   // thread plays with.
   std::unique_ptr<AudioEngine> engine_owner;
-  std::vector<std::unique_ptr<AudioEngine>> retired;
   std::atomic<AudioEngine*> engine{nullptr};
-  std::vector<float> silence;
+  // Blocks the audio thread started and finished (odd while inside one).
+  std::atomic<uint64_t> blocks{0};
 
-  // The default output. `output` is where our sound goes while we hold the
-  // default; `configured_before` the user's choice to give back.
+  // The engine maker (MakeEngines): the rate asked for and the gains to
+  // start an engine with, under `maker_mutex`.
+  std::mutex maker_mutex;
+  std::condition_variable maker_wake;
+  uint32_t wanted_rate = 0;
+  GainBlock maker_gains = FilledGains(kUnityWord);
+  bool maker_stopping = false;
+  bool check_priority = false;
+  std::thread maker;
+  std::vector<float> silence;
+  spa_latency_info downstream_latency = SPA_LATENCY_INFO(SPA_DIRECTION_INPUT);
+  spa_latency_info upstream_latency = SPA_LATENCY_INFO(SPA_DIRECTION_OUTPUT);
+
+  // Where our sound goes and who holds the default output.
+  DefaultOutputPolicy policy{options.keep_default};
   int metadata_sync = -1;
   bool metadata_ready = false;
-  bool holding_default = false;
-  std::optional<std::string> configured_now;
-  std::optional<std::string> configured_before;
-  std::string effective_default;
-  std::string output;
-  bool output_pending = false;
+  // What target.object of our output stream should say, once the stream
+  // has a node id to say it about.
+  std::optional<std::string> target;
+  bool target_pending = false;
+  uint32_t output_global = SPA_ID_INVALID;
+  bool told_priority = false;
   int goodbye_sync = -1;
   bool goodbye_done = false;
 
   void ApplyGains() {
-    if (!engine_owner) return;
-    std::array<float, kGainWordCount> words{};
-    std::ranges::transform(gains, words.begin(),
-                           [](uint32_t w) { return std::bit_cast<float>(w); });
-    engine_owner->setGainWords(words);
+    if (engine_owner) engine_owner->setGainWords(FloatWords(gains));
   }
 
-  // Loop thread: an engine for the graph's rate, handed to the audio thread.
+  // Loop thread: the graph runs at `rate` now. The engine for it is made
+  // on the engine maker's thread: designing a filter and planning its
+  // transforms takes long enough (hundreds of milliseconds at high rates)
+  // that nothing else of PipeWire's may wait for it. The old engine plays
+  // on meanwhile.
   void UseRate(uint32_t rate) {
-    if (engine_owner && engine_owner->sampleRate() == rate) return;
-    std::unique_ptr<AudioEngine> fresh;
-    try {
-      fresh = std::make_unique<AudioEngine>(static_cast<double>(rate), options.phase);
-    } catch (const std::invalid_argument&) {
-      return;  // a rate the engine cannot serve; the old engine plays on
+    {
+      const std::lock_guard lock(maker_mutex);
+      if (wanted_rate == rate) return;
+      wanted_rate = rate;
     }
-    std::array<float, kGainWordCount> words{};
-    std::ranges::transform(gains, words.begin(),
-                           [](uint32_t w) { return std::bit_cast<float>(w); });
-    fresh->setGainWords(words);
-    fresh->waitUntilDesigned();
-    // The audio thread may be inside the old engine right now: it stays
-    // alive, retired, until the connection ends (rates change rarely).
-    engine.store(fresh.get(), std::memory_order_release);
-    if (engine_owner) retired.push_back(std::move(engine_owner));
+    maker_wake.notify_all();
+  }
+
+  // Engine maker's thread: makes an engine whenever the rate asked for is
+  // not the one made, hands it to the audio thread under the loop's lock
+  // (a pointer swap), and frees the engine it replaced once the audio
+  // thread is no longer inside it. Sleeps in between.
+  void MakeEngines() {
+    uint32_t made_rate = 0;
+    std::unique_lock lock(maker_mutex);
+    while (true) {
+      maker_wake.wait(lock,
+                      [&] { return maker_stopping || check_priority || wanted_rate != made_rate; });
+      if (maker_stopping) return;
+      if (check_priority) {
+        // PipeWire raises the data thread a moment after the sound starts.
+        check_priority = false;
+        if (maker_wake.wait_for(lock, kPriorityGrace, [&] { return maker_stopping; })) return;
+        TellPriority();
+        continue;
+      }
+      const uint32_t rate = made_rate = wanted_rate;
+      const GainBlock words = maker_gains;
+      lock.unlock();
+      std::unique_ptr<AudioEngine> fresh;
+      try {
+        fresh = std::make_unique<AudioEngine>(static_cast<double>(rate), options.phase,
+                                              options.limiter ? Limiter::on : Limiter::off);
+        fresh->setGainWords(FloatWords(words));
+        fresh->waitUntilDesigned();
+      } catch (const std::exception&) {
+        fresh.reset();  // a rate the engine cannot serve, or no memory: the old one plays on
+      }
+      if (fresh) {
+        pw_thread_loop_lock(loop);
+        std::unique_ptr<AudioEngine> replaced = Install(std::move(fresh));
+        pw_thread_loop_unlock(loop);
+        FreeWhenUnused(std::move(replaced));
+      }
+      lock.lock();
+    }
+  }
+
+  // Loop lock held: `fresh` plays from the next block on.
+  std::unique_ptr<AudioEngine> Install(std::unique_ptr<AudioEngine> fresh) {
+    engine.store(fresh.get(), std::memory_order_seq_cst);
+    std::unique_ptr<AudioEngine> replaced = std::move(engine_owner);
     engine_owner = std::move(fresh);
+    ApplyGains();  // gains that came while it was made
+    PublishLatency();
+    const double rate = engine_owner->sampleRate();
     std::fprintf(stderr,
-                 "zirovivizur-dsp: equalizing at %u Hz, %s phase, delay %zu frames (%.1f ms)\n",
+                 "zirovivizur-dsp: equalizing at %.0f Hz, %s phase, delay %zu frames (%.1f ms)\n",
                  rate, options.phase == PhaseMode::linear ? "linear" : "minimum",
                  engine_owner->latencyFrames(),
                  1000.0 * static_cast<double>(engine_owner->latencyFrames()) / rate);
+    return replaced;
+  }
+
+  // The audio thread counts every block it starts and ends (odd: inside
+  // one). Once the engine pointer has been swapped, a block that begins
+  // later takes the new engine, so the old one is free as soon as no block
+  // is under way or the one under way has ended: at most one block's wait.
+  void FreeWhenUnused(std::unique_ptr<AudioEngine> replaced) {
+    if (!replaced) return;
+    const uint64_t seen = blocks.load(std::memory_order_seq_cst);
+    while ((seen & 1) != 0 && blocks.load(std::memory_order_seq_cst) == seen) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    replaced.reset();
+  }
+
+  static std::array<float, kGainWordCount> FloatWords(const GainBlock& block) {
+    std::array<float, kGainWordCount> words{};
+    std::ranges::transform(block, words.begin(),
+                           [](uint32_t w) { return std::bit_cast<float>(w); });
+    return words;
   }
 
   // The graph learns how late sound is by the latency each port reports,
-  // passed from stream to stream through every node on the way. What one
-  // half of the sink is told is handed to the other half with the filter's
-  // delay added, so that players downstream and upstream can line our sound
-  // up with everything else (a video's pictures, say).
-  void PassLatency(const spa_pod* param, pw_stream* other) {
-    spa_latency_info info{};
-    if (other == nullptr || spa_latency_parse(param, &info) < 0) return;
+  // passed from node to node on the way. Our sink's input ports report what
+  // lies downstream of our output (as its neighbour told it) plus our own
+  // delay; our output ports what lies upstream plus our delay. They report
+  // it from the start and after every change, even when no neighbour ever
+  // says anything, so that a player can line our sound up with its
+  // pictures.
+  void PublishLatency() {
     const auto delay = static_cast<uint32_t>(engine_owner ? engine_owner->latencyFrames() : 0);
-    info.min_rate += delay;
-    info.max_rate += delay;
-    std::array<uint8_t, 256> buffer{};
-    spa_pod_builder builder{};
-    spa_pod_builder_init(&builder, buffer.data(), buffer.size());
-    const spa_pod* latency = spa_latency_build(&builder, SPA_PARAM_Latency, &info);
-    pw_stream_update_params(other, &latency, 1);
+    for (const auto& [stream, info] :
+         {std::pair{capture, downstream_latency}, std::pair{playback, upstream_latency}}) {
+      if (stream == nullptr) continue;
+      spa_latency_info ours = info;
+      ours.min_rate += delay;
+      ours.max_rate += delay;
+      std::array<uint8_t, 256> buffer{};
+      spa_pod_builder builder{};
+      spa_pod_builder_init(&builder, buffer.data(), buffer.size());
+      const spa_pod* latency = spa_latency_build(&builder, SPA_PARAM_Latency, &ours);
+      pw_stream_update_params(stream, &latency, 1);
+    }
+  }
+
+  // A neighbour's latency: downstream ones reach our output, upstream ones
+  // our input; ours, echoed back, are neither.
+  void NeighbourLatency(const spa_pod* param, spa_direction wanted) {
+    spa_latency_info info{};
+    if (spa_latency_parse(param, &info) < 0 || info.direction != wanted) return;
+    spa_latency_info& kept = wanted == SPA_DIRECTION_INPUT ? downstream_latency : upstream_latency;
+    if (std::memcmp(&kept, &info, sizeof info) == 0) return;
+    kept = info;
+    PublishLatency();
   }
 
   // Audio thread: the newest block played into the sink, equalized, out.
   void Process() {
+    blocks.fetch_add(1, std::memory_order_seq_cst);
+    ProcessBlock();
+    blocks.fetch_add(1, std::memory_order_seq_cst);
+  }
+
+  void ProcessBlock() {
     pw_buffer* in = nullptr;
     while (pw_buffer* newer = pw_stream_dequeue_buffer(capture)) {
       if (in) pw_stream_queue_buffer(capture, in);
@@ -167,7 +271,7 @@ struct PipeWireSink::Impl {
     }
     auto* out_left = static_cast<float*>(ob->datas[0].data);
     auto* out_right = static_cast<float*>(ob->datas[1].data);
-    AudioEngine* const playing = engine.load(std::memory_order_acquire);
+    AudioEngine* const playing = engine.load(std::memory_order_seq_cst);
     if (frames > 0 && playing) {
       playing->process({left, frames}, {right, frames}, {out_left, frames}, {out_right, frames});
     } else if (frames > 0) {
@@ -183,51 +287,62 @@ struct PipeWireSink::Impl {
     pw_stream_queue_buffer(playback, out);
   }
 
-  void SetDefault(const char* json) {
+  void SetDefault(const std::optional<std::string>& json) {
+    if (!metadata) return;
     pw_metadata_set_property(metadata, PW_ID_CORE, kConfiguredSinkKey,
-                             json ? "Spa:String:JSON" : nullptr, json);
+                             json ? "Spa:String:JSON" : nullptr, json ? json->c_str() : nullptr);
   }
 
-  // Sends our own sound to `output`, which the session manager would
-  // otherwise choose by priority once our sink is the default.
-  void PointOutput() {
-    output_pending = true;
-    if (!metadata || !playback || output.empty()) return;
-    const uint32_t node = pw_stream_get_node_id(playback);
-    if (node == SPA_ID_INVALID) return;
-    pw_metadata_set_property(metadata, node, kTargetKey, nullptr, output.c_str());
-    output_pending = false;
-  }
-
-  void TakeDefault() {
-    if (options.keep_default || holding_default || !metadata_ready) return;
-    holding_default = true;
-    // Our own name there is left from a board that could not give the
-    // default back (killed): nothing of the user's to restore.
-    configured_before = configured_now;
-    if (configured_before && DefaultNodeName(*configured_before) == kSinkName) {
-      configured_before.reset();
+  // Once the sound flows: says when the system refused the data thread
+  // real-time priority (it runs on at normal priority, more easily
+  // interrupted by a busy machine).
+  void TellPriority() const {
+    // The data thread is the one thread PipeWire's module raises.
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+      // PipeWire asks for SCHED_RESET_ON_FORK along with the policy.
+      const int policy =
+          ::sched_getscheduler(std::stoi(task.path().filename().string())) & ~SCHED_RESET_ON_FORK;
+      if (policy == SCHED_FIFO || policy == SCHED_RR) return;
     }
-    if (effective_default != kSinkName) output = effective_default;
-    SetDefault(kOurDefaultJson);
-    PointOutput();
+    std::fprintf(stderr,
+                 "zirovivizur-dsp: the system gives the audio thread no real-time priority; "
+                 "it runs at normal priority\n");
   }
 
-  // The user chose another output while we hold the default: our sound goes
-  // there, that output is the one given back later, and the desktop's sound
-  // keeps coming through the equalizer.
-  void FollowDefault() {
-    if (!holding_default || effective_default.empty() || effective_default == kSinkName) return;
-    output = effective_default;
-    configured_before = NameJson(output);
-    PointOutput();
-    SetDefault(kOurDefaultJson);
+  // Sends our own sound to `target`. The server refuses metadata about a
+  // node this client has not yet been told of in the registry (the stream
+  // knows its id sooner), so it is said once the registry has shown it.
+  void PointOutput() {
+    target_pending = true;
+    if (!metadata || !playback) return;
+    const uint32_t node = pw_stream_get_node_id(playback);
+    if (node == SPA_ID_INVALID || node != output_global) return;
+    pw_metadata_set_property(metadata, node, kTargetKey, nullptr,
+                             target ? target->c_str() : nullptr);
+    target_pending = false;
+  }
+
+  void Execute(const DefaultOutputPolicy::Actions& actions) {
+    for (const auto& action : actions) {
+      switch (action.kind) {
+        case DefaultOutputPolicy::Action::Kind::set_configured_default:
+          SetDefault(action.value);
+          break;
+        case DefaultOutputPolicy::Action::Kind::set_target:
+          target = action.value;
+          PointOutput();
+          break;
+        case DefaultOutputPolicy::Action::Kind::log:
+          std::fprintf(stderr, "zirovivizur-dsp: %s\n", action.value->c_str());
+          break;
+      }
+    }
   }
 
   void GiveDefaultBack() {
-    if (!holding_default || !metadata) return;
-    holding_default = false;
-    SetDefault(configured_before ? configured_before->c_str() : nullptr);
+    if (!policy.holding_default() || !metadata) return;
+    Execute(policy.Leave());
     goodbye_done = false;
     goodbye_sync = pw_core_sync(core, PW_ID_CORE, 0);
     timespec deadline{};
@@ -244,7 +359,7 @@ struct PipeWireSink::Impl {
     if (id != PW_ID_CORE) return;
     if (seq == self->metadata_sync) {
       self->metadata_ready = true;
-      self->TakeDefault();
+      self->Execute(self->policy.Ready());
     }
     if (seq == self->goodbye_sync) {
       self->goodbye_done = true;
@@ -256,6 +371,8 @@ struct PipeWireSink::Impl {
     auto* self = static_cast<Impl*>(data);
     if (id == PW_ID_CORE && res == -EPIPE) {
       self->broken = true;
+      const uint64_t one = 1;
+      [[maybe_unused]] const auto written = ::write(self->broken_event, &one, sizeof one);
       pw_thread_loop_signal(self->loop, false);
     }
   }
@@ -264,11 +381,11 @@ struct PipeWireSink::Impl {
                                 const char* value) {
     auto* self = static_cast<Impl*>(data);
     if (subject != PW_ID_CORE || key == nullptr) return 0;
+    const auto json = value ? std::optional<std::string>(value) : std::nullopt;
     if (std::string_view(key) == kConfiguredSinkKey) {
-      self->configured_now = value ? std::optional<std::string>(value) : std::nullopt;
+      self->Execute(self->policy.ConfiguredDefaultChanged(json));
     } else if (std::string_view(key) == kDefaultSinkKey) {
-      self->effective_default = value ? DefaultNodeName(value) : std::string();
-      if (self->metadata_ready) self->FollowDefault();
+      self->Execute(self->policy.DefaultChanged(json));
     }
     return 0;
   }
@@ -276,6 +393,10 @@ struct PipeWireSink::Impl {
   static void OnGlobal(void* data, uint32_t id, uint32_t, const char* type, uint32_t,
                        const spa_dict* props) {
     auto* self = static_cast<Impl*>(data);
+    if (std::strcmp(type, PW_TYPE_INTERFACE_Node) == 0) {
+      self->OnNode(id, props);
+      return;
+    }
     if (self->metadata || std::strcmp(type, PW_TYPE_INTERFACE_Metadata) != 0) return;
     const char* name = props ? spa_dict_lookup(props, PW_KEY_METADATA_NAME) : nullptr;
     if (name == nullptr || std::strcmp(name, "default") != 0) return;
@@ -294,19 +415,42 @@ struct PipeWireSink::Impl {
     self->metadata_sync = pw_core_sync(self->core, PW_ID_CORE, 0);
   }
 
+  // Every audio sink but ours is an output we may play to; our own output
+  // node showing up means it has the id its target is said about.
+  void OnNode(uint32_t id, const spa_dict* props) {
+    const char* name = props ? spa_dict_lookup(props, PW_KEY_NODE_NAME) : nullptr;
+    const char* media_class = props ? spa_dict_lookup(props, PW_KEY_MEDIA_CLASS) : nullptr;
+    if (name == nullptr) return;
+    if (std::strcmp(name, kOutputName) == 0) {
+      output_global = id;
+      if (target_pending) PointOutput();
+    }
+    if (media_class == nullptr || std::strcmp(media_class, "Audio/Sink") != 0) return;
+    const char* description = spa_dict_lookup(props, PW_KEY_NODE_DESCRIPTION);
+    const char* priority = spa_dict_lookup(props, PW_KEY_PRIORITY_SESSION);
+    Execute(policy.OutputAdded(
+        id, {name, description ? description : "", priority ? std::atoi(priority) : 0}));
+  }
+
   static void OnGlobalRemove(void* data, uint32_t id) {
     auto* self = static_cast<Impl*>(data);
-    if (id != self->metadata_id || !self->metadata) return;
+    if (id != self->metadata_id || !self->metadata) {
+      self->Execute(self->policy.OutputRemoved(id));
+      return;
+    }
     spa_hook_remove(&self->metadata_listener);
     pw_proxy_destroy(reinterpret_cast<pw_proxy*>(self->metadata));
     self->metadata = nullptr;
     self->metadata_id = SPA_ID_INVALID;
     self->metadata_ready = false;
+    self->policy.MetadataGone();
   }
 
   static void OnCaptureParam(void* data, uint32_t id, const spa_pod* param) {
     auto* self = static_cast<Impl*>(data);
-    if (id == SPA_PARAM_Latency && param != nullptr) self->PassLatency(param, self->playback);
+    if (id == SPA_PARAM_Latency && param != nullptr) {
+      self->NeighbourLatency(param, SPA_DIRECTION_OUTPUT);
+    }
     if (id != SPA_PARAM_Format || param == nullptr) return;
     spa_audio_info_raw info{};
     if (spa_format_audio_raw_parse(param, &info) < 0 || info.rate == 0) return;
@@ -323,14 +467,26 @@ struct PipeWireSink::Impl {
 
   static void OnPlaybackParam(void* data, uint32_t id, const spa_pod* param) {
     auto* self = static_cast<Impl*>(data);
-    if (id == SPA_PARAM_Latency && param != nullptr) self->PassLatency(param, self->capture);
+    if (id == SPA_PARAM_Latency && param != nullptr) {
+      self->NeighbourLatency(param, SPA_DIRECTION_INPUT);
+    }
   }
 
   static void OnPlaybackState(void* data, pw_stream_state, pw_stream_state state, const char*) {
     auto* self = static_cast<Impl*>(data);
     if (state == PW_STREAM_STATE_PAUSED || state == PW_STREAM_STATE_STREAMING) {
-      if (self->output_pending) self->PointOutput();
+      if (self->target_pending) self->PointOutput();
     }
+    if (state == PW_STREAM_STATE_STREAMING && !self->told_priority) {
+      self->told_priority = true;
+      {
+        const std::lock_guard lock(self->maker_mutex);
+        self->check_priority = true;
+      }
+      self->maker_wake.notify_all();
+    }
+    // The engine's design thread sleeps while nothing plays; sound again.
+    if (state == PW_STREAM_STATE_STREAMING && self->engine_owner) self->engine_owner->resume();
   }
 
   pw_stream* MakeStream(const char* name, pw_properties* props, spa_hook* hook,
@@ -361,9 +517,17 @@ struct PipeWireSink::Impl {
   }
 
   bool Start() {
+    maker_stopping = false;
+    check_priority = false;
+    wanted_rate = 0;
+    maker = std::thread([this] { MakeEngines(); });
     loop = pw_thread_loop_new("zirovivizur-dsp", nullptr);
     if (!loop) return false;
-    context = pw_context_new(pw_thread_loop_get_loop(loop), nullptr, 0);
+    // The configuration PipeWire's own players use: it loads the module
+    // that gives the data thread real-time priority (through RTKit or the
+    // process's own limits), where the plain client configuration does not.
+    context = pw_context_new(pw_thread_loop_get_loop(loop),
+                             pw_properties_new(PW_KEY_CONFIG_NAME, "client-rt.conf", nullptr), 0);
     if (!context || pw_thread_loop_start(loop) != 0) return false;
     pw_thread_loop_lock(loop);
     const bool started = StartLocked();
@@ -420,21 +584,31 @@ struct PipeWireSink::Impl {
                                             "true", "stream.dont-remix", "true", nullptr),
                           &playback_listener, &kPlaybackEvents);
     if (!capture || !playback) return false;
-    // Most graphs run at this rate: the engine is ready before the first
-    // sound instead of being designed while the sound starts.
+    // Most graphs run at this rate: the engine is made before the first
+    // sound instead of while the sound starts.
     UseRate(kLikelyRate);
     const auto common = static_cast<pw_stream_flags>(
         PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS | PW_STREAM_FLAG_RT_PROCESS);
-    return ConnectStream(capture, PW_DIRECTION_INPUT, common) &&
-           ConnectStream(playback, PW_DIRECTION_OUTPUT,
-                         static_cast<pw_stream_flags>(common | PW_STREAM_FLAG_TRIGGER));
+    const bool connected =
+        ConnectStream(capture, PW_DIRECTION_INPUT, common) &&
+        ConnectStream(playback, PW_DIRECTION_OUTPUT,
+                      static_cast<pw_stream_flags>(common | PW_STREAM_FLAG_TRIGGER));
+    if (connected) PublishLatency();
+    return connected;
   }
 
   void Stop() {
+    if (maker.joinable()) {
+      {
+        const std::lock_guard lock(maker_mutex);
+        maker_stopping = true;
+      }
+      maker_wake.notify_all();
+      maker.join();
+    }
     if (loop) {
       pw_thread_loop_lock(loop);
       if (core && !broken) GiveDefaultBack();
-      holding_default = false;
       if (capture) pw_stream_destroy(capture);
       if (playback) pw_stream_destroy(playback);
       capture = playback = nullptr;
@@ -455,12 +629,13 @@ struct PipeWireSink::Impl {
     loop = nullptr;
     engine = nullptr;
     engine_owner.reset();
-    retired.clear();
     broken = false;
-    configured_now.reset();
-    effective_default.clear();
-    output.clear();
-    output_pending = false;
+    downstream_latency = SPA_LATENCY_INFO(SPA_DIRECTION_INPUT);
+    upstream_latency = SPA_LATENCY_INFO(SPA_DIRECTION_OUTPUT);
+    policy = DefaultOutputPolicy(options.keep_default);
+    target.reset();
+    target_pending = false;
+    output_global = SPA_ID_INVALID;
   }
 };
 
@@ -470,8 +645,11 @@ PipeWireSink::PipeWireSink(Options options) : impl_(std::make_unique<Impl>(optio
 
 PipeWireSink::~PipeWireSink() {
   Disconnect();
+  ::close(impl_->broken_event);
   pw_deinit();
 }
+
+int PipeWireSink::broken_fd() const { return impl_->broken_event; }
 
 bool PipeWireSink::Connect() {
   Disconnect();
@@ -488,6 +666,10 @@ void PipeWireSink::SetGains(const GainBlock& gains) {
   if (impl_->loop) pw_thread_loop_lock(impl_->loop);
   impl_->gains = gains;
   impl_->ApplyGains();
+  {
+    const std::lock_guard lock(impl_->maker_mutex);
+    impl_->maker_gains = gains;
+  }
   if (impl_->loop) pw_thread_loop_unlock(impl_->loop);
 }
 

@@ -19,6 +19,8 @@ class PipeWireSink {
     // Leave the default output alone instead of taking it while running.
     bool keep_default = false;
     PhaseMode phase = PhaseMode::linear;
+    // The output passes the engine's peak limiter: never above -0.1 dBFS.
+    bool limiter = true;
   };
 
   explicit PipeWireSink(Options options);
@@ -34,6 +36,11 @@ class PipeWireSink {
   bool connected() const;
   // Gives the default output back and leaves the graph.
   void Disconnect();
+
+  // Readable when the PipeWire connection has ended (read it to clear it):
+  // a caller waiting for other things learns of it without looking from
+  // time to time.
+  int broken_fd() const;
 
   // The gains to play with from now on; kept across reconnections.
   void SetGains(const GainBlock& gains);

@@ -137,7 +137,7 @@ TEST(AudioEngineRealtimeTest, TheCounterSeesAllocationsAndReleases) {
 
 TEST(AudioEngineRealtimeTest, ProcessingAllocatesAndFreesNothing) {
   for (PhaseMode mode : {PhaseMode::linear, PhaseMode::minimum}) {
-    AudioEngine engine(48000, mode);
+    AudioEngine engine(48000, mode, Limiter::on);
     std::vector<float> in(8192 * 2 + 5, 0.25f), left(in.size()), right(in.size());
     probe::BlockSizes blocks(8);
     std::size_t position = 0;

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace dspsim {
+
+// Where the board's sound goes, and who holds the default output: the
+// decisions alone, fed with what the sound server's registry and its
+// "default" metadata say, answered with what to do. No PipeWire here, so
+// every path is a table test.
+//
+// While the board holds the default, the session manager would send our own
+// sound to whichever output ranks highest (ours being the default, it
+// cannot be its own target), so the board names its output itself: the
+// output that was the default when it started; when that output goes away,
+// the one the session manager would make the default then (the highest
+// ranked left); when the user picks another default, that one, and the
+// default is taken back so the desktop's sound keeps passing the equalizer.
+// Outputs that merely appear change nothing. The user's pick is a change of
+// the configured default: the default in use also changes on its own while
+// our sink is not yet in the graph, and that is nobody's choice.
+//
+// With keep_default the session manager links our output to the default,
+// whatever it is; the policy only says where that is.
+class DefaultOutputPolicy {
+ public:
+  static constexpr char kOurName[] = "coravel_equalizer";
+
+  struct Output {
+    std::string name;
+    std::string description;
+    int priority = 0;  // priority.session, as the session manager ranks outputs
+  };
+
+  // What the caller must do, in order.
+  struct Action {
+    enum class Kind {
+      set_configured_default,  // default.configured.audio.sink := value (nullopt: remove)
+      set_target,              // target.object of our output stream := value (nullopt: remove)
+      log,                     // one line for the log: value
+    };
+    Kind kind;
+    std::optional<std::string> value;
+    bool operator==(const Action&) const = default;
+  };
+  using Actions = std::vector<Action>;
+
+  explicit DefaultOutputPolicy(bool keep_default) : keep_default_(keep_default) {}
+
+  // An audio sink in the graph other than our own (registry id).
+  Actions OutputAdded(std::uint32_t id, Output output);
+  Actions OutputRemoved(std::uint32_t id);
+  // default.configured.audio.sink changed: its JSON, nullopt when removed.
+  Actions ConfiguredDefaultChanged(std::optional<std::string> json);
+  // default.audio.sink changed: the JSON naming the default in use.
+  Actions DefaultChanged(std::optional<std::string> json);
+  // Everything the metadata and registry held when we came is known.
+  Actions Ready();
+  // The metadata went away (the session manager stopped).
+  void MetadataGone();
+  // Leaving: the default as the user had it.
+  Actions Leave();
+
+  // The node name our sound is sent to; empty when none.
+  const std::string& output() const { return output_; }
+  bool holding_default() const { return holding_; }
+
+ private:
+  struct Known {
+    std::uint32_t id;
+    Output output;
+  };
+  const Output* Find(const std::string& name) const;
+  // The output the session manager makes the default when the one chosen
+  // is missing: the highest priority, the earliest seen among equals.
+  const Known* Best() const;
+  // Sends our sound to `name`; logs when it changes.
+  void PlayTo(const std::string& name, Actions& actions);
+  static std::string NameJson(const std::string& name);
+
+  bool keep_default_;
+  std::vector<Known> outputs_;
+  bool ready_ = false;
+  bool holding_ = false;
+  std::optional<std::string> configured_now_;
+  // The user's choice, given back when we leave.
+  std::optional<std::string> configured_before_;
+  std::string effective_default_;
+  std::string output_;
+};
+
+}  // namespace dspsim

@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# The board's limiter on live sound: one band at +60 dB (the board's saved
+# gains) with test noise played into it. With the limiter (the default) the
+# output device receives nothing above -0.1 dBFS and no sample at full
+# scale; with --no-limiter the same sound clips, so the check can see it.
+set -euo pipefail
+root=$1
+board=$2
+probe=$3
+source "$root/tests/board/sound_session.sh"
+unset RUDEVOVED_SOCKET
+
+work=$(mktemp -d)
+board_pid= recorder=
+cleanup() {
+  [ -n "$recorder" ] && kill -KILL "$recorder" 2>/dev/null
+  [ -n "$board_pid" ] && kill -KILL "$board_pid" 2>/dev/null
+  stop_sound_session
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*" >&2
+  [ -s "$work/board.log" ] && tail -n 20 "$work/board.log" >&2
+  exit 1
+}
+
+start_sound_session "$work/session" || fail "the sound session did not start"
+"$probe" noise "$work/noise.wav" 3 48000
+# Both channels' band 3 at +60 dB (1000.0), every other band at 0 dB.
+unity=$(printf ' 3F800000%.0s' $(seq 16))
+loud=$(printf ' 3F800000%.0s' 1 2)' 447A0000'$(printf ' 3F800000%.0s' $(seq 13))
+mkdir -p "$XDG_STATE_HOME/zirovivizur"
+printf 'zirovivizur-dsp state 1\nsession 0\npath\ngains%s%s\nstaged%s%s\n' \
+  "$loud" "$loud" "$unity" "$unity" >"$XDG_STATE_HOME/zirovivizur/dsp-state"
+
+# Plays the noise through the board started with $@ and prints the peaks of
+# what the output device received.
+peaks_through_board() {
+  "$board" "$@" 2>>"$work/board.log" &
+  board_pid=$!
+  wait_for_default coravel_equalizer 20 || fail "the board did not take the default output"
+  grep -q restored "$work/board.log" || fail "the board did not take the saved gains"
+  pw-record --format f32 -P '{ stream.capture.sink=true }' --target test_output "$work/out.wav" &
+  recorder=$!
+  sleep 0.5
+  pw-play --target coravel_equalizer "$work/noise.wav"
+  sleep 0.3
+  kill -INT "$recorder"
+  wait "$recorder" || true
+  recorder=
+  kill -TERM "$board_pid"
+  wait "$board_pid" || fail "the board ended with status $?"
+  board_pid=
+  wait_for_default test_output 10 || fail "the board did not give the default back"
+  "$probe" peaks "$work/out.wav" || fail "nothing recorded"
+}
+
+limited=$(peaks_through_board)
+echo "limiter on:  $limited"
+read -r peak clipped < <(sed -E 's/peak (.*) dBFS, clipped (.*)/\1 \2/' <<<"$limited")
+awk -v p="$peak" 'BEGIN { exit !(p <= -0.1 && p > -6) }' ||
+  fail "with the limiter the output peaks at $peak dBFS"
+[ "$clipped" = 0 ] || fail "with the limiter $clipped samples clipped"
+
+plain=$(peaks_through_board --no-limiter)
+echo "limiter off: $plain"
+read -r peak clipped < <(sed -E 's/peak (.*) dBFS, clipped (.*)/\1 \2/' <<<"$plain")
+[ "$clipped" -gt 1000 ] || fail "without the limiter only $clipped samples clipped: the noise is too quiet to show it"
+echo "limiter test passed"

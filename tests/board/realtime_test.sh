@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# The board's audio thread runs with the scheduling PipeWire's own player
+# gets on this system (real-time where the system allows it), so a busy
+# machine does not starve the sound more through the board than without it.
+set -euo pipefail
+root=$1
+board=$2
+probe=$3
+source "$root/tests/board/sound_session.sh"
+unset RUDEVOVED_SOCKET
+
+work=$(mktemp -d)
+board_pid= player=
+cleanup() {
+  for pid in "$player" "$board_pid"; do [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null; done
+  stop_sound_session
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*" >&2
+  [ -s "$work/board.log" ] && tail -n 20 "$work/board.log" >&2
+  exit 1
+}
+
+# "policy priority" of the most urgent thread of process $1 (SCHED_OTHER is
+# 0, SCHED_FIFO 1, SCHED_RR 2): the data thread, where PipeWire raises it.
+data_thread_scheduling() {
+  local task
+  for task in /proc/"$1"/task/*; do
+    sed -E 's/.*\) //' "$task/stat" 2>/dev/null | awk '{ print $39, $38 }'
+  done | sort -k1,1n -k2,2n | tail -n 1 | grep .
+}
+
+start_sound_session "$work/session" || fail "the sound session did not start"
+"$probe" noise "$work/noise.wav" 8 48000
+"$board" 2>>"$work/board.log" &
+board_pid=$!
+wait_for_default coravel_equalizer 20 || fail "the board did not take the default output"
+pw-play --target coravel_equalizer "$work/noise.wav" &
+player=$!
+# Both play once the board has passed sound on.
+sleep 2
+ours=$(data_thread_scheduling "$board_pid") || fail "no threads of the board"
+theirs=$(data_thread_scheduling "$player") || fail "pw-play is gone"
+echo "data thread scheduling (policy priority): board $ours, pw-play $theirs"
+[ "${ours%% *}" = "${theirs%% *}" ] || fail "the board's data thread runs with policy ${ours%% *}, pw-play's with ${theirs%% *}"
+# It says so when, and only when, it runs without.
+sleep 1.5
+if [ "${ours%% *}" = 0 ]; then
+  grep -q "no real-time priority" "$work/board.log" || fail "the board did not say it runs without real-time priority"
+elif grep -q "no real-time priority" "$work/board.log"; then
+  fail "the board says it has no real-time priority, yet its data thread has policy ${ours%% *}"
+fi
+kill -TERM "$board_pid"
+wait "$board_pid" || fail "the board ended with status $?"
+board_pid=
+echo "real-time test passed"
