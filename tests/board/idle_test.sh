@@ -6,22 +6,7 @@
 set -euo pipefail
 root=$1
 board=$2
-source "$root/tests/board/sound_session.sh"
-unset RUDEVOVED_SOCKET
-
-work=$(mktemp -d)
-board_pid=
-cleanup() {
-  [ -n "$board_pid" ] && kill -KILL "$board_pid" 2>/dev/null
-  stop_sound_session
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  [ -s "$work/board.log" ] && tail -n 20 "$work/board.log" >&2
-  exit 1
-}
+source "$root/tests/board/board_test.sh"
 
 suspended() {
   pw-dump | jq -e '[.[] | select(.type == "PipeWire:Interface:Node"

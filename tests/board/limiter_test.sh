@@ -7,23 +7,8 @@ set -euo pipefail
 root=$1
 board=$2
 probe=$3
-source "$root/tests/board/sound_session.sh"
-unset RUDEVOVED_SOCKET
-
-work=$(mktemp -d)
-board_pid= recorder=
-cleanup() {
-  [ -n "$recorder" ] && kill -KILL "$recorder" 2>/dev/null
-  [ -n "$board_pid" ] && kill -KILL "$board_pid" 2>/dev/null
-  stop_sound_session
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  [ -s "$work/board.log" ] && tail -n 20 "$work/board.log" >&2
-  exit 1
-}
+source "$root/tests/board/board_test.sh"
+recorder=
 
 start_sound_session "$work/session" || fail "the sound session did not start"
 "$probe" noise "$work/noise.wav" 3 48000

@@ -9,25 +9,11 @@ set -euo pipefail
 root=$1
 board=$2
 probe=$3
-source "$root/tests/board/sound_session.sh"
-unset RUDEVOVED_SOCKET
+source "$root/tests/board/board_test.sh"
+player= client=
 # Freed memory goes back to the allocator at once, as it would without the
 # sanitizer.
 export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=0
-
-work=$(mktemp -d)
-board_pid= player= client=
-cleanup() {
-  for pid in "$client" "$player" "$board_pid"; do [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null; done
-  stop_sound_session
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  [ -s "$work/board.log" ] && tail -n 20 "$work/board.log" >&2
-  exit 1
-}
 
 rss_kb() { awk '/^VmRSS:/ { print $2 }' "/proc/$board_pid/status"; }
 engines_at() { grep -c "equalizing at $1 Hz" "$work/board.log" || true; }

@@ -6,22 +6,8 @@ set -euo pipefail
 root=$1
 board=$2
 probe=$3
-source "$root/tests/board/sound_session.sh"
-unset RUDEVOVED_SOCKET
-
-work=$(mktemp -d)
-board_pid= player=
-cleanup() {
-  for pid in "$player" "$board_pid"; do [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null; done
-  stop_sound_session
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  [ -s "$work/board.log" ] && tail -n 20 "$work/board.log" >&2
-  exit 1
-}
+source "$root/tests/board/board_test.sh"
+player=
 
 # "policy priority" of the most urgent thread of process $1 (SCHED_OTHER is
 # 0, SCHED_FIFO 1, SCHED_RR 2): the data thread, where PipeWire raises it.

@@ -1,0 +1,27 @@
+# What every live test of the board shares, sourced after `set -euo pipefail`:
+# a private sound session (sound_session.sh), a scratch folder $work, and on
+# every exit path the test's own processes (the board, players, clients)
+# killed and the session stopped. fail() ends the test with the tail of the
+# board's log, which the tests write to $work/board.log.
+
+source "$(dirname "${BASH_SOURCE[0]}")/sound_session.sh"
+unset RUDEVOVED_SOCKET
+
+work=$(mktemp -d)
+board_pid=
+
+stop_board_test() {
+  local pid
+  for pid in $(pgrep -P $$); do
+    [[ " ${SOUND_PIDS[*]} " == *" $pid "* ]] || kill -KILL "$pid" 2>/dev/null || true
+  done
+  stop_sound_session
+  rm -rf "$work"
+}
+trap stop_board_test EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  [ -s "$work/board.log" ] && tail -n 20 "$work/board.log" >&2
+  exit 1
+}
