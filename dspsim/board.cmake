@@ -8,8 +8,8 @@ add_library(board_core STATIC
 target_link_libraries(board_core PUBLIC dspsim_core)
 zv_strict(board_core)
 
-find_package(PkgConfig REQUIRED)
-pkg_check_modules(PIPEWIRE REQUIRED IMPORTED_TARGET libpipewire-0.3)
+# GLOBAL: the board's tests build a PipeWire client of their own.
+pkg_check_modules(PIPEWIRE REQUIRED IMPORTED_TARGET GLOBAL libpipewire-0.3)
 # PipeWire's headers are C with GNU extensions; as system headers they keep
 # the strict warnings on for our own code.
 get_target_property(_pipewire_includes PkgConfig::PIPEWIRE INTERFACE_INCLUDE_DIRECTORIES)
