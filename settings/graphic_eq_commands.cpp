@@ -3,6 +3,7 @@
 #include <QDir>
 #include <cmath>
 
+#include "platform/busy_cursor.h"
 #include "settings/settings_commands.h"
 #include "settings/settings_file.h"
 
@@ -31,17 +32,6 @@ QString notReadText(const QString& path, const QString& reason) {
   return QStringLiteral("No curve was imported from %1:\r%2")
       .arg(QDir::toNativeSeparators(path), reason);
 }
-
-class BusyCursor {
- public:
-  explicit BusyCursor(Platform& platform) : platform_(platform) { platform_.showBusy(true); }
-  ~BusyCursor() { platform_.showBusy(false); }
-  BusyCursor(const BusyCursor&) = delete;
-  BusyCursor& operator=(const BusyCursor&) = delete;
-
- private:
-  Platform& platform_;
-};
 
 }  // namespace
 

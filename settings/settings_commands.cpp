@@ -2,22 +2,10 @@
 
 #include <QDir>
 
+#include "platform/busy_cursor.h"
 #include "settings/settings_file.h"
 
 namespace {
-
-// Keeps the busy cursor up while a load runs, and takes it down however the
-// load ends, also when a programming throws.
-class BusyCursor {
- public:
-  explicit BusyCursor(Platform& platform) : platform_(platform) { platform_.showBusy(true); }
-  ~BusyCursor() { platform_.showBusy(false); }
-  BusyCursor(const BusyCursor&) = delete;
-  BusyCursor& operator=(const BusyCursor&) = delete;
-
- private:
-  Platform& platform_;
-};
 
 QString notSavedText(const QString& path, const QString& reason) {
   return QStringLiteral("The settings were not saved to %1:\r%2")
