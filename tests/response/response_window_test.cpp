@@ -100,6 +100,16 @@ class ResponseWindowTest : public QObject {
       if (b->text() == caption) return b;
     return nullptr;
   }
+  // The operator's pointer over the plot at `hz` and `db`.
+  void pointAt(ResponseWindow& response, double hz, double db) {
+    ResponsePlot* plot = response.plot();
+    const response::PlotMapping mapping =
+        response::plotMapping(response.frequencyResponse(), plot->rect(), plot->font());
+    const QPointF at(mapping.x(hz), mapping.y(db));
+    QMouseEvent move(QEvent::MouseMove, at, plot->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(plot, &move);
+  }
   // The image painted for the response window's current measurement checks
   // out: the right channel (+12 dB) in red and the left (0 dB) in blue where
   // the mapping puts them, at a band centre and at the last point.
@@ -291,13 +301,7 @@ class ResponseWindowTest : public QObject {
     ResponseWindow* response = openWithCtrlR();
     QVERIFY(QTest::qWaitForWindowExposed(response));
     QCOMPARE(response->table()->item(4, 1)->text(), QStringLiteral("Mute"));
-    ResponsePlot* plot = response->plot();
-    const response::PlotMapping mapping =
-        response::plotMapping(response->frequencyResponse(), plot->rect(), plot->font());
-    const QPointF at(mapping.x(1875), mapping.y(0));
-    QMouseEvent move(QEvent::MouseMove, at, plot->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
-                     Qt::NoModifier);
-    QApplication::sendEvent(plot, &move);
+    pointAt(*response, 1875, 0);
     QCOMPARE(response->readout(), QStringLiteral("1875 Hz    Left: measured Mute, asked 0 dB    "
                                                  "Right: measured 12.04 dB, asked 0 dB"));
   }
@@ -615,13 +619,7 @@ class ResponseWindowTest : public QObject {
     start();
     ResponseWindow* response = openWithCtrlR();
     QVERIFY(QTest::qWaitForWindowExposed(response));
-    ResponsePlot* plot = response->plot();
-    const response::PlotMapping mapping =
-        response::plotMapping(response->frequencyResponse(), plot->rect(), plot->font());
-    const QPointF at(mapping.x(1900), mapping.y(3));
-    QMouseEvent move(QEvent::MouseMove, at, plot->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
-                     Qt::NoModifier);
-    QApplication::sendEvent(plot, &move);
+    pointAt(*response, 1900, 3);
     QCOMPARE(response->readout(), QStringLiteral("1875 Hz    Left: measured 0.00 dB, asked 0 dB    "
                                                  "Right: measured 12.04 dB, asked 0 dB"));
   }
