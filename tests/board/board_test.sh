@@ -25,3 +25,8 @@ fail() {
   [ -s "$work/board.log" ] && tail -n 20 "$work/board.log" >&2
   exit 1
 }
+
+# The sink the board's own sound goes to.
+board_output() {
+  pw-link -l | awk '/^coravel_equalizer.output:output_FL$/ { getline; sub(/.*\|-> /, ""); sub(/:.*/, ""); print }'
+}

@@ -9,10 +9,6 @@ root=$1
 board=$2
 source "$root/tests/board/board_test.sh"
 
-# The sink the board's own sound goes to.
-board_output() {
-  pw-link -l | awk '/^coravel_equalizer.output:output_FL$/ { getline; sub(/.*\|-> /, ""); sub(/:.*/, ""); print }'
-}
 wait_for_board_output() {
   for _ in $(seq 100); do [ "$(board_output)" = "$1" ] && return 0; sleep 0.1; done
   fail "the board plays to '$(board_output)', not $1"

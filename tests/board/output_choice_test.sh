@@ -10,9 +10,6 @@ root=$1
 board=$2
 source "$root/tests/board/board_test.sh"
 
-board_output() {
-  pw-link -l | awk '/^coravel_equalizer.output:output_FL$/ { getline; sub(/.*\|-> /, ""); sub(/:.*/, ""); print }'
-}
 # The output must be $1 and stay so: WirePlumber links in steps, and a
 # wrong link may come a moment after a right one.
 expect_board_output() {

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -13,6 +17,21 @@
 
 #include "dspsim/board_server.h"
 #include "dspsim/board_service.h"
+
+// A plain client socket on `path`, for writing bytes no library would send;
+// with SOCK_NONBLOCK in `flags` it never waits to connect. -1 when the
+// connection is refused (or, not waiting, the board's queue is full).
+inline int ConnectClient(const std::string& path, int flags = 0) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | flags, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
 
 // A private folder in the temporary folder, removed with everything in it.
 class TempFolder {

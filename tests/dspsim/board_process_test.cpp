@@ -46,19 +46,6 @@ long CpuTicks(pid_t pid) {
   return ticks;
 }
 
-// A client socket that never waits to connect; -1 when the board's queue is full.
-int ConnectWithoutWaiting(const std::string& path) {
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
-
 bool Answers(const std::string& socket) {
   auto client = BoardConnection::Open(socket);
   if (!client) return false;
@@ -127,12 +114,12 @@ TEST_F(BoardProcessTest, StopsOnSigtermWhateverItsClientsDo) {
   auto naming = BoardConnection::Open(socket_);
   ASSERT_NE(naming, nullptr);
   EXPECT_TRUE(naming->Call(InitializeRequest(fifo.string())));
-  const int half = ConnectWithoutWaiting(socket_);
+  const int half = ConnectClient(socket_, SOCK_NONBLOCK);
   ASSERT_GE(half, 0);
   clients_.push_back(half);
   const auto request = EncodeRequest(TransmitRequest(101, 0));
   ASSERT_EQ(::send(half, request.data(), 14, MSG_NOSIGNAL), 14);
-  const int flood = ConnectWithoutWaiting(socket_);
+  const int flood = ConnectClient(socket_, SOCK_NONBLOCK);
   ASSERT_GE(flood, 0);
   clients_.push_back(flood);
   const auto version = EncodeRequest(VersionRequest());
@@ -161,7 +148,7 @@ TEST_F(BoardProcessTest, MoreIdleClientsThanDescriptorsCostNothingAndShutOutNoOn
   Start(1024);
   const auto deadline = Clock::now() + std::chrono::seconds(15);
   while (clients_.size() < kClients && Clock::now() < deadline) {
-    const int fd = ConnectWithoutWaiting(socket_);
+    const int fd = ConnectClient(socket_, SOCK_NONBLOCK);
     if (fd >= 0) {
       clients_.push_back(fd);
     } else {

@@ -43,19 +43,6 @@ class BoardServerTest : public ::testing::Test {
   TempFolder folder_;
 };
 
-// A plain client socket, for writing bytes no library would send.
-int RawConnect(const std::string& path) {
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
-
 // True when the board closed `fd` within two seconds (no reply came first).
 // A board that closes a connection with a request still unread in it resets
 // the connection instead of ending it: both count as closed.
@@ -153,7 +140,7 @@ TEST_F(BoardServerTest, ABadMessageClosesOnlyItsOwnConnection) {
   auto other = BoardConnection::Open(SocketPath());
   ASSERT_NE(other, nullptr);
   for (const Case& c : cases) {
-    const int fd = RawConnect(SocketPath());
+    const int fd = ConnectClient(SocketPath());
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::send(fd, c.bytes.data(), c.bytes.size(), MSG_NOSIGNAL),
               static_cast<ssize_t>(c.bytes.size()));
@@ -170,7 +157,7 @@ TEST_F(BoardServerTest, ABadMessageClosesOnlyItsOwnConnection) {
 // Half a message, then silence: that client waits, the others do not.
 TEST_F(BoardServerTest, AStalledClientHoldsUpNoOne) {
   RunningBoard board(SocketPath());
-  const int stalled = RawConnect(SocketPath());
+  const int stalled = ConnectClient(SocketPath());
   ASSERT_GE(stalled, 0);
   const auto half = EncodeRequest(TransmitRequest(101, 0));
   ASSERT_EQ(::send(stalled, half.data(), 14, MSG_NOSIGNAL), 14);
@@ -241,19 +228,6 @@ long CpuTicks(pid_t pid) {
   return utime + stime;
 }
 
-// A client socket that never waits to connect; -1 when the board's queue is full.
-int ConnectWithoutWaiting(const std::string& path) {
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
-
 // A full descriptor table makes accepting fail; the board must then rest,
 // not spin. Its own clients fill the table in one case, other descriptors in
 // the other. The board runs in a child process with a low descriptor limit.
@@ -286,7 +260,7 @@ TEST_F(BoardServerTest, AFullDescriptorTableNeverMakesTheBoardSpin) {
     for (int i = 0; i < 200 && !std::filesystem::exists(SocketPath()); ++i) ::usleep(10000);
     std::vector<int> idle;
     for (int i = 0; i < 60; ++i) {
-      const int fd = ConnectWithoutWaiting(SocketPath());
+      const int fd = ConnectClient(SocketPath(), SOCK_NONBLOCK);
       if (fd >= 0) idle.push_back(fd);
       ::usleep(2000);
     }
@@ -335,7 +309,7 @@ int TryAsOtherUser(const std::string& path) {
   const pid_t child = ::fork();
   if (child == 0) {
     if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
-    const int fd = RawConnect(path);
+    const int fd = ConnectClient(path);
     if (fd < 0) ::_exit(2);
     const auto request = EncodeRequest(VersionRequest());
     ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
