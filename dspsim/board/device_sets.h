@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "dspsim/gain_words.h"
+#include "dspsim/filter/gain_words.h"
 
 namespace dspsim::board {
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "dsp/rudevoved.h"
-#include "dspsim/board_service.h"
-#include "dspsim/gain_words.h"
+#include "dspsim/board/board_service.h"
+#include "dspsim/filter/gain_words.h"
 
 namespace {
 
