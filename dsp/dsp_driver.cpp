@@ -1,4 +1,4 @@
-#include "dsp/dsp_board.h"
+#include "dsp/dsp_driver.h"
 
 #include <span>
 
@@ -24,36 +24,36 @@ void fetch(DspLibrary& library, std::span<uint32_t> words) {
 
 }  // namespace
 
-DspBoard::DspBoard(DspLibrary& library, Platform& platform)
+DspDriver::DspDriver(DspLibrary& library, Platform& platform)
     : library_(library), platform_(platform) {}
 
-void DspBoard::open(const QString& dataFilePath) {
+void DspDriver::open(const QString& dataFilePath) {
   const QByteArray path = lengthPrefixedPath(
       dataFilePath, [this](const QString& text) { return platform_.toLocal8Bit(text); });
   library_.VX_Initialize(reinterpret_cast<const uint8_t*>(path.constData()));
   platform_.sleep(kStartMilliseconds);
 }
 
-void DspBoard::program(const band::GainVector& words) {
+void DspDriver::program(const band::GainVector& words) {
   library_.VX_PutIntArray(reinterpret_cast<const int32_t*>(words.data()), band::kBandCount);
   platform_.sleep(kSettleMilliseconds);
   library_.VX_DSPFuncTx(VX_FUNC_PROGRAM, kProgramArgument);
   platform_.sleep(kSettleMilliseconds);
 }
 
-void DspBoard::loadPreset() {
+void DspDriver::loadPreset() {
   library_.VX_DSPFuncTx(VX_FUNC_PRESET, 0);
   platform_.sleep(kPresetMilliseconds);
 }
 
-void DspBoard::mute() {
+void DspDriver::mute() {
   library_.VX_DSPFuncTx(VX_FUNC_MUTE, 0);
   platform_.sleep(kSettleMilliseconds);
 }
 
-void DspBoard::setUnityGains() { library_.VX_DSPFuncTx(VX_FUNC_UNITY, 0); }
+void DspDriver::setUnityGains() { library_.VX_DSPFuncTx(VX_FUNC_UNITY, 0); }
 
-DspBoard::GainsReply DspBoard::readGains() {
+DspDriver::GainsReply DspDriver::readGains() {
   library_.VX_DSPFuncTx(VX_FUNC_READ_GAINS, 0);
   platform_.sleep(kReplyMilliseconds);
   GainsReply reply;
@@ -63,24 +63,24 @@ DspBoard::GainsReply DspBoard::readGains() {
   return reply;
 }
 
-int32_t DspBoard::requestTransferFunction() {
+int32_t DspDriver::requestTransferFunction() {
   library_.VX_DSPFuncTx(VX_FUNC_READ_TRANSFER, 0);
   platform_.sleep(kReplyMilliseconds);
   return library_.VX_DSPFuncRx(VX_FUNC_READ_TRANSFER);
 }
 
-std::vector<uint32_t> DspBoard::fetchTransferFunction(int32_t count) {
+std::vector<uint32_t> DspDriver::fetchTransferFunction(int32_t count) {
   std::vector<uint32_t> words(static_cast<std::size_t>(count > 0 ? count : 0));
   if (!words.empty()) fetch(library_, words);
   return words;
 }
 
-QByteArray DspBoard::version() {
+QByteArray DspDriver::version() {
   // The text belongs to the library, so it is copied before anything else runs.
   return versionBytes(library_.VX_DLLVer());
 }
 
-void DspBoard::close() { library_.VX_Close(); }
+void DspDriver::close() { library_.VX_Close(); }
 
 QByteArray lengthPrefixedPath(const QString& path,
                               const std::function<QByteArray(const QString&)>& toLocal8Bit) {

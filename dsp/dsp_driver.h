@@ -10,14 +10,15 @@
 #include "dsp/gain_vector.h"
 #include "platform/platform.h"
 
-// The DSP board as the program speaks to it: every operation the program
+// The program's driver of the DSP board (the maker's, or the software DSP of
+// dspsim/, in process or as the board service): every operation the program
 // needs, each one the library calls in their order with the waits the board
 // needs between them. Function codes, waits, byte counts, reply sizes and the
 // encoding of the data file path are known here and nowhere else; above this,
 // the program deals in gain words, reply sizes and texts.
-class DspBoard {
+class DspDriver {
  public:
-  DspBoard(DspLibrary& library, Platform& platform);
+  DspDriver(DspLibrary& library, Platform& platform);
 
   // Initialises the library with the data file path and gives the board the
   // 100 ms it needs before it can be programmed.

@@ -1,4 +1,4 @@
-#include "dsp/dsp_board.h"
+#include "dsp/dsp_driver.h"
 
 #include <gtest/gtest.h>
 
@@ -17,16 +17,16 @@ using Entries = std::vector<CallLog::Entry>;
 
 uint32_t wordOf(float v) { return std::bit_cast<uint32_t>(v); }
 
-class DspBoardTest : public ::testing::Test {
+class DspDriverTest : public ::testing::Test {
  protected:
   CallLog log;
   RecordingDspLibrary library{log};
   FakePlatform platform{log};
-  DspBoard board{library, platform};
+  DspDriver dsp{library, platform};
 };
 
-TEST_F(DspBoardTest, OpenHandsOverThePathThenWaits100Milliseconds) {
-  board.open(QStringLiteral("/home/op/Sample100_Wavelet.OUT"));
+TEST_F(DspDriverTest, OpenHandsOverThePathThenWaits100Milliseconds) {
+  dsp.open(QStringLiteral("/home/op/Sample100_Wavelet.OUT"));
   EXPECT_EQ(log.entries, (Entries{{0, "VX_Initialize"}, {0, "Sleep 100"}}));
   const QByteArray expected = QByteArray("\x1E/home/op/Sample100_Wavelet.OUT");
   EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(library.initializedPath.data()),
@@ -34,12 +34,12 @@ TEST_F(DspBoardTest, OpenHandsOverThePathThenWaits100Milliseconds) {
             expected);
 }
 
-TEST_F(DspBoardTest, ProgramSendsTheWordsThenCode100Between20MillisecondWaits) {
+TEST_F(DspDriverTest, ProgramSendsTheWordsThenCode100Between20MillisecondWaits) {
   band::GainVector words;
   words.fill(0x3F800000);
   words[4] = 0x3F642905;
   words[31] = 0;
-  board.program(words);
+  dsp.program(words);
   std::string sent = "VX_PutIntArray 32";
   for (int n = 1; n <= 32; ++n) sent += n == 5 ? " 3F642905" : n == 32 ? " 00000000" : " 3F800000";
   EXPECT_EQ(log.entries,
@@ -47,10 +47,10 @@ TEST_F(DspBoardTest, ProgramSendsTheWordsThenCode100Between20MillisecondWaits) {
   EXPECT_EQ(log.now, 40);
 }
 
-TEST_F(DspBoardTest, ReadGainsAsksWaitsAndFetchesTheWordsTwice) {
+TEST_F(DspDriverTest, ReadGainsAsksWaitsAndFetchesTheWordsTwice) {
   library.replySizes[200] = 130;
   library.replyWords.assign(32, wordOf(0.5f));
-  const DspBoard::GainsReply reply = board.readGains();
+  const DspDriver::GainsReply reply = dsp.readGains();
   EXPECT_EQ(log.entries, (Entries{{0, "VX_DSPFuncTx 200 0"},
                                   {0, "Sleep 100"},
                                   {100, "VX_DSPFuncRx 200"},
@@ -87,30 +87,30 @@ class WordsChangeAfterFirstFetch final : public DspLibrary {
   std::vector<uint32_t> later_;
 };
 
-TEST_F(DspBoardTest, ReadGainsKeepsTheSecondFetch) {
+TEST_F(DspDriverTest, ReadGainsKeepsTheSecondFetch) {
   std::vector<uint32_t> second;
   for (int k = 1; k <= 32; ++k) second.push_back(wordOf(0.25f * float(k)));
   library.replyWords.assign(32, wordOf(0.5f));
   WordsChangeAfterFirstFetch changing{library, second};
-  const DspBoard::GainsReply reply = DspBoard{changing, platform}.readGains();
+  const DspDriver::GainsReply reply = DspDriver{changing, platform}.readGains();
   EXPECT_EQ(std::vector<uint32_t>(reply.words.begin(), reply.words.end()), second);
 }
 
-TEST_F(DspBoardTest, TransferFunctionIsAskedForThenFetchedAsTold) {
+TEST_F(DspDriverTest, TransferFunctionIsAskedForThenFetchedAsTold) {
   library.replySizes[201] = 16;
   library.replyWords = {1, 2, 3, 4, 5};
-  EXPECT_EQ(board.requestTransferFunction(), 16);
-  EXPECT_EQ(board.fetchTransferFunction(4), (std::vector<uint32_t>{1, 2, 3, 4}));
-  EXPECT_TRUE(board.fetchTransferFunction(0).empty());
-  EXPECT_TRUE(board.fetchTransferFunction(-3).empty());
+  EXPECT_EQ(dsp.requestTransferFunction(), 16);
+  EXPECT_EQ(dsp.fetchTransferFunction(4), (std::vector<uint32_t>{1, 2, 3, 4}));
+  EXPECT_TRUE(dsp.fetchTransferFunction(0).empty());
+  EXPECT_TRUE(dsp.fetchTransferFunction(-3).empty());
   EXPECT_EQ(log.entries, (Entries{{0, "VX_DSPFuncTx 201 0"},
                                   {0, "Sleep 100"},
                                   {100, "VX_DSPFuncRx 201"},
                                   {100, "VX_GetIntArray 4"}}));
 }
 
-TEST_F(DspBoardTest, CloseClosesTheLibrary) {
-  board.close();
+TEST_F(DspDriverTest, CloseClosesTheLibrary) {
+  dsp.close();
   EXPECT_EQ(log.calls(), std::vector<std::string>{"VX_Close"});
 }
 
