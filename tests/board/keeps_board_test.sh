@@ -38,7 +38,8 @@ launcher=$(dbus-send --session --dest=org.freedesktop.DBus --print-reply /org/fr
   org.freedesktop.DBus.GetConnectionUnixProcessID string:org.a11y.Bus | awk '/uint32/ { print $2 }')
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 start_virtual_display
-"$probe" noise "$work/noise.wav" 4 48000
+noise=$work/noise.wav
+"$probe" noise "$noise" 4 48000
 
 start_board() {
   "$board" 2>>"$work/board.log" &
@@ -62,33 +63,6 @@ move() {
   shift
   send_keys "$window" "$@"
   wait_for_programmings "$expected"
-}
-
-# Plays the noise into the equalizer, records the output and checks the gain
-# at every band centre: $1 names the check, then "channel band dB" triples
-# for the bands that are not at 0 dB ("mute": at most -60 dB).
-check_curve() {
-  local name=$1 measured
-  shift
-  pw-record --format f32 -P '{ stream.capture.sink=true }' --target test_output "$work/rec.wav" &
-  local recorder=$!
-  sleep 0.5
-  pw-play --target coravel_equalizer "$work/noise.wav"
-  sleep 0.5
-  kill -INT "$recorder"
-  wait "$recorder" || true
-  measured=$("$probe" gains "$work/noise.wav" "$work/rec.wav") || fail "$name: nothing to measure"
-  awk -v expected="$*" -v name="$name" '
-    BEGIN { n = split(expected, e, " "); for (i = 1; i + 2 <= n; i += 3) want[e[i] " " e[i + 1]] = e[i + 2] }
-    {
-      key = $1 " " $2; target = (key in want) ? want[key] : 0
-      if (target == "mute") { if ($3 > -60) { print name ": " key " at " $3 " dB, not muted"; bad = 1 } }
-      else if ($3 - target > 0.5 || target - $3 > 0.5) { print name ": " key " at " $3 " dB, not " target; bad = 1 }
-      seen++
-    }
-    END { if (seen != 32) { print name ": " seen " bands measured"; bad = 1 } exit bad }' <<<"$measured" >&2 ||
-    fail "$name: what plays is not what the program set"
-  echo "$name: plays what the program set"
 }
 
 start_board
@@ -127,7 +101,7 @@ stop_while_moving() {
 }
 stop_while_moving 2 0 8 10     # left band 9, then at once right band 3
 stop_while_moving 3 1.2 3 3    # right band 6, then right band 9
-check_curve "after the board's stops" left 1 mute left 9 mute right 3 mute right 6 mute right 9 mute
+expect_curve_at test_output "after the board's stops" left 1 mute left 9 mute right 3 mute right 6 mute right 9 mute
 
 # --- Killed, a move made without it, started again. The first call that
 # follows carries no gains (the program reads them back): the board plays
@@ -142,11 +116,11 @@ read_window_texts() {
   /usr/bin/python3 "$root/tests/e2e/window_texts.py" "$pid" "$work" || fail "the window's texts could not be read"
 }
 read_window_texts
-check_curve "after the board's restart" left 1 mute left 9 mute right 3 mute right 6 mute \
+expect_curve_at test_output "after the board's restart" left 1 mute left 9 mute right 3 mute right 6 mute \
   right 9 mute right 12 mute
 before_last=$(date +%s)
 move 12 Tab Tab $(printf 'Up %.0s' $(seq 12))   # right band 15 to +12 dB
-check_curve "after a move made then" left 1 mute left 9 mute right 3 mute right 6 mute \
+expect_curve_at test_output "after a move made then" left 1 mute left 9 mute right 3 mute right 6 mute \
   right 9 mute right 12 mute right 15 12
 read_window_texts
 status=$(cat "$work/status.txt")
