@@ -25,7 +25,7 @@ Reply BoardService::Handle(const Request& request) {
       // Like a real board, it plays what it was last programmed with until
       // it is programmed again: a new session does not reset its gains.
       const SavedState held = Saved();
-      Restore({true, request.path, held.gains, held.staged});
+      Restore({true, request.path, held.gains, held.staged, held.bypass});
       break;
     }
     case Operation::kClose:
@@ -64,10 +64,11 @@ void BoardService::Restore(const SavedState& state) {
   dsp_.Transmit(VX_FUNC_PROGRAM, 4 * kGainWordCount);
   Stage(dsp_, state.staged);
   if (!state.session_open) dsp_.Close();
+  bypass_ = state.bypass;
 }
 
 SavedState BoardService::Saved() const {
-  return {dsp_.session_open(), dsp_.path(), dsp_.gains(), dsp_.staged()};
+  return {dsp_.session_open(), dsp_.path(), dsp_.gains(), dsp_.staged(), bypass_};
 }
 
 }  // namespace dspsim::board

@@ -9,12 +9,14 @@ namespace dspsim::board {
 inline constexpr char kBoardVersionText[] = "RUDEVOVED software DSP 1.0.0 (board service)";
 
 // What the board keeps across its restarts: the session, its data file path,
-// the gains it plays with and the words staged for the next programming.
+// the gains it plays with, the words staged for the next programming and
+// whether the user bypasses the equalizer.
 struct SavedState {
   bool session_open = false;
   std::string path;
   GainBlock gains = FilledGains(kUnityWord);
   GainBlock staged = FilledGains(kUnityWord);
+  bool bypass = false;
   bool operator==(const SavedState&) const = default;
 };
 
@@ -33,6 +35,7 @@ class BoardService {
 
  private:
   Dsp dsp_;
+  bool bypass_ = false;
 };
 
 }  // namespace dspsim::board

@@ -104,6 +104,8 @@ std::string FormatState(const SavedState& state) {
   if (!state.path.empty()) text += ' ' + Hex(state.path);
   text += "\ngains" + WordsText(state.gains);
   text += "\nstaged" + WordsText(state.staged);
+  text += "\nbypass ";
+  text += state.bypass ? '1' : '0';
   text += '\n';
   return text;
 }
@@ -127,6 +129,11 @@ std::optional<SavedState> ParseState(const std::string& text) {
     std::istringstream fields(*field);
     if (!ReadWords(fields, *words)) return std::nullopt;
   }
+  // A state file of a board without bypass ends here: not bypassed.
+  if (in.peek() == std::char_traits<char>::eof()) return state;
+  const auto bypass = Field(in, "bypass");
+  if (!bypass || (*bypass != "0" && *bypass != "1")) return std::nullopt;
+  state.bypass = *bypass == "1";
   if (std::getline(in, line)) return std::nullopt;
   return state;
 }

@@ -25,6 +25,7 @@ SavedState Sample() {
   state.gains[2] = 0x40800000u;
   state.gains[24] = 0;
   state.staged[31] = 0x7FC00000u;  // any pattern survives
+  state.bypass = true;
   return state;
 }
 
@@ -43,8 +44,21 @@ TEST(BoardStateTest, AnythingElseIsNoStateFile) {
       "zirovivizur-dsp state 2" + good.substr(good.find('\n')),
       good.substr(0, good.find("gains")) + "gains 3F800000\n" + good.substr(good.find("staged")),
       good.substr(0, good.find("path")) + "path 2G\n" + good.substr(good.find("gains")),
+      good.substr(0, good.find("bypass")) + "bypass 2\n",
+      good.substr(0, good.find("bypass")) + "bypass\n",
   };
   for (const std::string& text : cases) EXPECT_FALSE(ParseState(text).has_value()) << text;
+}
+
+// A board from before the bypass wrote no bypass line; its file still reads,
+// as not bypassed.
+TEST(BoardStateTest, StateFileWithoutBypassReadsAsNotBypassed) {
+  const std::string text = dspsim::board::FormatState(Sample());
+  const auto older = ParseState(text.substr(0, text.find("bypass")));
+  ASSERT_TRUE(older.has_value());
+  SavedState expected = Sample();
+  expected.bypass = false;
+  EXPECT_EQ(older, expected);
 }
 
 TEST(BoardStateTest, SavedAtomicallyIntoAPrivateFolderAndLoadedBack) {
