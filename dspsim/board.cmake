@@ -16,8 +16,17 @@ get_target_property(_pipewire_includes PkgConfig::PIPEWIRE INTERFACE_INCLUDE_DIR
 set_target_properties(PkgConfig::PIPEWIRE PROPERTIES
   INTERFACE_SYSTEM_INCLUDE_DIRECTORIES "${_pipewire_includes}")
 
+# The control commands of a running board; settings files as the program
+# reads and writes them (Qt Core only).
+add_library(board_control STATIC
+  board/board_control.cpp board/board_control.h
+  board/board_control_client.cpp board/board_control_client.h)
+target_link_libraries(board_control PUBLIC board_core settings_format)
+zv_strict(board_control)
+
 add_executable(zirovivizur-dsp board_main.cpp pipewire_sink.cpp pipewire_sink.h)
-target_link_libraries(zirovivizur-dsp PRIVATE board_core dspsim_engine PkgConfig::PIPEWIRE)
+target_link_libraries(zirovivizur-dsp PRIVATE board_control board_core dspsim_engine
+                      PkgConfig::PIPEWIRE)
 target_compile_definitions(zirovivizur-dsp PRIVATE ZV_VERSION="${PROJECT_VERSION}")
 zv_strict(zirovivizur-dsp)
 install(TARGETS zirovivizur-dsp RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

@@ -54,8 +54,41 @@ Reply BoardService::Handle(const Request& request) {
                          dsp_.reply().begin() + static_cast<std::ptrdiff_t>(sent));
       break;
     }
+    case Operation::kStatus:
+      break;
+    case Operation::kBypass:
+      bypass_ =
+          request.bypass == BypassChange::kToggle ? !bypass_ : request.bypass == BypassChange::kOn;
+      break;
+    case Operation::kPhase:
+      phase_ = request.phase;
+      break;
+    case Operation::kSetGains: {
+      GainBlock gains = dsp_.gains();
+      for (const BandWord& band : request.bands) {
+        if (band.index < gains.size()) gains[band.index] = band.word;
+      }
+      Program(gains);
+      break;
+    }
+  }
+  if (VersionOf(request.operation) > 1) {
+    reply.status.gains = dsp_.gains();
+    reply.status.bypass = bypass_;
+    reply.status.phase = phase_;
   }
   return reply;
+}
+
+void BoardService::Program(const GainBlock& gains) {
+  const GainBlock staged = dsp_.staged();
+  Stage(dsp_, gains);
+  dsp_.Transmit(VX_FUNC_PROGRAM, 4 * kGainWordCount);
+  Stage(dsp_, staged);
+}
+
+GainBlock BoardService::played_gains() const {
+  return bypass_ ? FilledGains(kUnityWord) : dsp_.gains();
 }
 
 void BoardService::Restore(const SavedState& state) {

@@ -121,6 +121,58 @@ TEST(BoardStateTest, NewSessionKeepsTheGainsTheBoardPlays) {
   EXPECT_EQ(board.Saved().path, "/elsewhere");
 }
 
+// The bypass plays unity gains and keeps the user's; it survives a restart
+// and a new session like the gains.
+TEST(BoardStateTest, BypassPlaysUnityAndKeepsTheGains) {
+  BoardService board;
+  const std::vector<uint32_t> words(32, 0x40000000u);
+  board.Handle(PutRequest(words));
+  board.Handle(TransmitRequest(VX_FUNC_PROGRAM, 128));
+  const auto gains = board.dsp().gains();
+  struct Step {
+    BypassChange change;
+    bool bypass;
+  };
+  const Step steps[] = {{BypassChange::kOn, true},      {BypassChange::kOn, true},
+                        {BypassChange::kToggle, false}, {BypassChange::kToggle, true},
+                        {BypassChange::kOff, false},    {BypassChange::kOn, true}};
+  for (const Step& step : steps) {
+    const Reply reply = board.Handle(BypassRequest(step.change));
+    EXPECT_EQ(reply.status.bypass, step.bypass);
+    EXPECT_EQ(board.Saved().bypass, step.bypass);
+    EXPECT_EQ(board.played_gains(), step.bypass ? dspsim::FilledGains(dspsim::kUnityWord) : gains);
+    EXPECT_EQ(board.dsp().gains(), gains);
+    EXPECT_EQ(reply.status.gains, gains);
+  }
+  board.Handle(InitializeRequest("/elsewhere"));
+  EXPECT_TRUE(board.bypass());
+  BoardService restarted;
+  restarted.Restore(board.Saved());
+  EXPECT_TRUE(restarted.bypass());
+  EXPECT_EQ(restarted.played_gains(), dspsim::FilledGains(dspsim::kUnityWord));
+}
+
+// `set` changes the bands it names and nothing else: the other gains and
+// the words the program staged stay.
+TEST(BoardStateTest, SetGainsChangesOnlyTheNamedBands) {
+  BoardService board(dspsim::PhaseMode::minimum);
+  board.Handle(PutRequest(std::vector<uint32_t>(32, 0x40000000u)));
+  board.Handle(TransmitRequest(VX_FUNC_PROGRAM, 128));
+  board.Handle(PutRequest({0x41200000u, 0x41200000u}));
+  const auto staged = board.dsp().staged();
+  const Reply reply = board.Handle(SetGainsRequest({{2, 0x40800000u}, {24, 0}}));
+  auto expected = dspsim::FilledGains(0x40000000u);
+  expected[2] = 0x40800000u;
+  expected[24] = 0;
+  EXPECT_EQ(board.dsp().gains(), expected);
+  EXPECT_EQ(board.dsp().staged(), staged);
+  EXPECT_EQ(reply.status.gains, expected);
+  EXPECT_EQ(reply.status.phase, dspsim::PhaseMode::minimum);
+  EXPECT_EQ(board.Handle(PhaseRequest(dspsim::PhaseMode::linear)).status.phase,
+            dspsim::PhaseMode::linear);
+  EXPECT_EQ(board.phase(), dspsim::PhaseMode::linear);
+}
+
 TEST(DefaultNodeTest, NameFromTheSessionManagersValue) {
   const std::pair<std::string, std::string> cases[] = {
       {R"({"name":"test_output"})", "test_output"},
