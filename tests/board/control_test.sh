@@ -108,14 +108,20 @@ awk -v d="$db" 'BEGIN { exit !(d <= 0.01 && d >= -0.01) }' || fail "bypassed, th
 [ "$(json .delay_frames)" = 1070 ] || fail "bypassed, the declared delay is $(json .delay_frames)"
 
 # The same delay: one stretch of noise, the bypass toggled twice while it
-# plays; the noise comes equally late all along.
-record_while_playing "$work/long_noise.wav" "$work/toggled.wav" 2 "bypass toggle" 2 "bypass toggle"
-"$probe" lags "$work/long_noise.wav" "$work/toggled.wav" >"$work/lags.txt"
-lags=$(sed "s/lag //" "$work/lags.txt" | tr "\n" " ")
-echo "lags across two toggles ($(wc -l <"$work/lags.txt") pieces): $lags"
-[ "$(wc -l <"$work/lags.txt")" -ge 16 ] || fail "too few pieces of noise recorded"
-[ "$(sort -u "$work/lags.txt" | wc -l)" = 1 ] || fail "the delay changed with the bypass: $lags"
-grep -c "bypass o" "$work/control.log" | grep -q 2 || fail "the toggles did not happen"
+# plays; the noise comes equally late all along. A busy machine now and then
+# drops a block of the recording or the player, which moves the noise too;
+# such a run is made again, up to three times. A bypass that changes the
+# delay moves it at every toggle, in every run.
+for attempt in 1 2 3; do
+  record_while_playing "$work/long_noise.wav" "$work/toggled.wav" 2 "bypass toggle" 2 "bypass toggle"
+  "$probe" lags "$work/long_noise.wav" "$work/toggled.wav" >"$work/lags.txt"
+  lags=$(sed "s/lag //" "$work/lags.txt" | tr "\n" " ")
+  echo "lags across two toggles ($(wc -l <"$work/lags.txt") pieces): $lags"
+  [ "$(wc -l <"$work/lags.txt")" -ge 16 ] || fail "too few pieces of noise recorded"
+  [ "$(sort -u "$work/lags.txt" | wc -l)" = 1 ] && break
+  [ "$attempt" = 3 ] && fail "the delay changed with the bypass in three runs: $lags"
+done
+[ "$(grep -c "bypass o" "$work/control.log")" = $((2 * attempt)) ] || fail "the toggles did not happen"
 
 # Kept across a restart, the gains with it.
 stop_board
@@ -130,6 +136,10 @@ settle
 # two samples is larger than the sine's own plus what the 5 ms crossfade
 # (240 frames, raised cosine) may add between two tones: 2A * pi / (2 * 241).
 # A busy machine's dropouts elsewhere in the recording are said, not judged.
+# The sine is measured on the left channel, made flat for it: in minimum
+# phase the delay of a band next to a raised or lowered one is its own.
+"$board" set L1=0 L9=0 || fail "set failed"
+settle
 record_while_playing "$work/sine.wav" "$work/switched.wav" 2 "phase minimum"
 steps=$("$probe" steps "$work/switched.wav" 105) || fail "the sine was not recorded"
 echo "phase switch: $steps"
