@@ -74,7 +74,7 @@ std::string JsonString(std::string_view text) {
   return out + "\"";
 }
 
-const char* PhaseName(PhaseMode mode) { return mode == PhaseMode::linear ? "linear" : "minimum"; }
+const char* PhaseName(bool minimum_phase) { return minimum_phase ? "minimum" : "linear"; }
 
 double DelayMs(const BoardStatus& status) {
   return 1000.0 * status.delay_frames / static_cast<double>(status.rate);
@@ -221,7 +221,7 @@ std::string StatusText(const BoardStatus& status) {
     std::snprintf(line, sizeof line, "Rate:            %u Hz\n", status.rate);
     text += line;
   }
-  text += std::string("Phase:           ") + PhaseName(status.phase) + "\n";
+  text += std::string("Phase:           ") + PhaseName(status.minimum_phase) + "\n";
   if (status.rate == 0) {
     text += "Declared delay:  none\n";
   } else {
@@ -261,7 +261,7 @@ std::string StatusJson(const BoardStatus& status) {
             ",\"description\":" + JsonString(status.output_description) + "}";
   }
   json += ",\"rate\":" + (status.rate == 0 ? std::string("null") : std::to_string(status.rate));
-  json += std::string(",\"phase\":\"") + PhaseName(status.phase) + "\"";
+  json += std::string(",\"phase\":\"") + PhaseName(status.minimum_phase) + "\"";
   json += ",\"delay_frames\":" +
           (status.rate == 0 ? std::string("null") : std::to_string(status.delay_frames));
   json += ",\"delay_ms\":" + (status.rate == 0 ? std::string("null") : JsonNumber(DelayMs(status)));

@@ -8,7 +8,9 @@
 #include <variant>
 #include <vector>
 
-#include "dspsim/board_protocol.h"
+#include "dspsim/filter/gain_words.h"
+#include "dspsim/filter/phase_mode.h"
+#include "dspsim/protocol/board_protocol.h"
 
 // The board's control commands (`zirovivizur-dsp status`, `bypass`, `set`,
 // `load`, `save`, `phase`): reading the command line and writing the

@@ -3,7 +3,7 @@
 #include <QFile>
 #include <QString>
 
-#include "dspsim/board_socket.h"
+#include "dspsim/protocol/board_socket.h"
 #include "settings/settings_file.h"
 #include "settings/settings_text.h"
 
@@ -39,7 +39,7 @@ Request RequestOf(const ControlCommand& command, std::vector<BandWord> bands) {
     case ControlKind::kBypass:
       return BypassRequest(command.bypass);
     case ControlKind::kPhase:
-      return PhaseRequest(command.phase);
+      return PhaseRequest(command.phase == PhaseMode::minimum);
     case ControlKind::kSet:
       return SetGainsRequest(command.bands);
     case ControlKind::kLoad:

@@ -1,0 +1,297 @@
+// zirovivizur-dsp: the software DSP as a board that keeps running. It holds
+// the DSP's state for every libRUDEVOVED that connects to its socket, plays
+// the desktop's sound through the equalizer in PipeWire, and keeps its gains
+// across its own restarts. Started with a control command (status, bypass,
+// set, load, save, phase), it controls the board that runs instead.
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "dspsim/board/board_control.h"
+#include "dspsim/board/board_control_client.h"
+#include "dspsim/board/board_server.h"
+#include "dspsim/board/board_service.h"
+#include "dspsim/board/board_state_file.h"
+#include "dspsim/board/pipewire/pipewire_sink.h"
+#include "dspsim/protocol/board_socket.h"
+
+namespace {
+
+namespace board = dspsim::board;
+
+constexpr char kUsage[] =
+    "Usage: zirovivizur-dsp [--keep-default] [--phase linear|minimum] [--no-limiter]\n"
+    "                       [--per-device]\n"
+    "       zirovivizur-dsp status [--json] | bypass on|off|toggle | set BAND=GAIN...\n"
+    "       zirovivizur-dsp load FILE.HAL | save FILE.HAL | phase linear|minimum\n"
+    "       zirovivizur-dsp --help | --version\n"
+    "\n"
+    "The Coravel Equalizer's software DSP as a service: programmed through\n"
+    "libRUDEVOVED, it equalizes what is played to the \"Coravel Equalizer\"\n"
+    "output and plays it on to the default output.\n"
+    "\n"
+    "  --keep-default   leave the default output as it is (by default the\n"
+    "                   equalizer becomes the default while it runs)\n"
+    "  --phase MODE     linear (the default: no phase distortion, 21.3 ms of\n"
+    "                   delay) or minimum (a few ms of delay, phase distortion)\n"
+    "  --no-limiter     no peak limiter on the output (by default nothing leaves\n"
+    "                   above -0.1 dBFS, for 1 ms more delay); loud gains clip\n"
+    "  --per-device     a curve per output device: the gains set while the sound\n"
+    "                   goes to a device are that device's and play again\n"
+    "                   whenever the sound goes back there; a device never seen\n"
+    "                   before starts with the curve in use\n"
+    "\n"
+    "Socket: $RUDEVOVED_SOCKET, else $XDG_RUNTIME_DIR/zirovivizur/dsp.socket.\n"
+    "State:  $XDG_STATE_HOME/zirovivizur/dsp-state.\n"
+    "The user unit adds the options in ZIROVIVIZUR_DSP_OPTIONS, set in\n"
+    "$XDG_CONFIG_HOME/zirovivizur/dsp.conf, e.g. ZIROVIVIZUR_DSP_OPTIONS=--per-device\n"
+    "\n";
+
+// How often a board without sound looks for PipeWire again.
+constexpr auto kReconnectInterval = std::chrono::seconds(2);
+
+struct Arguments {
+  dspsim::PipeWireSink::Options sound;
+  bool per_device = false;
+  bool help = false;
+  bool version = false;
+};
+
+// Says which argument is wrong and why, on stderr: a service started from a
+// unit file with a typing error should leave a journal line that names it.
+std::optional<Arguments> Refuse(const std::string& why) {
+  std::fprintf(stderr, "zirovivizur-dsp: %s\nTry 'zirovivizur-dsp --help'.\n", why.c_str());
+  return std::nullopt;
+}
+
+std::optional<Arguments> ParseArguments(int argc, char** argv) {
+  Arguments arguments;
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    if (argument == "--keep-default") {
+      arguments.sound.keep_default = true;
+    } else if (argument == "--phase") {
+      if (i + 1 == argc) return Refuse("option '--phase' needs a mode: linear or minimum");
+      const std::string mode = argv[++i];
+      if (mode == "linear") {
+        arguments.sound.phase = dspsim::PhaseMode::linear;
+      } else if (mode == "minimum") {
+        arguments.sound.phase = dspsim::PhaseMode::minimum;
+      } else {
+        return Refuse("option '--phase' takes linear or minimum, not '" + mode + "'");
+      }
+    } else if (argument == "--no-limiter") {
+      arguments.sound.limiter = false;
+    } else if (argument == "--per-device") {
+      arguments.per_device = true;
+    } else if (argument == "--help" || argument == "-h") {
+      arguments.help = true;
+    } else if (argument == "--version") {
+      arguments.version = true;
+    } else if (!argument.starts_with('-')) {
+      return Refuse("unknown command '" + argument +
+                    "' (the commands are status, bypass, set, load, save and phase)");
+    } else {
+      return Refuse("unknown option '" + argument + "'");
+    }
+  }
+  return arguments;
+}
+
+// SIGTERM and SIGINT arrive as readable data, so the loop ends between two
+// operations and everything is put back in order.
+int StopSignals() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGTERM);
+  sigaddset(&signals, SIGINT);
+  sigprocmask(SIG_BLOCK, &signals, nullptr);
+  // A client that goes away while its reply is written is no reason to stop.
+  signal(SIGPIPE, SIG_IGN);
+  return signalfd(-1, &signals, SFD_CLOEXEC | SFD_NONBLOCK);
+}
+
+// `zirovivizur-dsp COMMAND ...`: one control command for the running board.
+int Control(int argc, char** argv) {
+  const auto parsed = board::ParseControl(std::vector<std::string>(argv, argv + argc));
+  if (const auto* error = std::get_if<std::string>(&parsed)) {
+    std::fprintf(stderr, "zirovivizur-dsp: %s\nTry 'zirovivizur-dsp --help'.\n", error->c_str());
+    return 2;
+  }
+  return board::RunControl(std::get<board::ControlCommand>(parsed), board::BoardSocketPath(),
+                           stdout, stderr);
+}
+
+class Board {
+ public:
+  Board(std::filesystem::path state_file, dspsim::PipeWireSink::Options sound, bool per_device)
+      : state_(std::move(state_file), Say), service_(per_device, sound.phase), sound_(sound) {}
+
+  void LoadState() {
+    if (const auto saved = state_.Load()) {
+      service_.Restore(*saved);
+      std::fprintf(stderr, "zirovivizur-dsp: gains restored from %s%s\n", state_.file().c_str(),
+                   saved->bypass ? " (bypassed)" : "");
+    }
+    sound_.SetGains(service_.played_gains());
+  }
+
+  board::Reply Handle(const board::Request& request) {
+    const board::SavedState before = service_.Saved();
+    const dspsim::PhaseMode phase_before = service_.phase();
+    board::Reply reply = service_.Handle(request);
+    Changed(before);
+    if (service_.phase() != phase_before) {
+      sound_.SetPhaseMode(service_.phase());
+      Say(service_.phase() == dspsim::PhaseMode::linear ? "switching to linear phase"
+                                                        : "switching to minimum phase");
+    }
+    if (board::VersionOf(request.operation) > 1) {
+      const auto sound = sound_.status();
+      reply.status.output = sound.output;
+      reply.status.output_description = sound.output_description;
+      reply.status.rate = sound.rate;
+      reply.status.delay_frames = sound.delay_frames;
+      reply.status.limiter_actions = sound.limiter_actions;
+    }
+    return reply;
+  }
+
+  // The sound went to another output device: with a curve per device, its
+  // set plays from now on.
+  void FollowOutput() {
+    uint64_t events = 0;
+    [[maybe_unused]] const auto read = ::read(sound_.output_fd(), &events, sizeof events);
+    const std::string device = sound_.output();
+    if (device.empty() || device == service_.output_device()) return;
+    const board::SavedState before = service_.Saved();
+    switch (service_.UseOutput(device)) {
+      case board::DeviceSets::Move::none:
+        break;
+      case board::DeviceSets::Move::own_set:
+        Say("playing the curve kept for " + device);
+        break;
+      case board::DeviceSets::Move::first_seen:
+        Say("keeping the curve in use for " + device + ", new to the board");
+        break;
+    }
+    Changed(before);
+  }
+
+  void Save() { state_.Save(service_.Saved()); }
+
+  // Connects to PipeWire when it is not connected, at most every few
+  // seconds; says once that it goes on without sound.
+  void KeepSoundConnected() {
+    uint64_t events = 0;
+    [[maybe_unused]] const auto read = ::read(sound_.broken_fd(), &events, sizeof events);
+    if (sound_.connected()) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now < next_attempt_) return;
+    next_attempt_ = now + kReconnectInterval;
+    if (sound_.Connect()) {
+      std::fprintf(stderr, "zirovivizur-dsp: playing through PipeWire as \"Coravel Equalizer\"\n");
+      told_no_sound_ = false;
+    } else if (!told_no_sound_) {
+      std::fprintf(stderr,
+                   "zirovivizur-dsp: no PipeWire to talk to; serving the library without sound "
+                   "until it appears\n");
+      told_no_sound_ = true;
+    }
+  }
+
+  // Readable when the sound's connection ends; cleared by KeepSoundConnected.
+  int sound_broken_fd() const { return sound_.broken_fd(); }
+  // Readable when the sound goes to another output; cleared by FollowOutput.
+  int sound_output_fd() const { return sound_.output_fd(); }
+  // How long the main loop may sleep: for good while the sound is
+  // connected (idle, nothing wakes), else until the next attempt.
+  int PollTimeoutMs() const { return sound_.connected() ? -1 : 500; }
+
+  void Stop() {
+    sound_.Disconnect();
+    Save();
+  }
+
+ private:
+  // What follows a change of the board's state: the sound plays the gains
+  // now held, and the state is kept.
+  void Changed(const board::SavedState& before) {
+    const board::SavedState after = service_.Saved();
+    if (after.gains != before.gains || after.bypass != before.bypass) {
+      sound_.SetGains(service_.played_gains());
+    }
+    if (after.bypass != before.bypass) Say(after.bypass ? "bypass on" : "bypass off");
+    if (after != before) Save();
+  }
+
+  static void Say(const std::string& text) {
+    std::fprintf(stderr, "zirovivizur-dsp: %s\n", text.c_str());
+  }
+
+  board::StateStore state_;
+  board::BoardService service_;
+  dspsim::PipeWireSink sound_;
+  std::chrono::steady_clock::time_point next_attempt_{};
+  bool told_no_sound_ = false;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 1 && board::IsControlCommand(argv[1])) return Control(argc - 1, argv + 1);
+  const auto arguments = ParseArguments(argc, argv);
+  if (!arguments) return 2;
+  if (arguments->help) {
+    std::fputs(kUsage, stdout);
+    std::fputs(board::kControlUsage, stdout);
+    return 0;
+  }
+  if (arguments->version) {
+    std::printf("zirovivizur-dsp %s\n", ZV_VERSION);
+    return 0;
+  }
+  const int signals = StopSignals();
+  if (signals < 0) {
+    std::perror("zirovivizur-dsp: signalfd");
+    return 1;
+  }
+
+  Board dsp(board::StateFilePath(), arguments->sound, arguments->per_device);
+  dsp.LoadState();
+  std::string error;
+  const auto server = board::BoardServer::Listen(board::BoardSocketPath(), error);
+  if (!server) {
+    std::fprintf(stderr, "zirovivizur-dsp: %s\n", error.c_str());
+    return 1;
+  }
+  std::fprintf(stderr, "zirovivizur-dsp: serving at %s\n", board::BoardSocketPath().c_str());
+
+  std::array<pollfd, 3> wakers{pollfd{signals, POLLIN, 0}, pollfd{dsp.sound_broken_fd(), POLLIN, 0},
+                               pollfd{dsp.sound_output_fd(), POLLIN, 0}};
+  pollfd& stop = wakers[0];
+  while ((stop.revents & POLLIN) == 0) {
+    dsp.KeepSoundConnected();
+    dsp.FollowOutput();
+    server->Poll(wakers, dsp.PollTimeoutMs(),
+                 [&](const board::Request& request) { return dsp.Handle(request); });
+  }
+  signalfd_siginfo info{};
+  if (::read(signals, &info, sizeof info) == sizeof info) {
+    std::fprintf(stderr, "zirovivizur-dsp: stopping on %s\n",
+                 strsignal(static_cast<int>(info.ssi_signo)));
+  }
+  dsp.Stop();
+  ::close(signals);
+  return 0;
+}

@@ -1,0 +1,127 @@
+#include "dspsim/board/board_service.h"
+
+#include <algorithm>
+#include <cstddef>
+
+#include "dsp/rudevoved.h"
+
+namespace dspsim::board {
+namespace {
+
+void Stage(Dsp& dsp, const GainBlock& words) {
+  std::array<int32_t, kGainWordCount> signed_words{};
+  std::ranges::transform(words, signed_words.begin(),
+                         [](uint32_t word) { return static_cast<int32_t>(word); });
+  dsp.Put(signed_words.data(), kGainWordCount);
+}
+
+// The DSP plays `gains` from now on, with `staged` staged for the next
+// programming, through the DSP's own operations.
+void Program(Dsp& dsp, const GainBlock& gains, GainBlock staged) {
+  Stage(dsp, gains);
+  dsp.Transmit(VX_FUNC_PROGRAM, 4 * kGainWordCount);
+  Stage(dsp, staged);
+}
+
+}  // namespace
+
+Reply BoardService::Handle(const Request& request) {
+  Reply reply;
+  reply.operation = request.operation;
+  switch (request.operation) {
+    case Operation::kInitialize: {
+      // Like a real board, it plays what it was last programmed with until
+      // it is programmed again: a new session does not reset its gains.
+      SavedState held = Saved();
+      held.session_open = true;
+      held.path = request.path;
+      Restore(held);
+      break;
+    }
+    case Operation::kClose:
+      dsp_.Close();
+      break;
+    case Operation::kVersion:
+      reply.text = kBoardVersionText;
+      break;
+    case Operation::kTransmit:
+      dsp_.Transmit(request.code, request.argument);
+      break;
+    case Operation::kReceive:
+      reply.size = dsp_.Receive(request.code);
+      break;
+    case Operation::kPut: {
+      std::vector<int32_t> words(request.words.begin(), request.words.end());
+      dsp_.Put(words.data(), static_cast<int32_t>(words.size()));
+      break;
+    }
+    case Operation::kGet: {
+      // Only the reply block travels; the library pads the caller's buffer
+      // with zeros past it, as the DSP itself does.
+      const std::size_t wanted = request.count > 0 ? static_cast<std::size_t>(request.count) : 0;
+      const std::size_t sent = std::min({wanted, dsp_.reply().size(), kMaxGetWords});
+      reply.words.assign(dsp_.reply().begin(),
+                         dsp_.reply().begin() + static_cast<std::ptrdiff_t>(sent));
+      break;
+    }
+    case Operation::kStatus:
+      break;
+    case Operation::kBypass:
+      bypass_ =
+          request.bypass == BypassChange::kToggle ? !bypass_ : request.bypass == BypassChange::kOn;
+      break;
+    case Operation::kPhase:
+      phase_ = request.minimum_phase ? PhaseMode::minimum : PhaseMode::linear;
+      break;
+    case Operation::kSetGains: {
+      GainBlock gains = dsp_.gains();
+      for (const BandWord& band : request.bands) {
+        if (band.index < gains.size()) gains[band.index] = band.word;
+      }
+      Program(dsp_, gains, dsp_.staged());
+      break;
+    }
+  }
+  if (VersionOf(request.operation) > 1) {
+    reply.status.gains = dsp_.gains();
+    reply.status.bypass = bypass_;
+    reply.status.minimum_phase = phase_ == PhaseMode::minimum;
+  }
+  return reply;
+}
+
+GainBlock BoardService::played_gains() const {
+  return bypass_ ? FilledGains(kUnityWord) : dsp_.gains();
+}
+
+void BoardService::Restore(const SavedState& state) {
+  dsp_.Initialize(state.path);
+  Program(dsp_, state.gains, state.staged);
+  if (!state.session_open) dsp_.Close();
+  bypass_ = state.bypass;
+  devices_ = state.devices;
+}
+
+SavedState BoardService::Saved() const {
+  return {dsp_.session_open(), dsp_.path(), dsp_.gains(), dsp_.staged(), bypass_, devices_};
+}
+
+DeviceSets::Move BoardService::UseOutput(const std::string& device) {
+  output_device_ = device;
+  if (!per_device_) return DeviceSets::Move::none;
+  DeviceSet set = SetInUse(Saved());
+  const DeviceSets::Move move = devices_.MoveTo(device, set);
+  // Programmed as a client would, but in the middle of whatever session is
+  // open: its staged words and its reply block stay as they were.
+  if (move == DeviceSets::Move::own_set) {
+    Program(dsp_, set.gains, dsp_.staged());
+    bypass_ = set.bypass;
+  }
+  return move;
+}
+
+DeviceSet SetInUse(const SavedState& state) {
+  return {.gains = state.gains, .bypass = state.bypass};
+}
+
+}  // namespace dspsim::board

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "dspsim/engine/audio_engine.h"
+#include "dspsim/filter/gain_words.h"
+
+namespace dspsim {
+
+// The board's sound: an audio sink in the PipeWire graph, node name
+// `coravel_equalizer`, described as "Coravel Equalizer", two channels FL FR.
+// What is played there is equalized by the audio engine and played on to the
+// default output, at the graph's rate and block size. The only file that
+// speaks PipeWire's C API.
+class PipeWireSink {
+ public:
+  struct Options {
+    // Leave the default output alone instead of taking it while running.
+    bool keep_default = false;
+    PhaseMode phase = PhaseMode::linear;
+    // The output passes the engine's peak limiter: never above -0.1 dBFS.
+    bool limiter = true;
+  };
+
+  explicit PipeWireSink(Options options);
+  // Disconnects, giving the default output back.
+  ~PipeWireSink();
+  PipeWireSink(const PipeWireSink&) = delete;
+  PipeWireSink& operator=(const PipeWireSink&) = delete;
+
+  // Connects to the PipeWire of this session and offers the sink. False when
+  // no PipeWire answers; try again later.
+  bool Connect();
+  // True between a successful Connect and the PipeWire connection's end.
+  bool connected() const;
+  // Gives the default output back and leaves the graph.
+  void Disconnect();
+
+  // Readable when the PipeWire connection has ended (read it to clear it):
+  // a caller waiting for other things learns of it without looking from
+  // time to time.
+  int broken_fd() const;
+
+  // The gains to play with from now on; kept across reconnections.
+  void SetGains(const GainBlock& gains);
+  // Switches to `mode` while playing, with the engine's crossfade; kept
+  // across reconnections and rate changes.
+  void SetPhaseMode(PhaseMode mode);
+
+  // What the sound is doing now, for the board's status.
+  struct Status {
+    std::string output;  // node name of the device played to; empty when none
+    std::string output_description;
+    uint32_t rate = 0;             // of the engine playing; 0 when none
+    uint32_t delay_frames = 0;     // declared to the graph
+    uint64_t limiter_actions = 0;  // since this sink was made
+  };
+  Status status() const;
+
+  // The node name of the output device the equalized sound went to last;
+  // empty until it has gone to one. It stays so while no output is left and
+  // while disconnected.
+  std::string output() const;
+  // Readable when output() has changed (read it to clear it).
+  int output_fd() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace dspsim

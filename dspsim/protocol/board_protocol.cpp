@@ -1,0 +1,376 @@
+#include "dspsim/protocol/board_protocol.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace dspsim::board {
+namespace {
+
+uint32_t ReadU32(std::span<const uint8_t> bytes, std::size_t at) {
+  return static_cast<uint32_t>(bytes[at]) | static_cast<uint32_t>(bytes[at + 1]) << 8 |
+         static_cast<uint32_t>(bytes[at + 2]) << 16 | static_cast<uint32_t>(bytes[at + 3]) << 24;
+}
+
+uint16_t ReadU16(std::span<const uint8_t> bytes, std::size_t at) {
+  return static_cast<uint16_t>(bytes[at] | bytes[at + 1] << 8);
+}
+
+int32_t ReadI32(std::span<const uint8_t> bytes, std::size_t at) {
+  return static_cast<int32_t>(ReadU32(bytes, at));
+}
+
+void AppendU32(std::vector<uint8_t>& out, uint32_t value) {
+  for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<uint8_t>(value >> shift));
+}
+
+void AppendU16(std::vector<uint8_t>& out, uint16_t value) {
+  out.push_back(static_cast<uint8_t>(value));
+  out.push_back(static_cast<uint8_t>(value >> 8));
+}
+
+bool KnownOperation(uint16_t value) {
+  return value >= static_cast<uint16_t>(Operation::kInitialize) &&
+         value <= static_cast<uint16_t>(Operation::kSetGains);
+}
+
+// The status: rate, delay, limiter actions (low and high halves), phase,
+// bypass, two bytes of nothing, the 32 gain words, then the output's name
+// and description, each a length byte and its bytes.
+constexpr std::size_t kStatusFixedBytes = 4 + 4 + 8 + 4 + 4 * kStatusGains;
+
+void AppendStatus(std::vector<uint8_t>& out, const BoardStatus& status) {
+  AppendU32(out, status.rate);
+  AppendU32(out, status.delay_frames);
+  AppendU32(out, static_cast<uint32_t>(status.limiter_actions));
+  AppendU32(out, static_cast<uint32_t>(status.limiter_actions >> 32));
+  out.push_back(status.minimum_phase ? 1 : 0);
+  out.push_back(status.bypass ? 1 : 0);
+  AppendU16(out, 0);
+  for (const uint32_t word : status.gains) AppendU32(out, word);
+  for (const std::string* text : {&status.output, &status.output_description}) {
+    const std::size_t n = std::min(text->size(), kMaxNameBytes);
+    out.push_back(static_cast<uint8_t>(n));
+    out.insert(out.end(), text->begin(), text->begin() + static_cast<std::ptrdiff_t>(n));
+  }
+}
+
+std::optional<BoardStatus> ReadStatus(std::span<const uint8_t> payload) {
+  if (payload.size() < kStatusFixedBytes) return std::nullopt;
+  BoardStatus status;
+  status.rate = ReadU32(payload, 0);
+  status.delay_frames = ReadU32(payload, 4);
+  status.limiter_actions = static_cast<uint64_t>(ReadU32(payload, 8)) |
+                           static_cast<uint64_t>(ReadU32(payload, 12)) << 32;
+  if (payload[16] > 1 || payload[17] > 1 || ReadU16(payload, 18) != 0) return std::nullopt;
+  status.minimum_phase = payload[16] == 1;
+  status.bypass = payload[17] == 1;
+  for (std::size_t i = 0; i < status.gains.size(); ++i)
+    status.gains[i] = ReadU32(payload, 20 + 4 * i);
+  std::size_t at = kStatusFixedBytes;
+  for (std::string* text : {&status.output, &status.output_description}) {
+    if (at >= payload.size() || payload.size() - at - 1 < payload[at]) return std::nullopt;
+    const std::size_t n = payload[at];
+    text->assign(payload.begin() + static_cast<std::ptrdiff_t>(at + 1),
+                 payload.begin() + static_cast<std::ptrdiff_t>(at + 1 + n));
+    at += 1 + n;
+  }
+  if (at != payload.size()) return std::nullopt;
+  return status;
+}
+
+std::vector<uint32_t> ReadWords(std::span<const uint8_t> payload) {
+  std::vector<uint32_t> words;
+  words.reserve(payload.size() / 4);
+  for (std::size_t at = 0; at + 4 <= payload.size(); at += 4) words.push_back(ReadU32(payload, at));
+  return words;
+}
+
+// The header with the payload's length filled in once the payload is there.
+std::vector<uint8_t> StartFrame(Operation operation) {
+  std::vector<uint8_t> out;
+  AppendU32(out, kMagic);
+  AppendU16(out, VersionOf(operation));
+  AppendU16(out, static_cast<uint16_t>(operation));
+  AppendU32(out, 0);
+  return out;
+}
+
+std::vector<uint8_t> FinishFrame(std::vector<uint8_t> out) {
+  const auto length = static_cast<uint32_t>(out.size() - kHeaderSize);
+  for (int i = 0; i < 4; ++i) out[8 + i] = static_cast<uint8_t>(length >> (8 * i));
+  return out;
+}
+
+void AppendBytes(std::vector<uint8_t>& out, const std::string& text, std::size_t limit) {
+  const std::size_t n = std::min(text.size(), limit);
+  out.insert(out.end(), text.begin(), text.begin() + static_cast<std::ptrdiff_t>(n));
+}
+
+void AppendWords(std::vector<uint8_t>& out, const std::vector<uint32_t>& words, std::size_t limit) {
+  const std::size_t n = std::min(words.size(), limit);
+  for (std::size_t i = 0; i < n; ++i) AppendU32(out, words[i]);
+}
+
+}  // namespace
+
+uint16_t VersionOf(Operation operation) {
+  return static_cast<uint16_t>(operation) <= static_cast<uint16_t>(Operation::kGet) ? 1 : 2;
+}
+
+Request InitializeRequest(std::string path) {
+  Request request;
+  request.operation = Operation::kInitialize;
+  request.path = std::move(path);
+  return request;
+}
+
+Request CloseRequest() { return Request{}; }
+
+Request VersionRequest() {
+  Request request;
+  request.operation = Operation::kVersion;
+  return request;
+}
+
+Request TransmitRequest(int32_t code, int32_t argument) {
+  Request request;
+  request.operation = Operation::kTransmit;
+  request.code = code;
+  request.argument = argument;
+  return request;
+}
+
+Request ReceiveRequest(int32_t code) {
+  Request request;
+  request.operation = Operation::kReceive;
+  request.code = code;
+  return request;
+}
+
+Request PutRequest(std::vector<uint32_t> words) {
+  Request request;
+  request.operation = Operation::kPut;
+  request.words = std::move(words);
+  return request;
+}
+
+Request GetRequest(int32_t count) {
+  Request request;
+  request.operation = Operation::kGet;
+  request.count = count;
+  return request;
+}
+
+Request StatusRequest() {
+  Request request;
+  request.operation = Operation::kStatus;
+  return request;
+}
+
+Request BypassRequest(BypassChange change) {
+  Request request;
+  request.operation = Operation::kBypass;
+  request.bypass = change;
+  return request;
+}
+
+Request PhaseRequest(bool minimum_phase) {
+  Request request;
+  request.operation = Operation::kPhase;
+  request.minimum_phase = minimum_phase;
+  return request;
+}
+
+Request SetGainsRequest(std::vector<BandWord> bands) {
+  Request request;
+  request.operation = Operation::kSetGains;
+  request.bands = std::move(bands);
+  return request;
+}
+
+DecodedFrame DecodeFrame(std::span<const uint8_t> bytes) {
+  DecodedFrame decoded;
+  if (bytes.size() < kHeaderSize) {
+    // A wrong magic is known from its first differing byte; no need to wait.
+    for (std::size_t i = 0; i < std::min<std::size_t>(bytes.size(), 4); ++i) {
+      if (bytes[i] != static_cast<uint8_t>(kMagic >> (8 * i))) {
+        decoded.status = FrameStatus::kMalformed;
+      }
+    }
+    return decoded;
+  }
+  const uint16_t operation = ReadU16(bytes, 6);
+  const uint32_t length = ReadU32(bytes, 8);
+  const uint16_t version = ReadU16(bytes, 4);
+  if (ReadU32(bytes, 0) != kMagic || !KnownOperation(operation) ||
+      version < VersionOf(static_cast<Operation>(operation)) || version > kProtocolVersion ||
+      length > kMaxPayload) {
+    decoded.status = FrameStatus::kMalformed;
+    return decoded;
+  }
+  if (bytes.size() - kHeaderSize < length) return decoded;
+  decoded.status = FrameStatus::kComplete;
+  decoded.frame.operation = static_cast<Operation>(operation);
+  decoded.frame.payload = bytes.subspan(kHeaderSize, length);
+  decoded.size = kHeaderSize + length;
+  return decoded;
+}
+
+std::optional<Request> ParseRequest(const Frame& frame) {
+  const auto payload = frame.payload;
+  Request request;
+  request.operation = frame.operation;
+  switch (frame.operation) {
+    case Operation::kInitialize:
+      if (payload.size() > kMaxPathBytes) return std::nullopt;
+      request.path.assign(payload.begin(), payload.end());
+      return request;
+    case Operation::kClose:
+    case Operation::kVersion:
+      if (!payload.empty()) return std::nullopt;
+      return request;
+    case Operation::kTransmit:
+      if (payload.size() != 8) return std::nullopt;
+      request.code = ReadI32(payload, 0);
+      request.argument = ReadI32(payload, 4);
+      return request;
+    case Operation::kReceive:
+      if (payload.size() != 4) return std::nullopt;
+      request.code = ReadI32(payload, 0);
+      return request;
+    case Operation::kPut:
+      if (payload.size() % 4 != 0 || payload.size() / 4 > kMaxPutWords) return std::nullopt;
+      request.words = ReadWords(payload);
+      return request;
+    case Operation::kGet:
+      if (payload.size() != 4) return std::nullopt;
+      request.count = ReadI32(payload, 0);
+      return request;
+    case Operation::kStatus:
+      if (!payload.empty()) return std::nullopt;
+      return request;
+    case Operation::kBypass:
+      if (payload.size() != 4 || ReadU32(payload, 0) > 2) return std::nullopt;
+      request.bypass = static_cast<BypassChange>(ReadU32(payload, 0));
+      return request;
+    case Operation::kPhase:
+      if (payload.size() != 4 || ReadU32(payload, 0) > 1) return std::nullopt;
+      request.minimum_phase = ReadU32(payload, 0) == 1;
+      return request;
+    case Operation::kSetGains:
+      if (payload.empty() || payload.size() % 8 != 0 || payload.size() / 8 > kStatusGains) {
+        return std::nullopt;
+      }
+      for (std::size_t at = 0; at < payload.size(); at += 8) {
+        const BandWord band{ReadU32(payload, at), ReadU32(payload, at + 4)};
+        if (band.index >= kStatusGains) return std::nullopt;
+        request.bands.push_back(band);
+      }
+      return request;
+  }
+  return std::nullopt;
+}
+
+std::optional<Reply> ParseReply(const Frame& frame) {
+  const auto payload = frame.payload;
+  Reply reply;
+  reply.operation = frame.operation;
+  switch (frame.operation) {
+    case Operation::kVersion:
+      if (payload.size() > kMaxVersionBytes) return std::nullopt;
+      reply.text.assign(payload.begin(), payload.end());
+      return reply;
+    case Operation::kReceive:
+      if (payload.size() != 4) return std::nullopt;
+      reply.size = ReadI32(payload, 0);
+      return reply;
+    case Operation::kGet:
+      if (payload.size() % 4 != 0) return std::nullopt;
+      reply.words = ReadWords(payload);
+      return reply;
+    case Operation::kInitialize:
+    case Operation::kClose:
+    case Operation::kTransmit:
+    case Operation::kPut:
+      if (!payload.empty()) return std::nullopt;
+      return reply;
+    case Operation::kStatus:
+    case Operation::kBypass:
+    case Operation::kPhase:
+    case Operation::kSetGains: {
+      auto status = ReadStatus(payload);
+      if (!status) return std::nullopt;
+      reply.status = std::move(*status);
+      return reply;
+    }
+  }
+  return std::nullopt;
+}
+
+std::vector<uint8_t> EncodeRequest(const Request& request) {
+  std::vector<uint8_t> out = StartFrame(request.operation);
+  switch (request.operation) {
+    case Operation::kInitialize:
+      AppendBytes(out, request.path, kMaxPathBytes);
+      break;
+    case Operation::kTransmit:
+      AppendU32(out, static_cast<uint32_t>(request.code));
+      AppendU32(out, static_cast<uint32_t>(request.argument));
+      break;
+    case Operation::kReceive:
+      AppendU32(out, static_cast<uint32_t>(request.code));
+      break;
+    case Operation::kPut:
+      AppendWords(out, request.words, kMaxPutWords);
+      break;
+    case Operation::kGet:
+      AppendU32(out, static_cast<uint32_t>(request.count));
+      break;
+    case Operation::kBypass:
+      AppendU32(out, static_cast<uint32_t>(request.bypass));
+      break;
+    case Operation::kPhase:
+      AppendU32(out, request.minimum_phase ? 1 : 0);
+      break;
+    case Operation::kSetGains:
+      for (std::size_t i = 0; i < std::min(request.bands.size(), kStatusGains); ++i) {
+        AppendU32(out, request.bands[i].index);
+        AppendU32(out, request.bands[i].word);
+      }
+      break;
+    case Operation::kClose:
+    case Operation::kVersion:
+    case Operation::kStatus:
+      break;
+  }
+  return FinishFrame(std::move(out));
+}
+
+std::vector<uint8_t> EncodeReply(const Reply& reply) {
+  std::vector<uint8_t> out = StartFrame(reply.operation);
+  switch (reply.operation) {
+    case Operation::kVersion:
+      AppendBytes(out, reply.text, kMaxVersionBytes);
+      break;
+    case Operation::kReceive:
+      AppendU32(out, static_cast<uint32_t>(reply.size));
+      break;
+    case Operation::kGet:
+      AppendWords(out, reply.words, kMaxGetWords);
+      break;
+    case Operation::kInitialize:
+    case Operation::kClose:
+    case Operation::kTransmit:
+    case Operation::kPut:
+      break;
+    case Operation::kStatus:
+    case Operation::kBypass:
+    case Operation::kPhase:
+    case Operation::kSetGains:
+      AppendStatus(out, reply.status);
+      break;
+  }
+  return FinishFrame(std::move(out));
+}
+
+}  // namespace dspsim::board

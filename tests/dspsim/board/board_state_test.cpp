@@ -1,0 +1,277 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "dsp/rudevoved.h"
+#include "dspsim/board/board_service.h"
+#include "dspsim/board/board_state_file.h"
+#include "tests/dspsim/board/board_fixture.h"
+
+namespace {
+
+using namespace dspsim::board;  // NOLINT: the protocol's names throughout
+
+using dspsim::board::BoardService;
+using dspsim::board::DeviceSets;
+using dspsim::board::Operation;
+using dspsim::board::ParseState;
+using dspsim::board::SavedState;
+
+SavedState Sample() {
+  SavedState state;
+  state.session_open = true;
+  state.path = std::string("/data/\x01 Sample100_Wavelet.OUT", 29);
+  state.gains[2] = 0x40800000u;
+  state.gains[24] = 0;
+  state.staged[31] = 0x7FC00000u;  // any pattern survives
+  state.bypass = true;
+  return state;
+}
+
+// Sample() of a board with a curve per output that has played to three.
+SavedState WithDevices() {
+  SavedState state = Sample();
+  dspsim::board::DeviceSet bypassed;
+  bypassed.bypass = true;
+  bypassed.gains[7] = 0x42C80000u;
+  dspsim::board::DeviceSet muted{dspsim::FilledGains(dspsim::kMuteWord), false};
+  state.devices = *DeviceSets::FromKept("alsa_output.pci-0000_00_1f.3.analog-stereo",
+                                        {{"bluez_output.00_1B_66_A1_B2_C3.1", bypassed},
+                                         {std::string("odd name \x01\n", 11), muted}});
+  return state;
+}
+
+TEST(BoardStateTest, TextRoundTripsEveryField) {
+  for (SavedState state : {SavedState{}, Sample(), WithDevices()}) {
+    EXPECT_EQ(ParseState(dspsim::board::FormatState(state)), state);
+  }
+}
+
+// A state file as every board wrote it before the curve per output, and as a
+// board that never kept one writes it still.
+constexpr char kOldStateFile[] =
+    "zirovivizur-dsp state 1\n"
+    "session 0\n"
+    "path 2F64\n"
+    "gains 40800000 3F800000 3F800000 3F800000 3F800000 3F800000 3F800000 3F800000"
+    " 3F800000 3F800000 3F800000 3F800000 3F800000 3F800000 3F800000 3F800000"
+    " 3F800000 3F800000 3F800000 3F800000 3F800000 3F800000 3F800000 3F800000"
+    " 3F800000 3F800000 3F800000 3F800000 3F800000 3F800000 3F800000 00000000\n"
+    "staged 3F800000 3F800000 3F800000 3F800000 3F800000 3F800000 3F800000 3F800000"
+    " 3F800000 3F800000 3F800000 3F800000 3F800000 3F800000 3F800000 3F800000"
+    " 3F800000 3F800000 3F800000 3F800000 3F800000 3F800000 3F800000 3F800000"
+    " 3F800000 3F800000 3F800000 3F800000 3F800000 3F800000 3F800000 3F800000\n";
+
+// An older state file is the set of whatever device the board plays to
+// first; a board without devices writes the old file, byte for byte.
+TEST(BoardStateTest, OldFileIsTheSetOfTheDeviceInUse) {
+  const auto old = ParseState(kOldStateFile);
+  ASSERT_TRUE(old.has_value());
+  EXPECT_EQ(old->devices, DeviceSets());
+  EXPECT_FALSE(old->bypass);
+  EXPECT_EQ(dspsim::board::FormatState(*old), kOldStateFile);
+  BoardService board(true);
+  board.Restore(*old);
+  EXPECT_EQ(board.UseOutput("speakers"), DeviceSets::Move::first_seen);
+  EXPECT_EQ(board.dsp().gains(), old->gains);
+  const auto saved = ParseState(dspsim::board::FormatState(board.Saved()));
+  ASSERT_TRUE(saved.has_value());
+  EXPECT_EQ(saved->devices.device(), "speakers");
+  EXPECT_EQ(saved->gains, old->gains);
+}
+
+TEST(BoardStateTest, AnythingElseIsNoStateFile) {
+  const std::string good = dspsim::board::FormatState(Sample());
+  const std::string cases[] = {
+      "",
+      good.substr(0, good.size() / 2),
+      good + "extra\n",
+      "zirovivizur-dsp state 2" + good.substr(good.find('\n')),
+      good.substr(0, good.find("gains")) + "gains 3F800000\n" + good.substr(good.find("staged")),
+      good.substr(0, good.find("path")) + "path 2G\n" + good.substr(good.find("gains")),
+      good.substr(0, good.find("bypass")) + "bypass 2\n",
+      good.substr(0, good.find("bypass")) + "bypass 0\n",
+      good.substr(0, good.find("bypass")) + "bypass\n",
+      good + "bypass 1\n",
+  };
+  for (const std::string& text : cases) EXPECT_FALSE(ParseState(text).has_value()) << text;
+}
+
+// The lines of the devices: only what FormatState writes, and only sets a
+// board could have kept.
+TEST(BoardStateTest, AnythingElseIsNoStateFileWithDevices) {
+  const std::string good = dspsim::board::FormatState(WithDevices());
+  const std::size_t output = good.find("\noutput ") + 1;
+  const std::size_t first_set = good.find("\nset ") + 1;
+  const std::string head = good.substr(0, output);
+  const std::string set = good.substr(first_set, good.find('\n', first_set) + 1 - first_set);
+  const std::string name = set.substr(4, set.find(" bypass") - 4);
+  const auto replaced = [&](const std::string& from, const std::string& to) {
+    std::string text = set;
+    text.replace(text.find(from), from.size(), to);
+    return head + good.substr(output, first_set - output) + text;
+  };
+  ASSERT_TRUE(ParseState(head + good.substr(output, first_set - output) + set).has_value());
+  const std::string cases[] = {
+      good.substr(0, output),                // no output line
+      head + "output\n",                     // an empty name
+      head + "output\n" + set,               // sets, no current device
+      head + "output 4\n",                   // a name not in hex
+      good + set,                            // a device twice
+      head + "output " + name + "\n" + set,  // current among the others
+      replaced(" bypass 1", " bypass 2"),    // a bypass neither on nor off
+      replaced(" bypass 1", ""),             // no bypass
+      replaced(" gains", "  gains"),         // spaced otherwise
+      replaced(" 42C80000", ""),             // 31 gains
+      replaced("set ", "sets "),
+      good.substr(0, good.size() - 10),                          // cut short
+      "zirovivizur-dsp state 3" + good.substr(good.find('\n')),  // a later kind of file
+  };
+  for (const std::string& text : cases) EXPECT_FALSE(ParseState(text).has_value()) << text;
+}
+
+TEST(BoardStateTest, SavedAtomicallyIntoAPrivateFolderAndLoadedBack) {
+  TempFolder folder;
+  const auto file = folder.path() / "state" / "zirovivizur" / "dsp-state";
+  std::vector<std::string> said;
+  dspsim::board::StateStore store(file, [&](const std::string& line) { said.push_back(line); });
+  EXPECT_FALSE(store.Load().has_value());  // none yet, and nothing to say about it
+  ASSERT_TRUE(store.Save(Sample()));
+  ASSERT_TRUE(store.Save(Sample()));  // replaces the file
+  EXPECT_EQ(store.Load(), Sample());
+  EXPECT_FALSE(std::filesystem::exists(file.string() + ".new"));
+  struct stat info {};
+  ASSERT_EQ(::stat(file.parent_path().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  ASSERT_EQ(::stat(file.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  EXPECT_TRUE(said.empty());
+}
+
+// The largest state a board keeps: the most devices, each of the longest
+// name, is saved and read back whole.
+TEST(BoardStateTest, TheMostDevicesAreSavedAndLoadedBack) {
+  std::vector<DeviceSets::Kept> others;
+  const auto name = [](std::size_t i) {
+    return std::to_string(i) + std::string(DeviceSets::kMaxNameBytes - 4, 'n');
+  };
+  for (std::size_t i = 1; i < DeviceSets::kMaxDevices; ++i) {
+    others.push_back({name(i), {dspsim::FilledGains(0x12345678u), i % 2 == 0}});
+  }
+  SavedState state = Sample();
+  state.devices = *DeviceSets::FromKept(name(0), others);
+  TempFolder folder;
+  dspsim::board::StateStore store(folder.path() / "zirovivizur" / "dsp-state",
+                                  [](const std::string& line) { ADD_FAILURE() << line; });
+  ASSERT_TRUE(store.Save(state));
+  EXPECT_EQ(store.Load(), state);
+}
+
+TEST(BoardStateTest, StateFileFollowsXdgStateHome) {
+  ::setenv("XDG_STATE_HOME", "/x/state", 1);
+  EXPECT_EQ(dspsim::board::StateFilePath(), "/x/state/zirovivizur/dsp-state");
+  ::unsetenv("XDG_STATE_HOME");
+  ::setenv("HOME", "/home/u", 1);
+  EXPECT_EQ(dspsim::board::StateFilePath(), "/home/u/.local/state/zirovivizur/dsp-state");
+}
+
+// A restored board is the board that was saved, down to the staged words.
+TEST(BoardStateTest, RestoreBringsBackTheBoardThatWasSaved) {
+  BoardService before;
+  std::vector<uint32_t> words(32, 0x3F000000u);
+  before.Handle(InitializeRequest("/nonexistent"));
+  before.Handle(PutRequest(words));
+  before.Handle(TransmitRequest(VX_FUNC_PROGRAM, 64));
+  before.Handle(PutRequest({0x41200000u}));
+  for (const bool close : {false, true}) {
+    if (close) before.Handle(CloseRequest());
+    BoardService after;
+    after.Restore(before.Saved());
+    EXPECT_EQ(after.Saved(), before.Saved());
+    EXPECT_EQ(after.dsp().gains(), before.dsp().gains());
+    EXPECT_EQ(after.dsp().staged(), before.dsp().staged());
+    EXPECT_EQ(after.dsp().session_open(), !close);
+  }
+}
+
+// A new session (the program started again) finds the gains the board
+// plays; only programming changes them.
+TEST(BoardStateTest, NewSessionKeepsTheGainsTheBoardPlays) {
+  BoardService board;
+  board.Handle(InitializeRequest("/nonexistent"));
+  board.Handle(PutRequest(std::vector<uint32_t>(32, 0x40000000u)));
+  board.Handle(TransmitRequest(VX_FUNC_PROGRAM, 128));
+  const auto held = board.dsp().gains();
+  board.Handle(CloseRequest());
+  board.Handle(InitializeRequest("/elsewhere"));
+  EXPECT_EQ(board.dsp().gains(), held);
+  EXPECT_TRUE(board.dsp().session_open());
+  EXPECT_EQ(board.Saved().path, "/elsewhere");
+}
+
+// The bypass plays unity gains and keeps the user's; it survives a restart
+// and a new session like the gains, and with a curve per output each device
+// keeps its own.
+TEST(BoardStateTest, BypassPlaysUnityAndKeepsTheGains) {
+  BoardService board(true);
+  board.UseOutput("speakers");
+  const std::vector<uint32_t> words(32, 0x40000000u);
+  board.Handle(PutRequest(words));
+  board.Handle(TransmitRequest(VX_FUNC_PROGRAM, 128));
+  const auto gains = board.dsp().gains();
+  struct Step {
+    BypassChange change;
+    bool bypass;
+  };
+  const Step steps[] = {{BypassChange::kOn, true},      {BypassChange::kOn, true},
+                        {BypassChange::kToggle, false}, {BypassChange::kToggle, true},
+                        {BypassChange::kOff, false},    {BypassChange::kOn, true}};
+  for (const Step& step : steps) {
+    const Reply reply = board.Handle(BypassRequest(step.change));
+    EXPECT_EQ(reply.status.bypass, step.bypass);
+    EXPECT_EQ(board.Saved().bypass, step.bypass);
+    EXPECT_EQ(board.played_gains(), step.bypass ? dspsim::FilledGains(dspsim::kUnityWord) : gains);
+    EXPECT_EQ(board.dsp().gains(), gains);
+    EXPECT_EQ(reply.status.gains, gains);
+  }
+  board.Handle(InitializeRequest("/elsewhere"));
+  EXPECT_TRUE(board.bypass());
+  BoardService restarted(true);
+  restarted.Restore(*ParseState(dspsim::board::FormatState(board.Saved())));
+  EXPECT_TRUE(restarted.bypass());
+  EXPECT_EQ(restarted.played_gains(), dspsim::FilledGains(dspsim::kUnityWord));
+
+  // Headphones, new: the bypass in use is theirs too; turned off there, the
+  // speakers still have theirs on.
+  restarted.UseOutput("speakers");
+  restarted.UseOutput("headphones");
+  EXPECT_TRUE(restarted.bypass());
+  restarted.Handle(BypassRequest(BypassChange::kOff));
+  restarted.UseOutput("speakers");
+  EXPECT_TRUE(restarted.bypass());
+  restarted.UseOutput("headphones");
+  EXPECT_FALSE(restarted.bypass());
+}
+
+// `set` changes the bands it names and nothing else: the other gains and
+// the words the program staged stay.
+TEST(BoardStateTest, SetGainsChangesOnlyTheNamedBands) {
+  BoardService board(false, dspsim::PhaseMode::minimum);
+  board.Handle(PutRequest(std::vector<uint32_t>(32, 0x40000000u)));
+  board.Handle(TransmitRequest(VX_FUNC_PROGRAM, 128));
+  board.Handle(PutRequest({0x41200000u, 0x41200000u}));
+  const auto staged = board.dsp().staged();
+  const Reply reply = board.Handle(SetGainsRequest({{2, 0x40800000u}, {24, 0}}));
+  auto expected = dspsim::FilledGains(0x40000000u);
+  expected[2] = 0x40800000u;
+  expected[24] = 0;
+  EXPECT_EQ(board.dsp().gains(), expected);
+  EXPECT_EQ(board.dsp().staged(), staged);
+  EXPECT_EQ(reply.status.gains, expected);
+  EXPECT_TRUE(reply.status.minimum_phase);
+  EXPECT_FALSE(board.Handle(PhaseRequest(false)).status.minimum_phase);
+  EXPECT_EQ(board.phase(), dspsim::PhaseMode::linear);
+}
+
+}  // namespace
