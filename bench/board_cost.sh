@@ -30,7 +30,9 @@ seconds=${1:-20}
 rounds=${2:-3}
 quanta=(64 256 1024)
 [ $# -gt 2 ] && quanta=("${@:3}")
-settle=3
+# Seconds from the start of the sound to the window: the board plans its
+# transforms for the quantum (FFTW measuring) in the first seconds.
+settle=${BOARD_COST_SETTLE:-6}
 source "$(dirname "$0")/board_session.sh"
 pw-metadata -n settings 0 clock.force-rate 48000 >/dev/null
 "$bin/sound_probe" noise "$work/noise.wav" $((seconds + settle + 10)) 48000
