@@ -39,7 +39,7 @@ pw-metadata -n settings 0 clock.force-rate 48000 >/dev/null
 "$bin/board_tool" taps "$work/taps.wav" 48000 linear >/dev/null
 
 # Nanoseconds the process $1 has run, all its threads together.
-cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ sum += $1 } END { print sum + 0 }'; }
+cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ sum += $1 } END { printf "%.0f\n", sum }'; }
 
 # Stops process $1 and waits for it.
 stop() {
