@@ -601,6 +601,45 @@ class ResponseWindowTest : public QObject {
                                                  "Right: measured 12.04 dB, asked 0 dB"));
   }
 
+  // Closed, the window follows no slider; opened again it shows the gains
+  // asked now, not those of its last opening.
+  void aReopenedWindowShowsTheGainsAskedNow() {
+    QVERIFY(fixture->start());
+    ResponseWindow* response = openWithCtrlR();
+    QVERIFY(response->close());
+    fixture->window->slider(Channel::Right, 3)->setValue(-6);
+    fixture->window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(fixture->window.get()));
+    QCOMPARE(openWithCtrlR(), response);
+    QCOMPARE(response->frequencyResponse().asked[band::wordIndex(Channel::Right, 3)], -6);
+    QCOMPARE(response->table()->item(4, 0)->text(), QStringLiteral("1875"));
+    QCOMPARE(response->table()->item(4, 4)->text(), QStringLiteral("6"));
+  }
+
+  // The frequency axis in numbers of its own: at 24000 Hz, 0 Hz at the
+  // plot's left edge, 6000 Hz in the middle and 12000 Hz, the top of band 16,
+  // at the right edge, where the last grid line is labelled "12000 Hz" and the
+  // right channel's curve ends.
+  void theFrequencyAxisEndsAtTheTopOfTheLastBand() {
+    QVERIFY(fixture->start());
+    ResponseWindow* response = openWithCtrlR();
+    QVERIFY(QTest::qWaitForWindowExposed(response));
+    const QImage shown = response->plot()->grab().toImage();
+    const response::PlotMapping mapping =
+        response::plotMapping(response->frequencyResponse(), QRectF(QPointF(0, 0), shown.size()),
+                              response->plot()->font());
+    const QRectF area = mapping.area();
+    QCOMPARE(mapping.maxHz(), 12000.0);
+    QCOMPARE(mapping.x(0), area.left());
+    QCOMPARE(mapping.x(6000), area.center().x());
+    QCOMPARE(mapping.x(12000), area.right());
+    const std::vector<response::Tick> ticks = response::frequencyTicks(mapping, 24000);
+    QCOMPARE(ticks.size(), 16u);
+    QCOMPARE(ticks.back().text, QStringLiteral("12000 Hz"));
+    QCOMPARE(ticks.back().at, area.right());
+    QVERIFY(inkNear(shown, {area.right(), mapping.y(12.0412)}, Channel::Right));
+  }
+
   void closesWithTheMainWindowBeforeTheLibrary() {
     QVERIFY(fixture->start());
     ResponseWindow* response = openWithCtrlR();
