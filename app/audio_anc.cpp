@@ -34,9 +34,9 @@ using band::kBandsPerChannel;
 
 TAudioANC::TAudioANC(Platform& platform, DspLibrary& library)
     : platform_(platform),
-      board_(library, platform),
-      equalizer_(board_, platform),
-      commands_(board_, platform) {
+      dsp_(library, platform),
+      equalizer_(dsp_, platform),
+      commands_(dsp_, platform) {
   setWindowTitle(QStringLiteral("Coravel Equalizer 2.00"));
   setWindowIcon(QIcon(QStringLiteral(":/icons/32.png")));
   // The designed face is the system's plain sans serif at 13 pixels; Arial
@@ -208,12 +208,12 @@ void TAudioANC::checkDspLibraryLoads() {
 void TAudioANC::startDsp() {
   statusLabel_->setText(QString());
   samplingRate_ = kStimulusSamplingRate;
-  board_.open(dataFilePath(platform_.currentDirectory(), QDir::separator()));
+  dsp_.open(dataFilePath(platform_.currentDirectory(), QDir::separator()));
   ShowSamplingRate();
   // A board keeps the curve it plays across restarts; with the choice on,
   // the sliders show that curve and nothing is programmed.
   if (keepGainsItem_->isChecked())
-    equalizer_.takeHeldPositions(band::nearestPositions(board_.readGains().words));
+    equalizer_.takeHeldPositions(band::nearestPositions(dsp_.readGains().words));
   else
     equalizer_.ProgramEqualizer();
 }
@@ -243,7 +243,7 @@ void TAudioANC::closeDsp() {
   closed_ = true;
   // Closed first, so that no measurement of it follows VX_Close.
   if (responseWindow_) responseWindow_->close();
-  board_.close();
+  dsp_.close();
 }
 
 void TAudioANC::exitProgram() { close(); }
@@ -285,7 +285,7 @@ void TAudioANC::showFrequencyResponse() {
     ResponseWindow::Handlers handlers{[this](const std::function<void()>& run) { guarded(run); },
                                       [this] { return handlerDepth_ > 0; }};
     responseWindow_ =
-        new ResponseWindow(this, equalizer_, board_, platform_, samplingRate_, std::move(handlers));
+        new ResponseWindow(this, equalizer_, dsp_, platform_, samplingRate_, std::move(handlers));
     equalizer_.addObserver(*responseWindow_);
     responseWindow_->setTarget(importedTarget_);
   }

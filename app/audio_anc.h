@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "dsp/commands.h"
-#include "dsp/dsp_board.h"
+#include "dsp/dsp_driver.h"
 #include "dsp/dsp_library.h"
 #include "equalizer/equalizer.h"
 #include "platform/platform.h"
@@ -112,7 +112,7 @@ class TAudioANC final : public QMainWindow, private EqualizerObserver {
   void guarded(const std::function<void()>& handler);
 
   Platform& platform_;
-  DspBoard board_;
+  DspDriver dsp_;
   Equalizer equalizer_;
   DspCommands commands_;
 

@@ -34,10 +34,10 @@
 #include <vector>
 
 #include "dsp/rudevoved.h"
-#include "dspsim/band_gains.h"
-#include "dspsim/board_socket.h"
-#include "dspsim/filter_designer.h"
-#include "dspsim/gain_words.h"
+#include "dspsim/filter/band_gains.h"
+#include "dspsim/filter/filter_designer.h"
+#include "dspsim/filter/gain_words.h"
+#include "dspsim/protocol/board_socket.h"
 
 namespace {
 

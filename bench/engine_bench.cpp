@@ -14,10 +14,10 @@
 #include <thread>
 #include <vector>
 
-#include "dspsim/audio_engine.h"
-#include "dspsim/band_gains.h"
-#include "dspsim/filter_designer.h"
-#include "dspsim/gain_words.h"
+#include "dspsim/engine/audio_engine.h"
+#include "dspsim/filter/band_gains.h"
+#include "dspsim/filter/filter_designer.h"
+#include "dspsim/filter/gain_words.h"
 
 namespace dspsim {
 namespace {

@@ -45,10 +45,10 @@
 #include <vector>
 
 #include "dsp/rudevoved.h"
-#include "dspsim/board_protocol.h"
-#include "dspsim/board_socket.h"
-#include "dspsim/gain_words.h"
-#include "dspsim/real_fft.h"
+#include "dspsim/filter/gain_words.h"
+#include "dspsim/filter/real_fft.h"
+#include "dspsim/protocol/board_protocol.h"
+#include "dspsim/protocol/board_socket.h"
 
 namespace {
 

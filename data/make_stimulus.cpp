@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "dspsim/stimulus.h"
+#include "dspsim/library/stimulus.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/dsp_board.h"
+#include "dsp/dsp_driver.h"
 #include "platform/platform.h"
 
 // The bottom panel's one-shot DSP commands and read-back reports. They talk
@@ -8,7 +8,7 @@
 // or repaint is touched, so the next programming restores the slider gains.
 class DspCommands {
  public:
-  DspCommands(DspBoard& board, Platform& platform);
+  DspCommands(DspDriver& dsp, Platform& platform);
 
   // "PreProgrammed", "Mute" and "0 dB All": one command to the board each.
   void preProgrammed();
@@ -23,6 +23,6 @@ class DspCommands {
   void readTxFunction();
 
  private:
-  DspBoard& board_;
+  DspDriver& dsp_;
   Platform& platform_;
 };

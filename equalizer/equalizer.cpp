@@ -7,7 +7,7 @@
 using band::Channel;
 using band::kBandsPerChannel;
 
-Equalizer::Equalizer(DspBoard& board, Platform& platform) : board_(board), platform_(platform) {
+Equalizer::Equalizer(DspDriver& dsp, Platform& platform) : dsp_(dsp), platform_(platform) {
   positions_.fill(band::kStartPosition);
 }
 
@@ -56,7 +56,7 @@ void Equalizer::takeHeldPositions(const band::Positions& positions) {
 
 void Equalizer::ProgramEqualizer() {
   gainWords_ = band::gainWords(positions_);
-  board_.program(gainWords_);
+  dsp_.program(gainWords_);
   const QString status = statusText(platform_.localTime(), platform_.timeSeparator());
   for (EqualizerObserver* observer : observers_) observer->programmed(status);
 }

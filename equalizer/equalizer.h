@@ -3,7 +3,7 @@
 #include <QString>
 #include <vector>
 
-#include "dsp/dsp_board.h"
+#include "dsp/dsp_driver.h"
 #include "equalizer/band_model.h"
 #include "platform/platform.h"
 
@@ -26,7 +26,7 @@ class EqualizerObserver {
 // files come in as moves; observers are told what changed.
 class Equalizer {
  public:
-  Equalizer(DspBoard& board, Platform& platform);
+  Equalizer(DspDriver& dsp, Platform& platform);
 
   void addObserver(EqualizerObserver& observer);
 
@@ -65,7 +65,7 @@ class Equalizer {
  private:
   void set(band::Channel channel, int band, int position, std::vector<int>& changed);
 
-  DspBoard& board_;
+  DspDriver& dsp_;
   Platform& platform_;
   std::vector<EqualizerObserver*> observers_;
   band::Positions positions_{};

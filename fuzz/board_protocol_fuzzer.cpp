@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "dspsim/board_protocol.h"
+#include "dspsim/protocol/board_protocol.h"
 #include "fuzz/fuzz_check.h"
 
 namespace board = dspsim::board;

@@ -1,6 +1,6 @@
 // Any bytes as the software DSP's stimulus file. The reader keeps the samples
 // of the leading lines that each hold one finite number, as the rules of
-// dspsim/stimulus.h say and as a reading of those rules of its own here finds
+// dspsim/library/stimulus.h say and as a reading of those rules of its own here finds
 // them, and the prepared stimulus is never empty, never above a peak of 1 and
 // written back to within its 6 decimals.
 #include <cerrno>
@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "dspsim/stimulus.h"
+#include "dspsim/library/stimulus.h"
 #include "fuzz/fuzz_check.h"
 
 namespace {

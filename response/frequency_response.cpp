@@ -14,10 +14,10 @@ constexpr double kNoLevel = std::numeric_limits<double>::quiet_NaN();
 constexpr double kSilence = -std::numeric_limits<double>::infinity();
 }  // namespace
 
-TransferFunctionReply measureTransferFunction(DspBoard& board) {
+TransferFunctionReply measureTransferFunction(DspDriver& dsp) {
   TransferFunctionReply reply;
-  reply.valueCount = ValueCount(board.requestTransferFunction());
-  reply.words = board.fetchTransferFunction(TxWordsToFetch(reply.valueCount));
+  reply.valueCount = ValueCount(dsp.requestTransferFunction());
+  reply.words = dsp.fetchTransferFunction(TxWordsToFetch(reply.valueCount));
   return reply;
 }
 

@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "dsp/dsp_board.h"
+#include "dsp/dsp_driver.h"
 #include "equalizer/band_model.h"
 #include "equalizer/target_curve.h"
 
@@ -55,7 +55,7 @@ struct TransferFunctionReply {
 // Asks the board for its transfer function with the calls and waits of
 // "Read Tx Function" (function 201, 100 ms, the reply size, the words), and
 // shows nothing: no count box, no report.
-TransferFunctionReply measureTransferFunction(DspBoard& board);
+TransferFunctionReply measureTransferFunction(DspDriver& dsp);
 
 // A measured level this low is silence: a muted band, whose filter leaves a
 // residue near -180 dB. Every sounding band measures far above it: the lowest

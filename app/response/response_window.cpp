@@ -48,11 +48,11 @@ Platform::FileDialogSetup dataDialogSetup() {
 
 }  // namespace
 
-ResponseWindow::ResponseWindow(QWidget* parent, const Equalizer& equalizer, DspBoard& board,
+ResponseWindow::ResponseWindow(QWidget* parent, const Equalizer& equalizer, DspDriver& dsp,
                                Platform& platform, double samplingRate, Handlers handlers)
     : QWidget(parent, Qt::Window),
       equalizer_(equalizer),
-      board_(board),
+      dsp_(dsp),
       platform_(platform),
       handlers_(std::move(handlers)) {
   setWindowTitle(QStringLiteral("Frequency Response"));
@@ -154,7 +154,7 @@ void ResponseWindow::place() {
 void ResponseWindow::measure() {
   quietTimer_->stop();
   response_.measured =
-      response::measuredPoints(response::measureTransferFunction(board_), response_.samplingRate);
+      response::measuredPoints(response::measureTransferFunction(dsp_), response_.samplingRate);
   response_.asked = equalizer_.positions();
   showResponse();
 }

@@ -4,7 +4,7 @@
 #include <functional>
 #include <optional>
 
-#include "dsp/dsp_board.h"
+#include "dsp/dsp_driver.h"
 #include "equalizer/equalizer.h"
 #include "platform/platform.h"
 #include "response/frequency_response.h"
@@ -37,7 +37,7 @@ class ResponseWindow final : public QWidget, public EqualizerObserver {
 
   static constexpr int kQuietMilliseconds = 300;
 
-  ResponseWindow(QWidget* parent, const Equalizer& equalizer, DspBoard& board, Platform& platform,
+  ResponseWindow(QWidget* parent, const Equalizer& equalizer, DspDriver& dsp, Platform& platform,
                  double samplingRate, Handlers handlers);
 
   // Shows the window and measures; a window already open is only raised.
@@ -85,7 +85,7 @@ class ResponseWindow final : public QWidget, public EqualizerObserver {
   void writeFile(const QString& path, const QByteArray& bytes, const QString& what);
 
   const Equalizer& equalizer_;
-  DspBoard& board_;
+  DspDriver& dsp_;
   Platform& platform_;
   Handlers handlers_;
   response::FrequencyResponse response_;

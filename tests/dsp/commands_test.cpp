@@ -30,7 +30,7 @@ struct Rig {
   CallLog log;
   RecordingDspLibrary dsp{log};
   FakePlatform platform{log};
-  DspBoard board{dsp, platform};
+  DspDriver board{dsp, platform};
   DspCommands commands{board, platform};
 };
 

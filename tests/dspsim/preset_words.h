@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "dspsim/gain_words.h"
+#include "dspsim/filter/gain_words.h"
 
 namespace dspsim {
 

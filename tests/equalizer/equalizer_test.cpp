@@ -47,7 +47,7 @@ class EqualizerTest : public ::testing::Test {
   CallLog log;
   RecordingDspLibrary dsp{log};
   FakePlatform platform{log};
-  DspBoard board{dsp, platform};
+  DspDriver board{dsp, platform};
   Equalizer equalizer{board, platform};
   RecordingObserver observer{log};
 };

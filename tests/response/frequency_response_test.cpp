@@ -117,7 +117,7 @@ class MeasurementTest : public ::testing::Test {
   CallLog log;
   RecordingDspLibrary library{log};
   FakePlatform platform{log};
-  DspBoard board{library, platform};
+  DspDriver board{library, platform};
 };
 
 TEST_F(MeasurementTest, UsesTheCallsAndWaitsOfReadTxFunctionWithoutABox) {

@@ -23,7 +23,7 @@ struct Bench {
   CallLog log;
   RecordingDspLibrary dsp{log};
   FakePlatform platform{log};
-  DspBoard board{dsp, platform};
+  DspDriver board{dsp, platform};
   Equalizer equalizer{board, platform};
 
   // The library's calls and the waits, without dialogs and boxes.

@@ -1,0 +1,215 @@
+// zirovivizur-dsp: the software DSP as a board that keeps running. It holds
+// the DSP's state for every libRUDEVOVED that connects to its socket, plays
+// the desktop's sound through the equalizer in PipeWire, and keeps its gains
+// across its own restarts.
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "dspsim/board/board_server.h"
+#include "dspsim/board/board_service.h"
+#include "dspsim/board/board_state_file.h"
+#include "dspsim/board/pipewire/pipewire_sink.h"
+#include "dspsim/protocol/board_socket.h"
+
+namespace {
+
+namespace board = dspsim::board;
+
+constexpr char kUsage[] =
+    "Usage: zirovivizur-dsp [--keep-default] [--phase linear|minimum] [--no-limiter]\n"
+    "       zirovivizur-dsp --help | --version\n"
+    "\n"
+    "The Coravel Equalizer's software DSP as a service: programmed through\n"
+    "libRUDEVOVED, it equalizes what is played to the \"Coravel Equalizer\"\n"
+    "output and plays it on to the default output.\n"
+    "\n"
+    "  --keep-default   leave the default output as it is (by default the\n"
+    "                   equalizer becomes the default while it runs)\n"
+    "  --phase MODE     linear (the default: no phase distortion, 21.3 ms of\n"
+    "                   delay) or minimum (a few ms of delay, phase distortion)\n"
+    "  --no-limiter     no peak limiter on the output (by default nothing leaves\n"
+    "                   above -0.1 dBFS, for 1 ms more delay); loud gains clip\n"
+    "\n"
+    "Socket: $RUDEVOVED_SOCKET, else $XDG_RUNTIME_DIR/zirovivizur/dsp.socket.\n"
+    "State:  $XDG_STATE_HOME/zirovivizur/dsp-state.\n";
+
+// How often a board without sound looks for PipeWire again.
+constexpr auto kReconnectInterval = std::chrono::seconds(2);
+
+struct Arguments {
+  dspsim::PipeWireSink::Options sound;
+  bool help = false;
+  bool version = false;
+};
+
+// Says which argument is wrong and why, on stderr: a service started from a
+// unit file with a typing error should leave a journal line that names it.
+std::optional<Arguments> Refuse(const std::string& why) {
+  std::fprintf(stderr, "zirovivizur-dsp: %s\nTry 'zirovivizur-dsp --help'.\n", why.c_str());
+  return std::nullopt;
+}
+
+std::optional<Arguments> ParseArguments(int argc, char** argv) {
+  Arguments arguments;
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    if (argument == "--keep-default") {
+      arguments.sound.keep_default = true;
+    } else if (argument == "--phase") {
+      if (i + 1 == argc) return Refuse("option '--phase' needs a mode: linear or minimum");
+      const std::string mode = argv[++i];
+      if (mode == "linear") {
+        arguments.sound.phase = dspsim::PhaseMode::linear;
+      } else if (mode == "minimum") {
+        arguments.sound.phase = dspsim::PhaseMode::minimum;
+      } else {
+        return Refuse("option '--phase' takes linear or minimum, not '" + mode + "'");
+      }
+    } else if (argument == "--no-limiter") {
+      arguments.sound.limiter = false;
+    } else if (argument == "--help" || argument == "-h") {
+      arguments.help = true;
+    } else if (argument == "--version") {
+      arguments.version = true;
+    } else {
+      return Refuse("unknown option '" + argument + "'");
+    }
+  }
+  return arguments;
+}
+
+// SIGTERM and SIGINT arrive as readable data, so the loop ends between two
+// operations and everything is put back in order.
+int StopSignals() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGTERM);
+  sigaddset(&signals, SIGINT);
+  sigprocmask(SIG_BLOCK, &signals, nullptr);
+  // A client that goes away while its reply is written is no reason to stop.
+  signal(SIGPIPE, SIG_IGN);
+  return signalfd(-1, &signals, SFD_CLOEXEC | SFD_NONBLOCK);
+}
+
+class Board {
+ public:
+  Board(std::filesystem::path state_file, dspsim::PipeWireSink::Options sound)
+      : state_(std::move(state_file), Say), sound_(sound) {}
+
+  void LoadState() {
+    if (const auto saved = state_.Load()) {
+      service_.Restore(*saved);
+      std::fprintf(stderr, "zirovivizur-dsp: gains restored from %s\n", state_.file().c_str());
+    }
+    sound_.SetGains(service_.dsp().gains());
+  }
+
+  board::Reply Handle(const board::Request& request) {
+    const board::SavedState before = service_.Saved();
+    board::Reply reply = service_.Handle(request);
+    const board::SavedState after = service_.Saved();
+    if (after.gains != before.gains) sound_.SetGains(after.gains);
+    if (after != before) Save();
+    return reply;
+  }
+
+  void Save() { state_.Save(service_.Saved()); }
+
+  // Connects to PipeWire when it is not connected, at most every few
+  // seconds; says once that it goes on without sound.
+  void KeepSoundConnected() {
+    uint64_t events = 0;
+    [[maybe_unused]] const auto read = ::read(sound_.broken_fd(), &events, sizeof events);
+    if (sound_.connected()) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now < next_attempt_) return;
+    next_attempt_ = now + kReconnectInterval;
+    if (sound_.Connect()) {
+      std::fprintf(stderr, "zirovivizur-dsp: playing through PipeWire as \"Coravel Equalizer\"\n");
+      told_no_sound_ = false;
+    } else if (!told_no_sound_) {
+      std::fprintf(stderr,
+                   "zirovivizur-dsp: no PipeWire to talk to; serving the library without sound "
+                   "until it appears\n");
+      told_no_sound_ = true;
+    }
+  }
+
+  // Readable when the sound's connection ends; cleared by KeepSoundConnected.
+  int sound_broken_fd() const { return sound_.broken_fd(); }
+  // How long the main loop may sleep: for good while the sound is
+  // connected (idle, nothing wakes), else until the next attempt.
+  int PollTimeoutMs() const { return sound_.connected() ? -1 : 500; }
+
+  void Stop() {
+    sound_.Disconnect();
+    Save();
+  }
+
+ private:
+  static void Say(const std::string& text) {
+    std::fprintf(stderr, "zirovivizur-dsp: %s\n", text.c_str());
+  }
+
+  board::StateStore state_;
+  board::BoardService service_;
+  dspsim::PipeWireSink sound_;
+  std::chrono::steady_clock::time_point next_attempt_{};
+  bool told_no_sound_ = false;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const auto arguments = ParseArguments(argc, argv);
+  if (!arguments) return 2;
+  if (arguments->help) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (arguments->version) {
+    std::printf("zirovivizur-dsp %s\n", ZV_VERSION);
+    return 0;
+  }
+  const int signals = StopSignals();
+  if (signals < 0) {
+    std::perror("zirovivizur-dsp: signalfd");
+    return 1;
+  }
+
+  Board dsp(board::StateFilePath(), arguments->sound);
+  dsp.LoadState();
+  std::string error;
+  const auto server = board::BoardServer::Listen(board::BoardSocketPath(), error);
+  if (!server) {
+    std::fprintf(stderr, "zirovivizur-dsp: %s\n", error.c_str());
+    return 1;
+  }
+  std::fprintf(stderr, "zirovivizur-dsp: serving at %s\n", board::BoardSocketPath().c_str());
+
+  std::array<pollfd, 2> wakers{pollfd{signals, POLLIN, 0},
+                               pollfd{dsp.sound_broken_fd(), POLLIN, 0}};
+  pollfd& stop = wakers[0];
+  while ((stop.revents & POLLIN) == 0) {
+    dsp.KeepSoundConnected();
+    server->Poll(wakers, dsp.PollTimeoutMs(),
+                 [&](const board::Request& request) { return dsp.Handle(request); });
+  }
+  signalfd_siginfo info{};
+  if (::read(signals, &info, sizeof info) == sizeof info) {
+    std::fprintf(stderr, "zirovivizur-dsp: stopping on %s\n",
+                 strsignal(static_cast<int>(info.ssi_signo)));
+  }
+  dsp.Stop();
+  ::close(signals);
+  return 0;
+}

@@ -1,0 +1,131 @@
+#include "dspsim/board/pipewire/default_output_policy.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "dspsim/board/pipewire/default_node.h"
+
+namespace dspsim {
+
+std::string DefaultOutputPolicy::NameJson(const std::string& name) {
+  std::string json = "{ \"name\": \"";
+  for (const char c : name) {
+    if (c == '"' || c == '\\') json += '\\';
+    json += c;
+  }
+  return json + "\" }";
+}
+
+const DefaultOutputPolicy::Output* DefaultOutputPolicy::Find(const std::string& name) const {
+  const auto known =
+      std::ranges::find(outputs_, name, [](const Known& k) { return k.output.name; });
+  return known == outputs_.end() ? nullptr : &known->output;
+}
+
+const DefaultOutputPolicy::Known* DefaultOutputPolicy::Best() const {
+  const Known* best = nullptr;
+  for (const Known& known : outputs_) {
+    if (best == nullptr || known.output.priority > best->output.priority) best = &known;
+  }
+  return best;
+}
+
+void DefaultOutputPolicy::PlayTo(const std::string& name, Actions& actions) {
+  if (!keep_default_) actions.push_back({Action::Kind::set_target, name});
+  if (name == output_) return;
+  output_ = name;
+  const Output* output = Find(name);
+  const std::string& description =
+      output != nullptr && !output->description.empty() ? output->description : name;
+  actions.push_back({Action::Kind::log, "playing to " + description});
+}
+
+DefaultOutputPolicy::Actions DefaultOutputPolicy::OutputAdded(std::uint32_t id, Output output) {
+  if (output.name.empty() || output.name == kOurName) return {};
+  std::erase_if(outputs_, [id](const Known& k) { return k.id == id; });
+  outputs_.push_back({id, std::move(output)});
+  Actions actions;
+  // Nothing to play to before: the first output to come is the one.
+  if (ready_ && holding_ && output_.empty()) PlayTo(Best()->output.name, actions);
+  return actions;
+}
+
+DefaultOutputPolicy::Actions DefaultOutputPolicy::OutputRemoved(std::uint32_t id) {
+  const auto gone = std::ranges::find(outputs_, id, &Known::id);
+  if (gone == outputs_.end()) return {};
+  const std::string name = gone->output.name;
+  outputs_.erase(gone);
+  Actions actions;
+  if (!ready_ || !holding_ || name != output_) return actions;
+  if (const Known* best = Best()) {
+    PlayTo(best->output.name, actions);
+  } else {
+    output_.clear();
+    actions.push_back({Action::Kind::set_target, std::nullopt});
+    actions.push_back({Action::Kind::log, "no output left to play to"});
+  }
+  return actions;
+}
+
+DefaultOutputPolicy::Actions DefaultOutputPolicy::ConfiguredDefaultChanged(
+    std::optional<std::string> json) {
+  configured_now_ = std::move(json);
+  Actions actions;
+  if (!ready_ || !holding_ || !configured_now_) return actions;
+  const std::string name = DefaultNodeName(*configured_now_);
+  if (name.empty() || name == kOurName) return actions;
+  // The user chose another output: our sound goes there, it is the choice
+  // given back later, and the default comes back to us.
+  configured_before_ = NameJson(name);
+  PlayTo(name, actions);
+  actions.push_back({Action::Kind::set_configured_default, NameJson(kOurName)});
+  return actions;
+}
+
+DefaultOutputPolicy::Actions DefaultOutputPolicy::DefaultChanged(std::optional<std::string> json) {
+  effective_default_ = json ? DefaultNodeName(*json) : std::string();
+  Actions actions;
+  if (ready_ && keep_default_ && !effective_default_.empty() && effective_default_ != kOurName) {
+    PlayTo(effective_default_, actions);
+  }
+  return actions;
+}
+
+DefaultOutputPolicy::Actions DefaultOutputPolicy::Ready() {
+  ready_ = true;
+  Actions actions;
+  const bool default_is_other = !effective_default_.empty() && effective_default_ != kOurName;
+  if (keep_default_) {
+    if (default_is_other) PlayTo(effective_default_, actions);
+    return actions;
+  }
+  holding_ = true;
+  // Our own name there is left from a board that could not give the
+  // default back (killed): nothing of the user's to restore.
+  configured_before_ = configured_now_;
+  if (configured_before_ && DefaultNodeName(*configured_before_) == kOurName) {
+    configured_before_.reset();
+  }
+  actions.push_back({Action::Kind::set_configured_default, NameJson(kOurName)});
+  if (default_is_other) {
+    PlayTo(effective_default_, actions);
+  } else if (const Known* best = Best()) {
+    PlayTo(best->output.name, actions);
+  }
+  return actions;
+}
+
+void DefaultOutputPolicy::MetadataGone() {
+  ready_ = false;
+  holding_ = false;
+  configured_now_.reset();
+  effective_default_.clear();
+}
+
+DefaultOutputPolicy::Actions DefaultOutputPolicy::Leave() {
+  if (!holding_) return {};
+  holding_ = false;
+  return {{Action::Kind::set_configured_default, configured_before_}};
+}
+
+}  // namespace dspsim

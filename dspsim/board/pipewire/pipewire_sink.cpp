@@ -1,0 +1,676 @@
+#include "dspsim/board/pipewire/pipewire_sink.h"
+
+#include <pipewire/extensions/metadata.h>
+#include <pipewire/pipewire.h>
+#include <sched.h>
+#include <spa/param/audio/format-utils.h>
+#include <spa/param/latency-utils.h>
+#include <spa/pod/builder.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <bit>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "dspsim/board/pipewire/default_output_policy.h"
+
+namespace dspsim {
+namespace {
+
+constexpr char kSinkName[] = "coravel_equalizer";
+constexpr char kSinkDescription[] = "Coravel Equalizer";
+constexpr char kOutputName[] = "coravel_equalizer.output";
+constexpr char kOutputDescription[] = "Coravel Equalizer output";
+constexpr char kDefaultSinkKey[] = "default.audio.sink";
+constexpr char kConfiguredSinkKey[] = "default.configured.audio.sink";
+constexpr char kTargetKey[] = "target.object";
+
+constexpr uint32_t kLikelyRate = 48000;
+
+// How long after the sound starts the data thread's priority is looked at.
+constexpr auto kPriorityGrace = std::chrono::seconds(1);
+
+// How long leaving waits for the server to take back the default output.
+constexpr int kGoodbyeSeconds = 1;
+
+}  // namespace
+
+struct PipeWireSink::Impl {
+  explicit Impl(Options o) : options(o), silence(AudioEngine::kMaxBlockFrames, 0.0f) {}
+
+  Options options;
+  GainBlock gains = FilledGains(kUnityWord);
+
+  pw_thread_loop* loop = nullptr;
+  pw_context* context = nullptr;
+  pw_core* core = nullptr;
+  pw_registry* registry = nullptr;
+  pw_metadata* metadata = nullptr;
+  uint32_t metadata_id = SPA_ID_INVALID;
+  pw_stream* capture = nullptr;
+  pw_stream* playback = nullptr;
+  spa_hook core_listener{};
+  spa_hook registry_listener{};
+  spa_hook metadata_listener{};
+  spa_hook capture_listener{};
+  spa_hook playback_listener{};
+  std::atomic<bool> broken{false};
+  int broken_event = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+
+  // Made and replaced on the loop thread; `engine` is what the audio
+  // thread plays with.
+  std::unique_ptr<AudioEngine> engine_owner;
+  std::atomic<AudioEngine*> engine{nullptr};
+  // Blocks the audio thread started and finished (odd while inside one).
+  std::atomic<uint64_t> blocks{0};
+
+  // The engine maker (MakeEngines): the rate asked for and the gains to
+  // start an engine with, under `maker_mutex`.
+  std::mutex maker_mutex;
+  std::condition_variable maker_wake;
+  uint32_t wanted_rate = 0;
+  GainBlock maker_gains = FilledGains(kUnityWord);
+  bool maker_stopping = false;
+  bool check_priority = false;
+  std::thread maker;
+  std::vector<float> silence;
+  spa_latency_info downstream_latency = SPA_LATENCY_INFO(SPA_DIRECTION_INPUT);
+  spa_latency_info upstream_latency = SPA_LATENCY_INFO(SPA_DIRECTION_OUTPUT);
+
+  // Where our sound goes and who holds the default output.
+  DefaultOutputPolicy policy{options.keep_default};
+  int metadata_sync = -1;
+  bool metadata_ready = false;
+  // What target.object of our output stream should say, once the stream
+  // has a node id to say it about.
+  std::optional<std::string> target;
+  bool target_pending = false;
+  uint32_t output_global = SPA_ID_INVALID;
+  bool told_priority = false;
+  int goodbye_sync = -1;
+  bool goodbye_done = false;
+
+  void ApplyGains() {
+    if (engine_owner) engine_owner->setGainWords(FloatWords(gains));
+  }
+
+  // Loop thread: the graph runs at `rate` now. The engine for it is made
+  // on the engine maker's thread: designing a filter and planning its
+  // transforms takes long enough (hundreds of milliseconds at high rates)
+  // that nothing else of PipeWire's may wait for it. The old engine plays
+  // on meanwhile.
+  void UseRate(uint32_t rate) {
+    {
+      const std::lock_guard lock(maker_mutex);
+      if (wanted_rate == rate) return;
+      wanted_rate = rate;
+    }
+    maker_wake.notify_all();
+  }
+
+  // Engine maker's thread: makes an engine whenever the rate asked for is
+  // not the one made, hands it to the audio thread under the loop's lock
+  // (a pointer swap), and frees the engine it replaced once the audio
+  // thread is no longer inside it. Sleeps in between.
+  void MakeEngines() {
+    uint32_t made_rate = 0;
+    std::unique_lock lock(maker_mutex);
+    while (true) {
+      maker_wake.wait(lock,
+                      [&] { return maker_stopping || check_priority || wanted_rate != made_rate; });
+      if (maker_stopping) return;
+      if (check_priority) {
+        // PipeWire raises the data thread a moment after the sound starts.
+        check_priority = false;
+        if (maker_wake.wait_for(lock, kPriorityGrace, [&] { return maker_stopping; })) return;
+        TellPriority();
+        continue;
+      }
+      const uint32_t rate = made_rate = wanted_rate;
+      const GainBlock words = maker_gains;
+      lock.unlock();
+      std::unique_ptr<AudioEngine> fresh;
+      try {
+        fresh = std::make_unique<AudioEngine>(static_cast<double>(rate), options.phase,
+                                              options.limiter ? Limiter::on : Limiter::off);
+        fresh->setGainWords(FloatWords(words));
+        fresh->waitUntilDesigned();
+      } catch (const std::exception&) {
+        fresh.reset();  // a rate the engine cannot serve, or no memory: the old one plays on
+      }
+      if (fresh) {
+        pw_thread_loop_lock(loop);
+        std::unique_ptr<AudioEngine> replaced = Install(std::move(fresh));
+        pw_thread_loop_unlock(loop);
+        FreeWhenUnused(std::move(replaced));
+      }
+      lock.lock();
+    }
+  }
+
+  // Loop lock held: `fresh` plays from the next block on.
+  std::unique_ptr<AudioEngine> Install(std::unique_ptr<AudioEngine> fresh) {
+    engine.store(fresh.get(), std::memory_order_seq_cst);
+    std::unique_ptr<AudioEngine> replaced = std::move(engine_owner);
+    engine_owner = std::move(fresh);
+    ApplyGains();  // gains that came while it was made
+    PublishLatency();
+    const double rate = engine_owner->sampleRate();
+    std::fprintf(stderr,
+                 "zirovivizur-dsp: equalizing at %.0f Hz, %s phase, delay %zu frames (%.1f ms)\n",
+                 rate, options.phase == PhaseMode::linear ? "linear" : "minimum",
+                 engine_owner->latencyFrames(),
+                 1000.0 * static_cast<double>(engine_owner->latencyFrames()) / rate);
+    return replaced;
+  }
+
+  // The audio thread counts every block it starts and ends (odd: inside
+  // one). Once the engine pointer has been swapped, a block that begins
+  // later takes the new engine, so the old one is free as soon as no block
+  // is under way or the one under way has ended: at most one block's wait.
+  void FreeWhenUnused(std::unique_ptr<AudioEngine> replaced) {
+    if (!replaced) return;
+    const uint64_t seen = blocks.load(std::memory_order_seq_cst);
+    while ((seen & 1) != 0 && blocks.load(std::memory_order_seq_cst) == seen) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    replaced.reset();
+  }
+
+  static std::array<float, kGainWordCount> FloatWords(const GainBlock& block) {
+    std::array<float, kGainWordCount> words{};
+    std::ranges::transform(block, words.begin(),
+                           [](uint32_t w) { return std::bit_cast<float>(w); });
+    return words;
+  }
+
+  // The graph learns how late sound is by the latency each port reports,
+  // passed from node to node on the way. Our sink's input ports report what
+  // lies downstream of our output (as its neighbour told it) plus our own
+  // delay; our output ports what lies upstream plus our delay. They report
+  // it from the start and after every change, even when no neighbour ever
+  // says anything, so that a player can line our sound up with its
+  // pictures.
+  void PublishLatency() {
+    const auto delay = static_cast<uint32_t>(engine_owner ? engine_owner->latencyFrames() : 0);
+    for (const auto& [stream, info] :
+         {std::pair{capture, downstream_latency}, std::pair{playback, upstream_latency}}) {
+      if (stream == nullptr) continue;
+      spa_latency_info ours = info;
+      ours.min_rate += delay;
+      ours.max_rate += delay;
+      std::array<uint8_t, 256> buffer{};
+      spa_pod_builder builder{};
+      spa_pod_builder_init(&builder, buffer.data(), buffer.size());
+      const spa_pod* latency = spa_latency_build(&builder, SPA_PARAM_Latency, &ours);
+      pw_stream_update_params(stream, &latency, 1);
+    }
+  }
+
+  // A neighbour's latency: downstream ones reach our output, upstream ones
+  // our input; ours, echoed back, are neither.
+  void NeighbourLatency(const spa_pod* param, spa_direction wanted) {
+    spa_latency_info info{};
+    if (spa_latency_parse(param, &info) < 0 || info.direction != wanted) return;
+    spa_latency_info& kept = wanted == SPA_DIRECTION_INPUT ? downstream_latency : upstream_latency;
+    if (std::memcmp(&kept, &info, sizeof info) == 0) return;
+    kept = info;
+    PublishLatency();
+  }
+
+  // Audio thread: the newest block played into the sink, equalized, out.
+  void Process() {
+    blocks.fetch_add(1, std::memory_order_seq_cst);
+    ProcessBlock();
+    blocks.fetch_add(1, std::memory_order_seq_cst);
+  }
+
+  void ProcessBlock() {
+    pw_buffer* in = nullptr;
+    while (pw_buffer* newer = pw_stream_dequeue_buffer(capture)) {
+      if (in) pw_stream_queue_buffer(capture, in);
+      in = newer;
+    }
+    pw_buffer* out = pw_stream_dequeue_buffer(playback);
+    if (out == nullptr) {
+      if (in) pw_stream_queue_buffer(capture, in);
+      return;
+    }
+    spa_buffer* ob = out->buffer;
+    uint32_t frames = 0;
+    if (ob->n_datas >= 2 && ob->datas[0].data && ob->datas[1].data) {
+      frames = std::min(ob->datas[0].maxsize, ob->datas[1].maxsize) / sizeof(float);
+      if (out->requested) frames = std::min<uint64_t>(frames, out->requested);
+    }
+    const float* left = silence.data();
+    const float* right = silence.data();
+    if (in && in->buffer->n_datas >= 2 && in->buffer->datas[0].data && in->buffer->datas[1].data) {
+      const spa_data* d = in->buffer->datas;
+      const uint32_t in_frames =
+          std::min(d[0].chunk->size, d[1].chunk->size) / static_cast<uint32_t>(sizeof(float));
+      left = static_cast<const float*>(d[0].data) + d[0].chunk->offset / sizeof(float);
+      right = static_cast<const float*>(d[1].data) + d[1].chunk->offset / sizeof(float);
+      frames = std::min(frames, in_frames);
+    } else {
+      frames = std::min<uint32_t>(frames, static_cast<uint32_t>(silence.size()));
+    }
+    auto* out_left = static_cast<float*>(ob->datas[0].data);
+    auto* out_right = static_cast<float*>(ob->datas[1].data);
+    AudioEngine* const playing = engine.load(std::memory_order_seq_cst);
+    if (frames > 0 && playing) {
+      playing->process({left, frames}, {right, frames}, {out_left, frames}, {out_right, frames});
+    } else if (frames > 0) {
+      std::fill_n(out_left, frames, 0.0f);
+      std::fill_n(out_right, frames, 0.0f);
+    }
+    for (uint32_t c = 0; c < 2 && c < ob->n_datas; ++c) {
+      ob->datas[c].chunk->offset = 0;
+      ob->datas[c].chunk->stride = sizeof(float);
+      ob->datas[c].chunk->size = frames * static_cast<uint32_t>(sizeof(float));
+    }
+    if (in) pw_stream_queue_buffer(capture, in);
+    pw_stream_queue_buffer(playback, out);
+  }
+
+  void SetDefault(const std::optional<std::string>& json) {
+    if (!metadata) return;
+    pw_metadata_set_property(metadata, PW_ID_CORE, kConfiguredSinkKey,
+                             json ? "Spa:String:JSON" : nullptr, json ? json->c_str() : nullptr);
+  }
+
+  // Once the sound flows: says when the system refused the data thread
+  // real-time priority (it runs on at normal priority, more easily
+  // interrupted by a busy machine).
+  void TellPriority() const {
+    // The data thread is the one thread PipeWire's module raises.
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+      // PipeWire asks for SCHED_RESET_ON_FORK along with the policy.
+      const int policy =
+          ::sched_getscheduler(std::stoi(task.path().filename().string())) & ~SCHED_RESET_ON_FORK;
+      if (policy == SCHED_FIFO || policy == SCHED_RR) return;
+    }
+    std::fprintf(stderr,
+                 "zirovivizur-dsp: the system gives the audio thread no real-time priority; "
+                 "it runs at normal priority\n");
+  }
+
+  // Sends our own sound to `target`. The server refuses metadata about a
+  // node this client has not yet been told of in the registry (the stream
+  // knows its id sooner), so it is said once the registry has shown it.
+  void PointOutput() {
+    target_pending = true;
+    if (!metadata || !playback) return;
+    const uint32_t node = pw_stream_get_node_id(playback);
+    if (node == SPA_ID_INVALID || node != output_global) return;
+    pw_metadata_set_property(metadata, node, kTargetKey, nullptr,
+                             target ? target->c_str() : nullptr);
+    target_pending = false;
+  }
+
+  void Execute(const DefaultOutputPolicy::Actions& actions) {
+    for (const auto& action : actions) {
+      switch (action.kind) {
+        case DefaultOutputPolicy::Action::Kind::set_configured_default:
+          SetDefault(action.value);
+          break;
+        case DefaultOutputPolicy::Action::Kind::set_target:
+          target = action.value;
+          PointOutput();
+          break;
+        case DefaultOutputPolicy::Action::Kind::log:
+          std::fprintf(stderr, "zirovivizur-dsp: %s\n", action.value->c_str());
+          break;
+      }
+    }
+  }
+
+  void GiveDefaultBack() {
+    if (!policy.holding_default() || !metadata) return;
+    Execute(policy.Leave());
+    goodbye_done = false;
+    goodbye_sync = pw_core_sync(core, PW_ID_CORE, 0);
+    timespec deadline{};
+    pw_thread_loop_get_time(loop, &deadline, kGoodbyeSeconds * SPA_NSEC_PER_SEC);
+    while (!goodbye_done && !broken) {
+      if (pw_thread_loop_timed_wait_full(loop, &deadline) != 0) break;
+    }
+  }
+
+  // --- PipeWire's callbacks, on the loop thread unless marked.
+
+  static void OnCoreDone(void* data, uint32_t id, int seq) {
+    auto* self = static_cast<Impl*>(data);
+    if (id != PW_ID_CORE) return;
+    if (seq == self->metadata_sync) {
+      self->metadata_ready = true;
+      self->Execute(self->policy.Ready());
+    }
+    if (seq == self->goodbye_sync) {
+      self->goodbye_done = true;
+      pw_thread_loop_signal(self->loop, false);
+    }
+  }
+
+  static void OnCoreError(void* data, uint32_t id, int, int res, const char*) {
+    auto* self = static_cast<Impl*>(data);
+    if (id == PW_ID_CORE && res == -EPIPE) {
+      self->broken = true;
+      const uint64_t one = 1;
+      [[maybe_unused]] const auto written = ::write(self->broken_event, &one, sizeof one);
+      pw_thread_loop_signal(self->loop, false);
+    }
+  }
+
+  static int OnMetadataProperty(void* data, uint32_t subject, const char* key, const char*,
+                                const char* value) {
+    auto* self = static_cast<Impl*>(data);
+    if (subject != PW_ID_CORE || key == nullptr) return 0;
+    const auto json = value ? std::optional<std::string>(value) : std::nullopt;
+    if (std::string_view(key) == kConfiguredSinkKey) {
+      self->Execute(self->policy.ConfiguredDefaultChanged(json));
+    } else if (std::string_view(key) == kDefaultSinkKey) {
+      self->Execute(self->policy.DefaultChanged(json));
+    }
+    return 0;
+  }
+
+  static void OnGlobal(void* data, uint32_t id, uint32_t, const char* type, uint32_t,
+                       const spa_dict* props) {
+    auto* self = static_cast<Impl*>(data);
+    if (std::strcmp(type, PW_TYPE_INTERFACE_Node) == 0) {
+      self->OnNode(id, props);
+      return;
+    }
+    if (self->metadata || std::strcmp(type, PW_TYPE_INTERFACE_Metadata) != 0) return;
+    const char* name = props ? spa_dict_lookup(props, PW_KEY_METADATA_NAME) : nullptr;
+    if (name == nullptr || std::strcmp(name, "default") != 0) return;
+    self->metadata = static_cast<pw_metadata*>(
+        pw_registry_bind(self->registry, id, type, PW_VERSION_METADATA, 0));
+    if (!self->metadata) return;
+    self->metadata_id = id;
+    static const pw_metadata_events kEvents = [] {
+      pw_metadata_events events{};
+      events.version = PW_VERSION_METADATA_EVENTS;
+      events.property = OnMetadataProperty;
+      return events;
+    }();
+    pw_metadata_add_listener(self->metadata, &self->metadata_listener, &kEvents, self);
+    // Its current properties arrive before the reply to this.
+    self->metadata_sync = pw_core_sync(self->core, PW_ID_CORE, 0);
+  }
+
+  // Every audio sink but ours is an output we may play to; our own output
+  // node showing up means it has the id its target is said about.
+  void OnNode(uint32_t id, const spa_dict* props) {
+    const char* name = props ? spa_dict_lookup(props, PW_KEY_NODE_NAME) : nullptr;
+    const char* media_class = props ? spa_dict_lookup(props, PW_KEY_MEDIA_CLASS) : nullptr;
+    if (name == nullptr) return;
+    if (std::strcmp(name, kOutputName) == 0) {
+      output_global = id;
+      if (target_pending) PointOutput();
+    }
+    if (media_class == nullptr || std::strcmp(media_class, "Audio/Sink") != 0) return;
+    const char* description = spa_dict_lookup(props, PW_KEY_NODE_DESCRIPTION);
+    const char* priority = spa_dict_lookup(props, PW_KEY_PRIORITY_SESSION);
+    Execute(policy.OutputAdded(
+        id, {name, description ? description : "", priority ? std::atoi(priority) : 0}));
+  }
+
+  static void OnGlobalRemove(void* data, uint32_t id) {
+    auto* self = static_cast<Impl*>(data);
+    if (id != self->metadata_id || !self->metadata) {
+      self->Execute(self->policy.OutputRemoved(id));
+      return;
+    }
+    spa_hook_remove(&self->metadata_listener);
+    pw_proxy_destroy(reinterpret_cast<pw_proxy*>(self->metadata));
+    self->metadata = nullptr;
+    self->metadata_id = SPA_ID_INVALID;
+    self->metadata_ready = false;
+    self->policy.MetadataGone();
+  }
+
+  static void OnCaptureParam(void* data, uint32_t id, const spa_pod* param) {
+    auto* self = static_cast<Impl*>(data);
+    if (id == SPA_PARAM_Latency && param != nullptr) {
+      self->NeighbourLatency(param, SPA_DIRECTION_OUTPUT);
+    }
+    if (id != SPA_PARAM_Format || param == nullptr) return;
+    spa_audio_info_raw info{};
+    if (spa_format_audio_raw_parse(param, &info) < 0 || info.rate == 0) return;
+    self->UseRate(info.rate);
+  }
+
+  // Audio thread: the sink's block is in; the output stream runs right
+  // after it, in the same cycle.
+  static void OnCaptureProcess(void* data) {
+    pw_stream_trigger_process(static_cast<Impl*>(data)->playback);
+  }
+
+  static void OnPlaybackProcess(void* data) { static_cast<Impl*>(data)->Process(); }
+
+  static void OnPlaybackParam(void* data, uint32_t id, const spa_pod* param) {
+    auto* self = static_cast<Impl*>(data);
+    if (id == SPA_PARAM_Latency && param != nullptr) {
+      self->NeighbourLatency(param, SPA_DIRECTION_INPUT);
+    }
+  }
+
+  static void OnPlaybackState(void* data, pw_stream_state, pw_stream_state state, const char*) {
+    auto* self = static_cast<Impl*>(data);
+    if (state == PW_STREAM_STATE_PAUSED || state == PW_STREAM_STATE_STREAMING) {
+      if (self->target_pending) self->PointOutput();
+    }
+    if (state == PW_STREAM_STATE_STREAMING && !self->told_priority) {
+      self->told_priority = true;
+      {
+        const std::lock_guard lock(self->maker_mutex);
+        self->check_priority = true;
+      }
+      self->maker_wake.notify_all();
+    }
+    // The engine's design thread sleeps while nothing plays; sound again.
+    if (state == PW_STREAM_STATE_STREAMING && self->engine_owner) self->engine_owner->resume();
+  }
+
+  pw_stream* MakeStream(const char* name, pw_properties* props, spa_hook* hook,
+                        const pw_stream_events* events) {
+    // One group: both halves run in the same cycle of the same driver. One
+    // link group: the session manager never links our output to our input.
+    const std::string group = "coravel_equalizer-" + std::to_string(::getpid());
+    pw_properties_set(props, PW_KEY_NODE_GROUP, group.c_str());
+    pw_properties_set(props, PW_KEY_NODE_LINK_GROUP, group.c_str());
+    pw_properties_set(props, SPA_KEY_AUDIO_POSITION, "FL,FR");
+    pw_properties_set(props, PW_KEY_AUDIO_CHANNELS, "2");
+    pw_stream* stream = pw_stream_new(core, name, props);
+    if (stream) pw_stream_add_listener(stream, hook, events, this);
+    return stream;
+  }
+
+  bool ConnectStream(pw_stream* stream, pw_direction direction, pw_stream_flags flags) {
+    spa_audio_info_raw info{};
+    info.format = SPA_AUDIO_FORMAT_F32P;
+    info.channels = 2;
+    info.position[0] = SPA_AUDIO_CHANNEL_FL;
+    info.position[1] = SPA_AUDIO_CHANNEL_FR;
+    std::array<uint8_t, 1024> buffer{};
+    spa_pod_builder builder{};
+    spa_pod_builder_init(&builder, buffer.data(), buffer.size());
+    const spa_pod* param = spa_format_audio_raw_build(&builder, SPA_PARAM_EnumFormat, &info);
+    return pw_stream_connect(stream, direction, PW_ID_ANY, flags, &param, 1) == 0;
+  }
+
+  bool Start() {
+    maker_stopping = false;
+    check_priority = false;
+    wanted_rate = 0;
+    maker = std::thread([this] { MakeEngines(); });
+    loop = pw_thread_loop_new("zirovivizur-dsp", nullptr);
+    if (!loop) return false;
+    // The configuration PipeWire's own players use: it loads the module
+    // that gives the data thread real-time priority (through RTKit or the
+    // process's own limits), where the plain client configuration does not.
+    context = pw_context_new(pw_thread_loop_get_loop(loop),
+                             pw_properties_new(PW_KEY_CONFIG_NAME, "client-rt.conf", nullptr), 0);
+    if (!context || pw_thread_loop_start(loop) != 0) return false;
+    pw_thread_loop_lock(loop);
+    const bool started = StartLocked();
+    pw_thread_loop_unlock(loop);
+    return started;
+  }
+
+  bool StartLocked() {
+    core = pw_context_connect(context, nullptr, 0);
+    if (!core) return false;
+    static const pw_core_events kCoreEvents = [] {
+      pw_core_events events{};
+      events.version = PW_VERSION_CORE_EVENTS;
+      events.done = OnCoreDone;
+      events.error = OnCoreError;
+      return events;
+    }();
+    pw_core_add_listener(core, &core_listener, &kCoreEvents, this);
+    registry = pw_core_get_registry(core, PW_VERSION_REGISTRY, 0);
+    if (!registry) return false;
+    static const pw_registry_events kRegistryEvents = [] {
+      pw_registry_events events{};
+      events.version = PW_VERSION_REGISTRY_EVENTS;
+      events.global = OnGlobal;
+      events.global_remove = OnGlobalRemove;
+      return events;
+    }();
+    pw_registry_add_listener(registry, &registry_listener, &kRegistryEvents, this);
+
+    static const pw_stream_events kCaptureEvents = [] {
+      pw_stream_events events{};
+      events.version = PW_VERSION_STREAM_EVENTS;
+      events.param_changed = OnCaptureParam;
+      events.process = OnCaptureProcess;
+      return events;
+    }();
+    static const pw_stream_events kPlaybackEvents = [] {
+      pw_stream_events events{};
+      events.version = PW_VERSION_STREAM_EVENTS;
+      events.state_changed = OnPlaybackState;
+      events.param_changed = OnPlaybackParam;
+      events.process = OnPlaybackProcess;
+      return events;
+    }();
+    capture =
+        MakeStream(kSinkName,
+                   pw_properties_new(PW_KEY_NODE_NAME, kSinkName, PW_KEY_NODE_DESCRIPTION,
+                                     kSinkDescription, PW_KEY_MEDIA_CLASS, "Audio/Sink", nullptr),
+                   &capture_listener, &kCaptureEvents);
+    playback = MakeStream(kOutputName,
+                          pw_properties_new(PW_KEY_NODE_NAME, kOutputName, PW_KEY_NODE_DESCRIPTION,
+                                            kOutputDescription, PW_KEY_MEDIA_TYPE, "Audio",
+                                            PW_KEY_MEDIA_CATEGORY, "Playback", PW_KEY_NODE_PASSIVE,
+                                            "true", "stream.dont-remix", "true", nullptr),
+                          &playback_listener, &kPlaybackEvents);
+    if (!capture || !playback) return false;
+    // Most graphs run at this rate: the engine is made before the first
+    // sound instead of while the sound starts.
+    UseRate(kLikelyRate);
+    const auto common = static_cast<pw_stream_flags>(
+        PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS | PW_STREAM_FLAG_RT_PROCESS);
+    const bool connected =
+        ConnectStream(capture, PW_DIRECTION_INPUT, common) &&
+        ConnectStream(playback, PW_DIRECTION_OUTPUT,
+                      static_cast<pw_stream_flags>(common | PW_STREAM_FLAG_TRIGGER));
+    if (connected) PublishLatency();
+    return connected;
+  }
+
+  void Stop() {
+    if (maker.joinable()) {
+      {
+        const std::lock_guard lock(maker_mutex);
+        maker_stopping = true;
+      }
+      maker_wake.notify_all();
+      maker.join();
+    }
+    if (loop) {
+      pw_thread_loop_lock(loop);
+      if (core && !broken) GiveDefaultBack();
+      if (capture) pw_stream_destroy(capture);
+      if (playback) pw_stream_destroy(playback);
+      capture = playback = nullptr;
+      if (metadata) pw_proxy_destroy(reinterpret_cast<pw_proxy*>(metadata));
+      metadata = nullptr;
+      metadata_id = SPA_ID_INVALID;
+      metadata_ready = false;
+      if (registry) pw_proxy_destroy(reinterpret_cast<pw_proxy*>(registry));
+      registry = nullptr;
+      if (core) pw_core_disconnect(core);
+      core = nullptr;
+      pw_thread_loop_unlock(loop);
+      pw_thread_loop_stop(loop);
+    }
+    if (context) pw_context_destroy(context);
+    context = nullptr;
+    if (loop) pw_thread_loop_destroy(loop);
+    loop = nullptr;
+    engine = nullptr;
+    engine_owner.reset();
+    broken = false;
+    downstream_latency = SPA_LATENCY_INFO(SPA_DIRECTION_INPUT);
+    upstream_latency = SPA_LATENCY_INFO(SPA_DIRECTION_OUTPUT);
+    policy = DefaultOutputPolicy(options.keep_default);
+    target.reset();
+    target_pending = false;
+    output_global = SPA_ID_INVALID;
+  }
+};
+
+PipeWireSink::PipeWireSink(Options options) : impl_(std::make_unique<Impl>(options)) {
+  pw_init(nullptr, nullptr);
+}
+
+PipeWireSink::~PipeWireSink() {
+  Disconnect();
+  ::close(impl_->broken_event);
+  pw_deinit();
+}
+
+int PipeWireSink::broken_fd() const { return impl_->broken_event; }
+
+bool PipeWireSink::Connect() {
+  Disconnect();
+  if (impl_->Start()) return true;
+  impl_->Stop();
+  return false;
+}
+
+bool PipeWireSink::connected() const { return impl_->core != nullptr && !impl_->broken; }
+
+void PipeWireSink::Disconnect() { impl_->Stop(); }
+
+void PipeWireSink::SetGains(const GainBlock& gains) {
+  if (impl_->loop) pw_thread_loop_lock(impl_->loop);
+  impl_->gains = gains;
+  impl_->ApplyGains();
+  {
+    const std::lock_guard lock(impl_->maker_mutex);
+    impl_->maker_gains = gains;
+  }
+  if (impl_->loop) pw_thread_loop_unlock(impl_->loop);
+}
+
+}  // namespace dspsim

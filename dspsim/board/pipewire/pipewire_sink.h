@@ -1,0 +1,53 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "dspsim/engine/audio_engine.h"
+#include "dspsim/filter/gain_words.h"
+
+namespace dspsim {
+
+// The board's sound: an audio sink in the PipeWire graph, node name
+// `coravel_equalizer`, described as "Coravel Equalizer", two channels FL FR.
+// What is played there is equalized by the audio engine and played on to the
+// default output, at the graph's rate and block size. The only file that
+// speaks PipeWire's C API.
+class PipeWireSink {
+ public:
+  struct Options {
+    // Leave the default output alone instead of taking it while running.
+    bool keep_default = false;
+    PhaseMode phase = PhaseMode::linear;
+    // The output passes the engine's peak limiter: never above -0.1 dBFS.
+    bool limiter = true;
+  };
+
+  explicit PipeWireSink(Options options);
+  // Disconnects, giving the default output back.
+  ~PipeWireSink();
+  PipeWireSink(const PipeWireSink&) = delete;
+  PipeWireSink& operator=(const PipeWireSink&) = delete;
+
+  // Connects to the PipeWire of this session and offers the sink. False when
+  // no PipeWire answers; try again later.
+  bool Connect();
+  // True between a successful Connect and the PipeWire connection's end.
+  bool connected() const;
+  // Gives the default output back and leaves the graph.
+  void Disconnect();
+
+  // Readable when the PipeWire connection has ended (read it to clear it):
+  // a caller waiting for other things learns of it without looking from
+  // time to time.
+  int broken_fd() const;
+
+  // The gains to play with from now on; kept across reconnections.
+  void SetGains(const GainBlock& gains);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace dspsim

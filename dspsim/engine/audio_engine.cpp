@@ -1,0 +1,381 @@
+#include "dspsim/engine/audio_engine.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <bit>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <new>
+#include <numbers>
+#include <optional>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "dspsim/engine/denormal_guard.h"
+#include "dspsim/engine/history_ring.h"
+#include "dspsim/engine/partitioned_convolver.h"
+#include "dspsim/engine/peak_limiter.h"
+#include "dspsim/filter/band_gains.h"
+#include "dspsim/filter/filter_designer.h"
+
+namespace dspsim {
+
+namespace {
+
+constexpr double kMinSampleRate = 8000.0;
+constexpr double kMaxSampleRate = 384000.0;
+
+// Long enough that the step between two filters' outputs becomes a smooth
+// ramp, short enough that a slider move is heard at once.
+constexpr double kCrossfadeSeconds = 0.005;
+
+// Partition sizes: the smallest keeps one-sample blocks affordable, the
+// largest is where longer transforms stop paying.
+constexpr std::size_t kMinPartition = 16;
+constexpr std::size_t kMaxPartition = 4096;
+// Until the first block shows the size the sound server uses.
+constexpr std::size_t kFirstPartition = 256;
+
+// How often the design thread looks at the block sizes seen and frees the
+// filters the audio thread has finished with, while sound flows or a filter
+// is being handed over.
+constexpr auto kDesignThreadPoll = std::chrono::milliseconds(20);
+// Looks without any block seen and nothing to hand over after which it
+// sleeps until asked for something (a change, or resume()): idle costs
+// nothing.
+constexpr int kQuietPollsBeforeSleep = 50;
+
+constexpr std::size_t kLeft = 0;
+constexpr std::size_t kRight = 1;
+
+// The partition that suits blocks of `frames`: the block size itself (a power
+// of two at least as large), so a block costs one transform each way, but no
+// longer than the filter.
+std::size_t PartitionFor(std::size_t frames, std::size_t tap_count) {
+  const std::size_t largest = std::min(kMaxPartition, std::bit_ceil(tap_count));
+  return std::clamp(std::bit_ceil(std::max<std::size_t>(frames, 1)), kMinPartition, largest);
+}
+
+struct Settings {
+  std::array<BandGains, 2> gains;
+  PhaseMode mode;
+};
+
+BandGains UnityGains() {
+  BandGains gains;
+  gains.fill(1.0);
+  return gains;
+}
+
+// One filter of both channels, ready to run: what the design thread hands to
+// the audio thread.
+struct Stage {
+  std::size_t latency;
+  std::array<PartitionedConvolver, 2> channels;
+};
+
+}  // namespace
+
+struct AudioEngine::Impl {
+  Impl(double rate, PhaseMode mode, Limiter limiter);
+  ~Impl();
+
+  // Design thread.
+  void RunDesigns();
+  Stage* BuildStage(const Settings& settings, std::size_t partition);
+  // Audio thread.
+  void ProcessChunk(std::span<const float> in_left, std::span<const float> in_right,
+                    std::span<float> out_left, std::span<float> out_right) noexcept;
+  void TakeNextStage() noexcept;
+
+  const double sample_rate;
+  FilterDesigner designer;      // design thread, after the constructor
+  std::vector<double> fade_in;  // weight of the incoming filter per frame
+
+  // Audio thread only.
+  std::array<HistoryRing, 2> history;
+  std::array<std::vector<double>, 2> input;
+  std::array<std::vector<double>, 2> playing_output;
+  std::array<std::vector<double>, 2> incoming_output;
+  Stage* playing = nullptr;
+  Stage* incoming = nullptr;
+  std::size_t fade_position = 0;
+  std::optional<PeakLimiter> limiter;
+  std::size_t lookahead = 0;
+
+  // The hand-over: the design thread puts its newest stage into `pending`
+  // (taking back one the audio thread never picked up); the audio thread
+  // takes it, and after the crossfade leaves the stage it replaced in
+  // `retired` for the design thread to free. It takes a new stage only once
+  // `retired` is empty again, so neither side ever waits for the other.
+  std::atomic<Stage*> pending{nullptr};
+  std::atomic<Stage*> retired{nullptr};
+  std::atomic<std::uint64_t> clipped{0};
+  std::atomic<std::size_t> latency{0};
+  std::atomic<std::size_t> largest_block{0};
+
+  // Control side, under `mutex`.
+  mutable std::mutex mutex;
+  std::condition_variable wake;
+  std::condition_variable designed_cv;
+  Settings requested;
+  std::uint64_t requested_generation = 0;
+  std::uint64_t designed_generation = 0;
+  bool stopping = false;
+  bool resumed = false;
+
+  // Design thread only: the latest taps per channel and what they are for.
+  std::array<std::optional<Settings>, 2> taps_for;
+  std::array<std::vector<double>, 2> taps;
+  std::size_t published_partition = kFirstPartition;
+
+  std::thread design_thread;
+};
+
+AudioEngine::Impl::Impl(double rate, PhaseMode mode, Limiter limit)
+    : sample_rate(rate),
+      designer(rate),
+      history{HistoryRing(designer.tapCount() + kMaxPartition),
+              HistoryRing(designer.tapCount() + kMaxPartition)},
+      requested{{UnityGains(), UnityGains()}, mode} {
+  const auto fade_frames =
+      std::max<std::size_t>(1, static_cast<std::size_t>(std::lround(kCrossfadeSeconds * rate)));
+  fade_in.resize(fade_frames);
+  for (std::size_t i = 0; i < fade_frames; ++i) {
+    const double t = static_cast<double>(i + 1) / static_cast<double>(fade_frames + 1);
+    fade_in[i] = 0.5 - 0.5 * std::cos(std::numbers::pi * t);
+  }
+  for (auto* buffers : {&input, &playing_output, &incoming_output}) {
+    for (auto& buffer : *buffers) buffer.assign(kMaxBlockFrames, 0.0);
+  }
+  if (limit == Limiter::on) {
+    limiter.emplace(rate);
+    lookahead = limiter->lookaheadFrames();
+  }
+  playing = BuildStage(requested, published_partition);
+  latency.store(playing->latency + lookahead);
+  design_thread = std::thread([this] { RunDesigns(); });
+}
+
+AudioEngine::Impl::~Impl() {
+  {
+    const std::lock_guard lock(mutex);
+    stopping = true;
+  }
+  wake.notify_all();
+  design_thread.join();
+  delete playing;
+  delete incoming;
+  delete pending.load();
+  delete retired.load();
+}
+
+Stage* AudioEngine::Impl::BuildStage(const Settings& settings, std::size_t partition) {
+  for (std::size_t c : {kLeft, kRight}) {
+    const bool current = taps_for[c] && taps_for[c]->mode == settings.mode &&
+                         taps_for[c]->gains[c] == settings.gains[c];
+    if (current) continue;
+    // Both channels often share their gains: one design serves both.
+    const std::size_t other = 1 - c;
+    if (c == kRight && settings.gains[kLeft] == settings.gains[kRight]) {
+      taps[c] = taps[other];
+    } else {
+      taps[c] = designer.design(settings.gains[c], settings.mode);
+    }
+    taps_for[c] = settings;
+  }
+  const std::size_t delay = settings.mode == PhaseMode::linear ? designer.linearDelay() : 0;
+  return new Stage{delay,
+                   {PartitionedConvolver(taps[kLeft], partition),
+                    PartitionedConvolver(taps[kRight], partition)}};
+}
+
+void AudioEngine::Impl::RunDesigns() {
+  std::unique_lock lock(mutex);
+  int quiet_polls = 0;
+  while (true) {
+    const auto asked = [this] {
+      return stopping || resumed || requested_generation != designed_generation;
+    };
+    if (quiet_polls >= kQuietPollsBeforeSleep) {
+      wake.wait(lock, asked);
+    } else {
+      wake.wait_for(lock, kDesignThreadPoll, asked);
+    }
+    if (stopping) return;
+    if (resumed) quiet_polls = 0;
+    resumed = false;
+    delete retired.exchange(nullptr, std::memory_order_acq_rel);
+    const std::size_t block = largest_block.exchange(0, std::memory_order_relaxed);
+    const bool handing_over = pending.load(std::memory_order_acquire) != nullptr;
+    quiet_polls = block == 0 && !handing_over ? quiet_polls + 1 : 0;
+    const std::size_t partition =
+        block == 0 ? published_partition : PartitionFor(block, designer.tapCount());
+    if (requested_generation == designed_generation && partition == published_partition) {
+      continue;
+    }
+    const Settings settings = requested;
+    const std::uint64_t generation = requested_generation;
+    lock.unlock();
+    try {
+      Stage* stage = BuildStage(settings, partition);
+      delete pending.exchange(stage, std::memory_order_acq_rel);
+      published_partition = partition;
+    } catch (const std::bad_alloc&) {
+      // Out of memory: the filter playing keeps playing, and the change
+      // counts as done so that nobody waits for it.
+    }
+    lock.lock();
+    designed_generation = generation;
+    designed_cv.notify_all();
+  }
+}
+
+void AudioEngine::Impl::TakeNextStage() noexcept {
+  if (incoming != nullptr || retired.load(std::memory_order_acquire) != nullptr) return;
+  Stage* next = pending.exchange(nullptr, std::memory_order_acq_rel);
+  if (next == nullptr) return;
+  // The new filter starts from the same past input as the playing one, so
+  // both play the same sound through their own filter from the first frame.
+  for (std::size_t c : {kLeft, kRight}) next->channels[c].Prime(history[c]);
+  incoming = next;
+  fade_position = 0;
+}
+
+void AudioEngine::Impl::ProcessChunk(std::span<const float> in_left,
+                                     std::span<const float> in_right, std::span<float> out_left,
+                                     std::span<float> out_right) noexcept {
+  TakeNextStage();
+  const std::size_t frames = in_left.size();
+  const std::array<std::span<const float>, 2> in{in_left, in_right};
+  const std::array<std::span<float>, 2> out{out_left, out_right};
+  std::uint64_t clipped_here = 0;
+  for (std::size_t c : {kLeft, kRight}) {
+    double* samples = input[c].data();
+    for (std::size_t i = 0; i < frames; ++i) {
+      // A NaN or infinity would stay in the filter's memory for its whole
+      // length; it enters as silence instead.
+      const float x = in[c][i];
+      samples[i] = std::isfinite(x) ? x : 0.0;
+    }
+    history[c].Append(samples, frames);
+    double* y = playing_output[c].data();
+    playing->channels[c].Process(samples, y, frames);
+    if (incoming != nullptr) {
+      double* z = incoming_output[c].data();
+      incoming->channels[c].Process(samples, z, frames);
+      for (std::size_t i = 0; i < frames; ++i) {
+        const std::size_t position = fade_position + i;
+        const double w = position < fade_in.size() ? fade_in[position] : 1.0;
+        y[i] += w * (z[i] - y[i]);
+      }
+    }
+  }
+  if (limiter)
+    limiter->process(playing_output[kLeft].data(), playing_output[kRight].data(), frames);
+  for (std::size_t c : {kLeft, kRight}) {
+    const double* y = playing_output[c].data();
+    for (std::size_t i = 0; i < frames; ++i) {
+      const double v = y[i];
+      clipped_here += static_cast<std::uint64_t>(v > 1.0 || v < -1.0);
+      out[c][i] = static_cast<float>(std::clamp(v, -1.0, 1.0));
+    }
+  }
+  if (clipped_here > 0) clipped.fetch_add(clipped_here, std::memory_order_relaxed);
+  if (incoming != nullptr) {
+    fade_position += frames;
+    if (fade_position >= fade_in.size()) {
+      retired.store(playing, std::memory_order_release);
+      playing = incoming;
+      incoming = nullptr;
+      latency.store(playing->latency + lookahead, std::memory_order_relaxed);
+    }
+  }
+}
+
+AudioEngine::AudioEngine(double sampleRate, PhaseMode mode, Limiter limiter) {
+  if (!(sampleRate >= kMinSampleRate && sampleRate <= kMaxSampleRate)) {
+    throw std::invalid_argument("sample rate outside 8000..384000 Hz");
+  }
+  impl_ = std::make_unique<Impl>(sampleRate, mode, limiter);
+}
+
+AudioEngine::~AudioEngine() = default;
+
+void AudioEngine::setGainWords(std::span<const float, 32> words) {
+  GainBlock block{};
+  std::transform(words.begin(), words.end(), block.begin(),
+                 [](float word) { return std::bit_cast<std::uint32_t>(word); });
+  const std::array<BandGains, 2> gains{ChannelGains(block, Channel::kLeft),
+                                       ChannelGains(block, Channel::kRight)};
+  {
+    const std::lock_guard lock(impl_->mutex);
+    if (impl_->requested.gains == gains) return;
+    impl_->requested.gains = gains;
+    ++impl_->requested_generation;
+  }
+  impl_->wake.notify_all();
+}
+
+void AudioEngine::setPhaseMode(PhaseMode mode) {
+  {
+    const std::lock_guard lock(impl_->mutex);
+    if (impl_->requested.mode == mode) return;
+    impl_->requested.mode = mode;
+    ++impl_->requested_generation;
+  }
+  impl_->wake.notify_all();
+}
+
+void AudioEngine::resume() {
+  {
+    const std::lock_guard lock(impl_->mutex);
+    impl_->resumed = true;
+  }
+  impl_->wake.notify_all();
+}
+
+PhaseMode AudioEngine::phaseMode() const {
+  const std::lock_guard lock(impl_->mutex);
+  return impl_->requested.mode;
+}
+
+void AudioEngine::waitUntilDesigned() {
+  std::unique_lock lock(impl_->mutex);
+  impl_->designed_cv.wait(
+      lock, [this] { return impl_->designed_generation == impl_->requested_generation; });
+}
+
+void AudioEngine::process(std::span<const float> inLeft, std::span<const float> inRight,
+                          std::span<float> outLeft, std::span<float> outRight) noexcept {
+  const std::size_t frames =
+      std::min({inLeft.size(), inRight.size(), outLeft.size(), outRight.size()});
+  if (frames == 0) return;
+  const DenormalGuard flush_denormals;
+  if (frames > impl_->largest_block.load(std::memory_order_relaxed)) {
+    impl_->largest_block.store(frames, std::memory_order_relaxed);
+  }
+  for (std::size_t done = 0; done < frames; done += kMaxBlockFrames) {
+    const std::size_t count = std::min(kMaxBlockFrames, frames - done);
+    impl_->ProcessChunk(inLeft.subspan(done, count), inRight.subspan(done, count),
+                        outLeft.subspan(done, count), outRight.subspan(done, count));
+  }
+}
+
+std::uint64_t AudioEngine::clippedSamples() const noexcept {
+  return impl_->clipped.load(std::memory_order_relaxed);
+}
+
+std::size_t AudioEngine::latencyFrames() const noexcept {
+  return impl_->latency.load(std::memory_order_relaxed);
+}
+
+double AudioEngine::sampleRate() const noexcept { return impl_->sample_rate; }
+
+std::size_t AudioEngine::crossfadeFrames() const noexcept { return impl_->fade_in.size(); }
+
+}  // namespace dspsim

@@ -1,0 +1,102 @@
+#include "dspsim/engine/partitioned_convolver.h"
+
+#include <algorithm>
+
+namespace dspsim {
+
+namespace {
+
+// sum += a * b, bin by bin.
+void MultiplyAdd(const fftw_complex* a, const fftw_complex* b, fftw_complex* sum,
+                 std::size_t count) noexcept {
+  for (std::size_t j = 0; j < count; ++j) {
+    sum[j][0] += a[j][0] * b[j][0] - a[j][1] * b[j][1];
+    sum[j][1] += a[j][0] * b[j][1] + a[j][1] * b[j][0];
+  }
+}
+
+void CopyBins(const fftw_complex* from, fftw_complex* to, std::size_t count) noexcept {
+  std::copy_n(&from[0][0], 2 * count, &to[0][0]);
+}
+
+}  // namespace
+
+PartitionedConvolver::PartitionedConvolver(std::span<const double> taps, std::size_t partition)
+    : partition_(partition),
+      bin_count_(partition + 1),
+      partition_count_((taps.size() + partition - 1) / partition),
+      plans_(&RealFftPlans::shared(2 * partition, Planning::measure)),
+      filter_(AllocateComplex(partition_count_ * bin_count_)),
+      delay_line_(AllocateComplex(partition_count_ * bin_count_)),
+      window_(AllocateReal(2 * partition)),
+      tail_(AllocateComplex(bin_count_)),
+      spectrum_(AllocateComplex(bin_count_)),
+      sum_(AllocateComplex(bin_count_)),
+      output_(AllocateReal(2 * partition)) {
+  // The inverse transform is unscaled; its 1 / 2B goes into the filter.
+  const double scale = 1.0 / static_cast<double>(2 * partition);
+  for (std::size_t p = 0; p < partition_count_; ++p) {
+    std::fill_n(output_.get(), 2 * partition, 0.0);
+    const std::size_t first = p * partition;
+    const std::size_t count = std::min(partition, taps.size() - first);
+    for (std::size_t n = 0; n < count; ++n) output_[n] = taps[first + n] * scale;
+    plans_->forward(output_.get(), filter_.get() + p * bin_count_);
+  }
+  std::fill_n(output_.get(), 2 * partition, 0.0);
+}
+
+void PartitionedConvolver::Prime(const HistoryRing& history) noexcept {
+  const std::size_t b = partition_;
+  // The delay line's entry i partitions back holds the window of the
+  // partition i + 1 back and the one before it.
+  for (std::size_t back = 0; back + 1 < partition_count_; ++back) {
+    history.CopyPast((back + 2) * b, 2 * b, output_.get());
+    const std::size_t entry = (partition_count_ - back) % partition_count_;
+    plans_->forward(output_.get(), delay_line_.get() + entry * bin_count_);
+  }
+  newest_ = 0;
+  history.CopyPast(b, b, window_.get());
+  std::fill_n(window_.get() + b, b, 0.0);
+  fill_ = 0;
+  SumTail();
+}
+
+void PartitionedConvolver::Process(const double* input, double* output,
+                                   std::size_t count) noexcept {
+  const std::size_t b = partition_;
+  while (count > 0) {
+    const std::size_t step = std::min(count, b - fill_);
+    std::copy_n(input, step, window_.get() + b + fill_);
+    plans_->forward(window_.get(), spectrum_.get());
+    CopyBins(tail_.get(), sum_.get(), bin_count_);
+    MultiplyAdd(spectrum_.get(), filter_.get(), sum_.get(), bin_count_);
+    plans_->inverse(sum_.get(), output_.get());
+    std::copy_n(output_.get() + b + fill_, step, output);
+    fill_ += step;
+    input += step;
+    output += step;
+    count -= step;
+    if (fill_ == b) AdvancePartition();
+  }
+}
+
+void PartitionedConvolver::AdvancePartition() noexcept {
+  const std::size_t b = partition_;
+  newest_ = (newest_ + 1) % partition_count_;
+  CopyBins(spectrum_.get(), delay_line_.get() + newest_ * bin_count_, bin_count_);
+  std::copy_n(window_.get() + b, b, window_.get());
+  std::fill_n(window_.get() + b, b, 0.0);
+  fill_ = 0;
+  SumTail();
+}
+
+void PartitionedConvolver::SumTail() noexcept {
+  std::fill_n(&tail_[0][0], 2 * bin_count_, 0.0);
+  for (std::size_t p = 1; p < partition_count_; ++p) {
+    const std::size_t entry = (newest_ + partition_count_ - (p - 1)) % partition_count_;
+    MultiplyAdd(delay_line_.get() + entry * bin_count_, filter_.get() + p * bin_count_, tail_.get(),
+                bin_count_);
+  }
+}
+
+}  // namespace dspsim

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstddef>
+#include <span>
+
+#include "dspsim/engine/history_ring.h"
+#include "dspsim/filter/real_fft.h"
+
+namespace dspsim {
+
+// One channel's FIR filter by uniformly partitioned FFT convolution
+// (overlap-save): the taps are cut into partitions of B samples, each
+// transformed once at 2B points; every input partition is transformed once,
+// kept in a frequency-domain delay line and multiplied with each filter
+// partition in turn. The cost per sample grows with the filter length over B
+// and with log B, not with the filter length alone.
+//
+// Blocks need not match B and add no delay: a call that ends inside a
+// partition transforms the partition so far (the rest is still zero) and
+// takes the outputs it already determines; the older partitions' share is
+// summed once, when a partition completes.
+//
+// Made on a thread that may allocate and plan; Prime and Process never
+// allocate, lock or wait.
+class PartitionedConvolver {
+ public:
+  // `partition`: a power of two, at least 2. `taps`: at least one.
+  PartitionedConvolver(std::span<const double> taps, std::size_t partition);
+
+  std::size_t partition() const { return partition_; }
+  // Input samples Prime reads: the partitions the delay line holds, and the
+  // one before the first.
+  std::size_t history_needed() const { return partition_count_ * partition_; }
+
+  // Starts from the past in `history` instead of silence, with its newest
+  // sample just before the next Process call's first. history.capacity()
+  // must be at least history_needed().
+  void Prime(const HistoryRing& history) noexcept;
+
+  // Filters `count` samples (any number).
+  void Process(const double* input, double* output, std::size_t count) noexcept;
+
+ private:
+  // Summing the older partitions' share of the partition that starts now.
+  void SumTail() noexcept;
+  void AdvancePartition() noexcept;
+
+  std::size_t partition_;
+  std::size_t bin_count_;
+  std::size_t partition_count_;
+  const RealFftPlans* plans_;
+  // Filter partitions' spectra, scaled by 1 / 2B for the inverse transform.
+  ComplexBuffer filter_;
+  // Spectra of the latest input windows (the partition before and the
+  // partition), a ring of partition_count_ entries; newest_ is the latest.
+  ComplexBuffer delay_line_;
+  std::size_t newest_ = 0;
+  // The previous partition, then the current one up to fill_ (zeros after).
+  RealBuffer window_;
+  std::size_t fill_ = 0;
+  ComplexBuffer tail_;
+  ComplexBuffer spectrum_;
+  ComplexBuffer sum_;
+  RealBuffer output_;
+};
+
+}  // namespace dspsim

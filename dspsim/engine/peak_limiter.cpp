@@ -1,0 +1,59 @@
+#include "dspsim/engine/peak_limiter.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace dspsim {
+
+PeakLimiter::PeakLimiter(double sampleRate)
+    : lookahead_(std::max<std::size_t>(
+          1, static_cast<std::size_t>(std::floor(kLookaheadSeconds * sampleRate)))),
+      release_(1.0 - std::exp(-1.0 / (kReleaseSeconds * sampleRate))),
+      left_(lookahead_, 0.0),
+      right_(lookahead_, 0.0),
+      needed_(lookahead_, 1.0) {}
+
+double PeakLimiter::Allowed(double needed, std::size_t distance) const noexcept {
+  return needed +
+         (1.0 - needed) * static_cast<double>(distance) / static_cast<double>(lookahead_ + 1);
+}
+
+void PeakLimiter::process(double* left, double* right, std::size_t frames) noexcept {
+  const std::size_t size = lookahead_;
+  for (std::size_t i = 0; i < frames; ++i) {
+    // The newest frame takes the place of the oldest, which goes out now.
+    const double out_left = left_[position_];
+    const double out_right = right_[position_];
+    const double out_needed = needed_[position_];
+    if (out_needed < 1.0) --loud_;
+    const double peak = std::max(std::fabs(left[i]), std::fabs(right[i]));
+    // A hair below the ceiling, so that rounding in gain x sample cannot
+    // land a peak above it.
+    const double needed = peak > kCeiling ? kCeiling * (1.0 - 1e-12) / peak : 1.0;
+    if (needed < 1.0) ++loud_;
+
+    double limit = 1.0;
+    if (loud_ > 0 || out_needed < 1.0) {
+      limit = out_needed;
+      // The ring after the outgoing frame, then the new frame at the end.
+      for (std::size_t d = 1; d < size; ++d) {
+        const double n = needed_[(position_ + d) % size];
+        if (n < 1.0) limit = std::min(limit, Allowed(n, d));
+      }
+      if (needed < 1.0) limit = std::min(limit, Allowed(needed, lookahead_));
+    }
+    // Recovered to within single precision's resolution is recovered: from
+    // there on the sound passes untouched again.
+    const double released = gain_ + (1.0 - gain_) * release_;
+    gain_ = std::min(limit, released > 1.0 - 1e-7 ? 1.0 : released);
+
+    left_[position_] = left[i];
+    right_[position_] = right[i];
+    needed_[position_] = needed;
+    position_ = (position_ + 1) % size;
+    left[i] = gain_ == 1.0 ? out_left : out_left * gain_;
+    right[i] = gain_ == 1.0 ? out_right : out_right * gain_;
+  }
+}
+
+}  // namespace dspsim

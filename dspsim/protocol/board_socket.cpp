@@ -1,0 +1,120 @@
+#include "dspsim/protocol/board_socket.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace dspsim::board {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int MillisecondsLeft(Clock::time_point deadline) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+  return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
+
+bool WaitFor(int fd, short events, Clock::time_point deadline) {
+  pollfd entry{fd, events, 0};
+  for (;;) {
+    const int ready = ::poll(&entry, 1, MillisecondsLeft(deadline));
+    if (ready > 0) return true;
+    if (ready == 0 || errno != EINTR) return false;
+  }
+}
+
+bool SendAll(int fd, const std::vector<uint8_t>& bytes, Clock::time_point deadline) {
+  std::size_t sent = 0;
+  while (sent < bytes.size()) {
+    // MSG_NOSIGNAL: a board that went away must not end the program with SIGPIPE.
+    const ssize_t n =
+        ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0) {
+      sent += static_cast<std::size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      if (!WaitFor(fd, POLLOUT, deadline)) return false;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::optional<Reply> ReceiveReply(int fd, Operation expected, Clock::time_point deadline) {
+  std::vector<uint8_t> buffer;
+  uint8_t chunk[2048];
+  for (;;) {
+    const DecodedFrame decoded = DecodeFrame(buffer);
+    if (decoded.status == FrameStatus::kMalformed) return std::nullopt;
+    if (decoded.status == FrameStatus::kComplete) {
+      // One request is in flight, so anything after its reply is garbage.
+      if (decoded.size != buffer.size() || decoded.frame.operation != expected) return std::nullopt;
+      return ParseReply(decoded.frame);
+    }
+    const ssize_t n = ::recv(fd, chunk, sizeof chunk, MSG_DONTWAIT);
+    if (n > 0) {
+      buffer.insert(buffer.end(), chunk, chunk + n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      if (!WaitFor(fd, POLLIN, deadline)) return std::nullopt;
+    } else {
+      return std::nullopt;  // closed by the board, or broken
+    }
+  }
+}
+
+}  // namespace
+
+std::string BoardSocketPath() {
+  if (const char* socket = std::getenv("RUDEVOVED_SOCKET"); socket && *socket) return socket;
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
+    return std::string(runtime) + "/zirovivizur/dsp.socket";
+  }
+  return {};
+}
+
+std::optional<unsigned> PeerUserId(int fd) {
+  ucred credentials{};
+  socklen_t size = sizeof credentials;
+  if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0) return std::nullopt;
+  return credentials.uid;
+}
+
+std::unique_ptr<BoardConnection> BoardConnection::Open(const std::string& path,
+                                                       std::chrono::milliseconds timeout) {
+  sockaddr_un address{};
+  if (path.empty() || path.size() >= sizeof address.sun_path) return nullptr;
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, path.data(), path.size());
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) return nullptr;
+  std::unique_ptr<BoardConnection> connection(new BoardConnection(fd, timeout));
+  // A local connect succeeds or fails at once; a board too busy to take it
+  // (a full backlog) counts as none.
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    return nullptr;
+  }
+  // A socket put there by someone else is no board of ours.
+  if (PeerUserId(fd) != static_cast<unsigned>(::getuid())) return nullptr;
+  return connection;
+}
+
+BoardConnection::~BoardConnection() { ::close(fd_); }
+
+std::optional<Reply> BoardConnection::Call(const Request& request) {
+  const auto deadline = Clock::now() + timeout_;
+  if (!SendAll(fd_, EncodeRequest(request), deadline)) return std::nullopt;
+  return ReceiveReply(fd_, request.operation, deadline);
+}
+
+}  // namespace dspsim::board

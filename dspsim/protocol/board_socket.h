@@ -1,0 +1,81 @@
+#pragma once
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "dspsim/protocol/board_protocol.h"
+
+namespace dspsim::board {
+
+// Where the board listens: $RUDEVOVED_SOCKET, else
+// $XDG_RUNTIME_DIR/zirovivizur/dsp.socket; empty when neither is set.
+std::string BoardSocketPath();
+
+// Longest a library call waits for the board before it goes on without it.
+inline constexpr std::chrono::milliseconds kReplyTimeout{2000};
+// How long a library that lost its board waits for an answer when it looks
+// for it again: the board that left it waiting once does not do so at every call.
+inline constexpr std::chrono::milliseconds kProbeTimeout{100};
+
+// When a library that lost its board looks for it again. Looking costs
+// little when nothing listens, but is done at most once a second; a board
+// that takes the connection and does not answer is asked again after
+// longer and longer rests, up to kLongestRest. Times are given by the
+// caller, so the schedule needs no clock of its own.
+class BoardRetry {
+ public:
+  using TimePoint = std::chrono::steady_clock::time_point;
+  static constexpr std::chrono::milliseconds kFirstRest{1000};
+  static constexpr std::chrono::milliseconds kLongestRest{8000};
+
+  bool Due(TimePoint now) const { return now >= next_; }
+  // Nothing answered the connection.
+  void Absent(TimePoint now) { next_ = now + kFirstRest; }
+  // A board was there but failed to answer.
+  void Unanswered(TimePoint now) {
+    next_ = now + rest_;
+    rest_ = std::min(rest_ * 2, kLongestRest);
+  }
+  void Found() {
+    next_ = {};
+    rest_ = kFirstRest;
+  }
+
+ private:
+  TimePoint next_{};
+  std::chrono::milliseconds rest_ = kFirstRest;
+};
+
+// The library's connection to the board: one request, then its reply, at a
+// time. Any fault (the board gone, a stalled or garbled reply) ends the
+// connection; the caller then works without the board until it finds it
+// again (BoardRetry).
+class BoardConnection {
+ public:
+  // Connects to the board at `path` when one answers there and runs as this
+  // same user; nullptr otherwise.
+  static std::unique_ptr<BoardConnection> Open(const std::string& path,
+                                               std::chrono::milliseconds timeout = kReplyTimeout);
+  ~BoardConnection();
+  BoardConnection(const BoardConnection&) = delete;
+  BoardConnection& operator=(const BoardConnection&) = delete;
+
+  // The board's reply, or nullopt when there was none within the timeout or
+  // it was not the reply to this request.
+  std::optional<Reply> Call(const Request& request);
+  void set_timeout(std::chrono::milliseconds timeout) { timeout_ = timeout; }
+
+ private:
+  BoardConnection(int fd, std::chrono::milliseconds timeout) : fd_(fd), timeout_(timeout) {}
+
+  int fd_;
+  std::chrono::milliseconds timeout_;
+};
+
+// The user id of the process at the other end of a connected local socket.
+std::optional<unsigned> PeerUserId(int fd);
+
+}  // namespace dspsim::board

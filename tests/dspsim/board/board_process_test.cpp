@@ -1,0 +1,170 @@
+// The board program itself, zirovivizur-dsp, against clients that do their
+// worst: it stops on SIGTERM whatever they do, and a thousand idle ones under
+// the usual descriptor limit neither keep it busy nor shut out another.
+// Without PipeWire (its runtime folder here has none) it serves the library
+// just the same.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "dspsim/protocol/board_protocol.h"
+#include "dspsim/protocol/board_socket.h"
+#include "tests/dspsim/board/board_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace dspsim::board;  // NOLINT: the protocol's names throughout
+using Clock = std::chrono::steady_clock;
+
+// Processor time (user and system, in clock ticks) a process has used.
+long CpuTicks(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  std::istringstream fields(text.substr(text.rfind(')') + 2));
+  std::string field;
+  long ticks = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i) {
+    if (i == 14 || i == 15) ticks += std::stol(field);
+  }
+  return ticks;
+}
+
+bool Answers(const std::string& socket) {
+  auto client = BoardConnection::Open(socket);
+  if (!client) return false;
+  const auto reply = client->Call(VersionRequest());
+  return reply && reply->text == kBoardVersionText;
+}
+
+class BoardProcessTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    for (const int fd : clients_) ::close(fd);
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+
+  // Starts the board with at most `descriptors` open files; waits for its socket.
+  void Start(rlim_t descriptors) {
+    fs::create_directories(folder_.path() / "runtime");
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      const rlimit limit{descriptors, descriptors};
+      ::setrlimit(RLIMIT_NOFILE, &limit);
+      ::setenv("RUDEVOVED_SOCKET", socket_.c_str(), 1);
+      ::setenv("XDG_RUNTIME_DIR", (folder_.path() / "runtime").c_str(), 1);
+      ::setenv("XDG_STATE_HOME", (folder_.path() / "state").c_str(), 1);
+      ::unsetenv("PIPEWIRE_REMOTE");
+      ::unsetenv("PIPEWIRE_RUNTIME_DIR");
+      ::execl(ZV_BOARD_PROGRAM, ZV_BOARD_PROGRAM, "--keep-default", nullptr);
+      ::_exit(127);
+    }
+    for (int i = 0; i < 500 && !Answers(socket_); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_TRUE(Answers(socket_)) << "the board did not start";
+  }
+
+  // Sends SIGTERM; the time the board took to end, or nullopt when it did not
+  // within `bound`.
+  std::optional<Clock::duration> Terminate(Clock::duration bound, int& status) {
+    const auto start = Clock::now();
+    ::kill(pid_, SIGTERM);
+    while (Clock::now() - start < bound) {
+      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        return Clock::now() - start;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return std::nullopt;
+  }
+
+  TempFolder folder_;
+  std::string socket_ = (folder_.path() / "zirovivizur" / "dsp.socket").string();
+  pid_t pid_ = -1;
+  std::vector<int> clients_;
+};
+
+TEST_F(BoardProcessTest, StopsOnSigtermWhateverItsClientsDo) {
+  Start(1024);
+  // One names a FIFO as its data file, one sends half a request, one sends
+  // requests as fast as it can and never reads a reply.
+  const auto fifo = folder_.path() / "stimulus.fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  auto naming = BoardConnection::Open(socket_);
+  ASSERT_NE(naming, nullptr);
+  EXPECT_TRUE(naming->Call(InitializeRequest(fifo.string())));
+  const int half = ConnectClient(socket_, SOCK_NONBLOCK);
+  ASSERT_GE(half, 0);
+  clients_.push_back(half);
+  const auto request = EncodeRequest(TransmitRequest(101, 0));
+  ASSERT_EQ(::send(half, request.data(), 14, MSG_NOSIGNAL), 14);
+  const int flood = ConnectClient(socket_, SOCK_NONBLOCK);
+  ASSERT_GE(flood, 0);
+  clients_.push_back(flood);
+  const auto version = EncodeRequest(VersionRequest());
+  for (int i = 0; i < 100000; ++i) {
+    if (::send(flood, version.data(), version.size(), MSG_NOSIGNAL | MSG_DONTWAIT) <= 0) break;
+  }
+
+  int status = 0;
+  // The board stops well within a second; the bound only tells a hang.
+  const auto took = Terminate(std::chrono::seconds(5), status);
+  ASSERT_TRUE(took.has_value()) << "the board did not stop on SIGTERM";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  std::cout << "stopped in " << std::chrono::duration_cast<std::chrono::milliseconds>(*took).count()
+            << " ms\n";
+}
+
+// More idle clients than the board has descriptors (1024; without PipeWire
+// it needs only a few of its own, so 1100 make sure the table fills up).
+TEST_F(BoardProcessTest, MoreIdleClientsThanDescriptorsCostNothingAndShutOutNoOne) {
+  constexpr std::size_t kClients = 1100;
+  rlimit own{};
+  ::getrlimit(RLIMIT_NOFILE, &own);
+  if (own.rlim_max < kClients + 100) GTEST_SKIP() << "needs room for the client descriptors here";
+  own.rlim_cur = own.rlim_max;
+  ::setrlimit(RLIMIT_NOFILE, &own);
+  Start(1024);
+  const auto deadline = Clock::now() + std::chrono::seconds(15);
+  while (clients_.size() < kClients && Clock::now() < deadline) {
+    const int fd = ConnectClient(socket_, SOCK_NONBLOCK);
+    if (fd >= 0) {
+      clients_.push_back(fd);
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));  // the queue is full
+    }
+  }
+  EXPECT_EQ(clients_.size(), kClients) << "the board stopped taking clients";
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // all taken in
+  const long before = CpuTicks(pid_);
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  const long used = CpuTicks(pid_) - before;
+  // Idle, the board wakes twice a second; a spinning one takes every tick
+  // (about 200). The bound is generous for a loaded machine.
+  EXPECT_LT(used, 10) << "ticks of processor time in two seconds";
+  std::cout << used << " ticks in 2 s\n";
+  EXPECT_TRUE(Answers(socket_));
+}
+
+}  // namespace

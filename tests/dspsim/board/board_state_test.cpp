@@ -1,0 +1,192 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "dsp/rudevoved.h"
+#include "dspsim/board/board_service.h"
+#include "dspsim/board/board_state_file.h"
+#include "tests/dspsim/board/board_fixture.h"
+
+namespace {
+
+using namespace dspsim::board;  // NOLINT: the protocol's names throughout
+
+using dspsim::board::BoardService;
+using dspsim::board::Operation;
+using dspsim::board::ParseState;
+using dspsim::board::SavedState;
+
+SavedState Sample() {
+  SavedState state;
+  state.session_open = true;
+  state.path = std::string("/data/\x01 Sample100_Wavelet.OUT", 29);
+  state.gains[2] = 0x40800000u;
+  state.gains[24] = 0;
+  state.staged[31] = 0x7FC00000u;  // any pattern survives
+  return state;
+}
+
+TEST(BoardStateTest, TextRoundTripsEveryField) {
+  for (SavedState state : {SavedState{}, Sample()}) {
+    EXPECT_EQ(ParseState(dspsim::board::FormatState(state)), state);
+  }
+}
+
+TEST(BoardStateTest, AnythingElseIsNoStateFile) {
+  const std::string good = dspsim::board::FormatState(Sample());
+  const std::string cases[] = {
+      "",
+      good.substr(0, good.size() / 2),
+      good + "extra\n",
+      "zirovivizur-dsp state 2" + good.substr(good.find('\n')),
+      good.substr(0, good.find("gains")) + "gains 3F800000\n" + good.substr(good.find("staged")),
+      good.substr(0, good.find("path")) + "path 2G\n" + good.substr(good.find("gains")),
+  };
+  for (const std::string& text : cases) EXPECT_FALSE(ParseState(text).has_value()) << text;
+}
+
+TEST(BoardStateTest, SavedAtomicallyIntoAPrivateFolderAndLoadedBack) {
+  TempFolder folder;
+  const auto file = folder.path() / "state" / "zirovivizur" / "dsp-state";
+  std::vector<std::string> said;
+  dspsim::board::StateStore store(file, [&](const std::string& line) { said.push_back(line); });
+  EXPECT_FALSE(store.Load().has_value());  // none yet, and nothing to say about it
+  ASSERT_TRUE(store.Save(Sample()));
+  ASSERT_TRUE(store.Save(Sample()));  // replaces the file
+  EXPECT_EQ(store.Load(), Sample());
+  EXPECT_FALSE(std::filesystem::exists(file.string() + ".new"));
+  struct stat info {};
+  ASSERT_EQ(::stat(file.parent_path().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  ASSERT_EQ(::stat(file.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  EXPECT_TRUE(said.empty());
+}
+
+// The state file's disk as a save reaches it: each call with the file it
+// acted on ("folder" for the state's folder), and, around every write, what
+// a reader opening the state file would find.
+class RecordedDisk {
+ public:
+  explicit RecordedDisk(std::filesystem::path file) : file_(std::move(file)) {}
+
+  std::vector<std::string> steps;
+  // What a reader must find while a save runs: the state saved before.
+  std::optional<SavedState> before;
+  // What a reader found instead.
+  std::vector<std::string> torn;
+
+  dspsim::board::StateFileCalls Calls() {
+    const auto system = dspsim::board::StateFileCalls::System();
+    return {[this, system](int folder, const char* name, int flags, mode_t mode) {
+              const int fd = system.open_at(folder, name, flags, mode);
+              names_[fd] = name;
+              steps.push_back(std::string("open ") + name + (flags & O_TRUNC ? " truncated" : ""));
+              return fd;
+            },
+            [this, system](int fd, const void* data, std::size_t size) {
+              Read();
+              steps.push_back("write " + NameOf(fd));
+              const ssize_t written = system.write(fd, data, size);
+              Read();
+              return written;
+            },
+            [this, system](int fd) {
+              steps.push_back("fsync " + NameOf(fd));
+              return system.fsync(fd);
+            },
+            [this, system](int folder, const char* from, const char* to) {
+              steps.push_back(std::string("rename ") + from + " " + to);
+              return system.rename_at(folder, from, to);
+            }};
+  }
+
+ private:
+  std::string NameOf(int fd) {
+    struct stat info {};
+    return ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode) ? "folder" : names_[fd];
+  }
+  void Read() {
+    std::ifstream in(file_);
+    std::stringstream text;
+    text << in.rdbuf();
+    if (ParseState(text.str()) != before) torn.push_back(text.str());
+  }
+
+  std::filesystem::path file_;
+  std::map<int, std::string> names_;
+};
+
+// A save never leaves the state file half written, and counts as done only
+// once the new file's data and its name are on disk: written beside, flushed,
+// renamed over the old one, and the folder flushed.
+TEST(BoardStateTest, ASaveReachesTheDiskWholeAndInOrder) {
+  TempFolder folder;
+  const auto file = folder.path() / "dsp-state";
+  RecordedDisk disk(file);
+  std::vector<std::string> said;
+  dspsim::board::StateStore store(
+      file, [&](const std::string& line) { said.push_back(line); }, disk.Calls());
+  ASSERT_TRUE(store.Save(SavedState{}));
+  disk.before = SavedState{};
+  disk.steps.clear();
+  ASSERT_TRUE(store.Save(Sample()));
+  EXPECT_EQ(disk.steps, (std::vector<std::string>{
+                            "open dsp-state.new", "write dsp-state.new", "fsync dsp-state.new",
+                            "rename dsp-state.new dsp-state", "fsync folder"}));
+  EXPECT_EQ(disk.torn, std::vector<std::string>{});
+  EXPECT_EQ(store.Load(), Sample());
+  EXPECT_TRUE(said.empty());
+}
+
+TEST(BoardStateTest, StateFileFollowsXdgStateHome) {
+  ::setenv("XDG_STATE_HOME", "/x/state", 1);
+  EXPECT_EQ(dspsim::board::StateFilePath(), "/x/state/zirovivizur/dsp-state");
+  ::unsetenv("XDG_STATE_HOME");
+  ::setenv("HOME", "/home/u", 1);
+  EXPECT_EQ(dspsim::board::StateFilePath(), "/home/u/.local/state/zirovivizur/dsp-state");
+}
+
+// A restored board is the board that was saved, every word of both channels
+// down to the staged ones.
+TEST(BoardStateTest, RestoreBringsBackTheBoardThatWasSaved) {
+  BoardService before;
+  std::vector<uint32_t> words(32);
+  for (uint32_t n = 0; n < 32; ++n) words[n] = 0x3F000000u + n;  // a word of its own each
+  before.Handle(InitializeRequest("/nonexistent"));
+  before.Handle(PutRequest(words));
+  before.Handle(TransmitRequest(VX_FUNC_PROGRAM, 128));
+  std::reverse(words.begin(), words.end());
+  before.Handle(PutRequest(words));
+  for (const bool close : {false, true}) {
+    if (close) before.Handle(CloseRequest());
+    BoardService after;
+    after.Restore(before.Saved());
+    EXPECT_EQ(after.Saved(), before.Saved());
+    EXPECT_EQ(after.dsp().gains(), before.dsp().gains());
+    EXPECT_EQ(after.dsp().staged(), before.dsp().staged());
+    EXPECT_EQ(after.dsp().session_open(), !close);
+  }
+}
+
+// A new session (the program started again) finds the gains the board
+// plays; only programming changes them.
+TEST(BoardStateTest, NewSessionKeepsTheGainsTheBoardPlays) {
+  BoardService board;
+  board.Handle(InitializeRequest("/nonexistent"));
+  board.Handle(PutRequest(std::vector<uint32_t>(32, 0x40000000u)));
+  board.Handle(TransmitRequest(VX_FUNC_PROGRAM, 128));
+  const auto held = board.dsp().gains();
+  board.Handle(CloseRequest());
+  board.Handle(InitializeRequest("/elsewhere"));
+  EXPECT_EQ(board.dsp().gains(), held);
+  EXPECT_TRUE(board.dsp().session_open());
+  EXPECT_EQ(board.Saved().path, "/elsewhere");
+}
+
+}  // namespace

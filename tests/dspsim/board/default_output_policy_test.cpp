@@ -1,0 +1,180 @@
+#include "dspsim/board/pipewire/default_output_policy.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "dspsim/board/pipewire/default_node.h"
+
+namespace {
+
+using dspsim::DefaultOutputPolicy;
+using Kind = DefaultOutputPolicy::Action::Kind;
+using Actions = DefaultOutputPolicy::Actions;
+
+std::string Json(const std::string& name) { return "{ \"name\": \"" + name + "\" }"; }
+
+DefaultOutputPolicy::Action Configure(std::optional<std::string> json) {
+  return {Kind::set_configured_default, std::move(json)};
+}
+DefaultOutputPolicy::Action Target(std::optional<std::string> name) {
+  return {Kind::set_target, std::move(name)};
+}
+DefaultOutputPolicy::Action Log(std::string line) { return {Kind::log, std::move(line)}; }
+
+// One thing the graph tells the policy, and what the policy must answer.
+struct Step {
+  enum class Event { added, removed, configured, in_use, ready, gone, leave } event;
+  std::uint32_t id = 0;
+  std::string name;  // the output added, or the default named (empty: removed)
+  int priority = 0;
+  Actions expected;
+};
+
+Step Added(std::uint32_t id, std::string name, int priority, Actions expected = {}) {
+  return {Step::Event::added, id, std::move(name), priority, std::move(expected)};
+}
+Step Removed(std::uint32_t id, Actions expected = {}) {
+  return {Step::Event::removed, id, {}, 0, std::move(expected)};
+}
+Step Configured(std::string name, Actions expected = {}) {
+  return {Step::Event::configured, 0, std::move(name), 0, std::move(expected)};
+}
+Step InUse(std::string name, Actions expected = {}) {
+  return {Step::Event::in_use, 0, std::move(name), 0, std::move(expected)};
+}
+Step Ready(Actions expected) { return {Step::Event::ready, 0, {}, 0, std::move(expected)}; }
+Step Gone() { return {Step::Event::gone, 0, {}, 0, {}}; }
+Step Leave(Actions expected) { return {Step::Event::leave, 0, {}, 0, std::move(expected)}; }
+
+Actions Deliver(DefaultOutputPolicy& policy, const Step& step) {
+  const auto json = [&]() -> std::optional<std::string> {
+    return step.name.empty() ? std::nullopt : std::optional(Json(step.name));
+  };
+  switch (step.event) {
+    case Step::Event::added:
+      return policy.OutputAdded(step.id, {step.name, "Output " + step.name, step.priority});
+    case Step::Event::removed:
+      return policy.OutputRemoved(step.id);
+    case Step::Event::configured:
+      return policy.ConfiguredDefaultChanged(json());
+    case Step::Event::in_use:
+      return policy.DefaultChanged(json());
+    case Step::Event::ready:
+      return policy.Ready();
+    case Step::Event::gone:
+      policy.MetadataGone();
+      return {};
+    case Step::Event::leave:
+      return policy.Leave();
+  }
+  return {};
+}
+
+struct Case {
+  const char* name;
+  bool keep_default;
+  std::vector<Step> steps;
+  std::string output_at_end;
+};
+
+constexpr char kUs[] = "coravel_equalizer";
+
+TEST(DefaultOutputPolicyTest, FollowsTheOutputsAndTheUsersChoice) {
+  const Case cases[] = {
+      {"plays to the default it found, not to a higher ranked output",
+       false,
+       {Added(1, "a", 1000), Added(2, "b", 2000), Configured("a"), InUse("a"),
+        Ready({Configure(Json(kUs)), Target("a"), Log("playing to Output a")}), Configured(kUs),
+        InUse(kUs), Leave({Configure(Json("a"))})},
+       "a"},
+      {"an output added later changes nothing",
+       false,
+       {Added(1, "a", 1000), InUse("a"),
+        Ready({Configure(Json(kUs)), Target("a"), Log("playing to Output a")}), Added(3, "c", 3000),
+        Removed(3)},
+       "a"},
+      {"while our sink is not yet there, the default in use is nobody's choice",
+       false,
+       {Added(1, "a", 1000), Added(2, "b", 2000), InUse("a"),
+        Ready({Configure(Json(kUs)), Target("a"), Log("playing to Output a")}), InUse("b"),
+        InUse(kUs)},
+       "a"},
+      {"its output gone: the highest ranked left, the earliest among equals",
+       false,
+       {Added(1, "a", 1000), Added(2, "b", 500), Added(3, "c", 800), Added(4, "d", 800), InUse("a"),
+        Ready({Configure(Json(kUs)), Target("a"), Log("playing to Output a")}), Removed(2),
+        Removed(1, {Target("c"), Log("playing to Output c")}),
+        Removed(3, {Target("d"), Log("playing to Output d")}),
+        Removed(4, {Target(std::nullopt), Log("no output left to play to")}),
+        Added(5, "e", 10, {Target("e"), Log("playing to Output e")})},
+       "e"},
+      {"the user picks another default: it plays there and takes the default back",
+       false,
+       {Added(1, "a", 1000), Added(2, "b", 2000), Configured("a"), InUse("a"),
+        Ready({Configure(Json(kUs)), Target("a"), Log("playing to Output a")}), Configured(kUs),
+        Configured("b", {Target("b"), Log("playing to Output b"), Configure(Json(kUs))}),
+        Configured(kUs), Configured("b", {Target("b"), Configure(Json(kUs))}),
+        Leave({Configure(Json("b"))}), Leave({})},
+       "b"},
+      {"a default of ours left by a killed board is not the user's",
+       false,
+       {Added(1, "a", 100), Added(2, "b", 900), Configured(kUs), InUse(kUs),
+        Ready({Configure(Json(kUs)), Target("b"), Log("playing to Output b")}),
+        Leave({Configure(std::nullopt)})},
+       "b"},
+      {"no output at all until one comes",
+       false,
+       {Ready({Configure(Json(kUs))}), Added(1, "a", 1, {Target("a"), Log("playing to Output a")}),
+        Added(2, "b", 2)},
+       "a"},
+      {"our own sink is no output",
+       false,
+       {Added(7, kUs, 5000), Added(1, "a", 1),
+        Ready({Configure(Json(kUs)), Target("a"), Log("playing to Output a")}), Removed(7)},
+       "a"},
+      {"nothing is done before the metadata is known",
+       false,
+       {Added(1, "a", 1), Configured("b"), InUse("b"), Removed(1)},
+       ""},
+      {"the session manager restarted: the default is taken again",
+       false,
+       {Added(1, "a", 1), Added(2, "b", 2), InUse("a"),
+        Ready({Configure(Json(kUs)), Target("a"), Log("playing to Output a")}), Gone(),
+        Configured("b"), Leave({}), InUse("b"),
+        Ready({Configure(Json(kUs)), Target("b"), Log("playing to Output b")})},
+       "b"},
+      {"keep_default: it says where the default is and touches nothing",
+       true,
+       {Added(1, "a", 1), Added(2, "b", 2), Configured("a"), InUse("a"),
+        Ready({Log("playing to Output a")}), Added(3, "c", 3), Removed(1),
+        InUse("b", {Log("playing to Output b")}), Configured("c"), Leave({})},
+       "b"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DefaultOutputPolicy policy(c.keep_default);
+    for (std::size_t i = 0; i < c.steps.size(); ++i) {
+      SCOPED_TRACE("step " + std::to_string(i + 1));
+      EXPECT_EQ(Deliver(policy, c.steps[i]), c.steps[i].expected);
+    }
+    EXPECT_EQ(policy.output(), c.output_at_end);
+  }
+}
+
+TEST(DefaultNodeTest, NameFromTheSessionManagersValue) {
+  const std::pair<std::string, std::string> cases[] = {
+      {R"({"name":"test_output"})", "test_output"},
+      {R"({ "name": "alsa_output.pci-0000_00_1f.3.analog-stereo" })",
+       "alsa_output.pci-0000_00_1f.3.analog-stereo"},
+      {R"({ "name": "odd \"quoted\" name" })", "odd \"quoted\" name"},
+      {R"({ "name": "unterminated)", ""},
+      {R"({ "other": "x" })", ""},
+      {"", ""},
+  };
+  for (const auto& [json, name] : cases) EXPECT_EQ(dspsim::DefaultNodeName(json), name) << json;
+}
+
+}  // namespace

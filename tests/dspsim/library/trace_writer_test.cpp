@@ -1,0 +1,48 @@
+#include "dspsim/library/trace_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "tests/dspsim/temp_file.h"
+
+namespace dspsim {
+namespace {
+
+TEST(DspsimTraceWriterTest, EachLineIsInTheFileAtOnce) {
+  TempFile file;
+  TraceWriter writer(file.path().string());
+  ASSERT_TRUE(writer.enabled());
+
+  writer.Write("1.000\tVX_Close\n");
+  EXPECT_EQ(file.Read(), "1.000\tVX_Close\n");
+  writer.Write("2.000\tVX_DLLVer\n");
+  EXPECT_EQ(file.Read(), "1.000\tVX_Close\n2.000\tVX_DLLVer\n");
+}
+
+TEST(DspsimTraceWriterTest, AppendsToAnExistingFile) {
+  TempFile file;
+  std::ofstream(file.path()) << "earlier\n";
+  TraceWriter writer(file.path().string());
+  writer.Write("later\n");
+  EXPECT_EQ(file.Read(), "earlier\nlater\n");
+}
+
+TEST(DspsimTraceWriterTest, EmptyPathTracesNothing) {
+  TraceWriter writer("");
+  EXPECT_FALSE(writer.enabled());
+  writer.Write("ignored\n");
+}
+
+TEST(DspsimTraceWriterTest, UnwritablePathIsIgnored) {
+  TempFile folder;
+  const auto path = folder.path() / "missing" / "trace.txt";
+  TraceWriter writer(path.string());
+  writer.Write("lost\n");
+  writer.Write("lost\n");
+  EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+}  // namespace
+}  // namespace dspsim
