@@ -15,6 +15,10 @@
 //     every 10 ms for SECONDS, the gains alternating between two curves, and
 //     prints the slowest answer whenever it grows: "slowest MS ms of N
 //     answers", the last line the slowest of all;
+//   sound_probe program [right|left BAND DB|mute]...
+//     programs the board at $RUDEVOVED_SOCKET (or the session's socket) with
+//     the bands named at their gains (whole dB, or muted) and every other
+//     band at 0 dB, in a session of its own;
 //   sound_probe sine FILE SECONDS RATE
 //     writes a 1 kHz sine at -6 dBFS in both channels (float WAV);
 //   sound_probe silence RECORDING
@@ -335,6 +339,36 @@ int Answers(double seconds) {
   return 0;
 }
 
+// "right|left BAND DB|mute" triples to the 32 words, the others at 0 dB.
+std::optional<dspsim::GainBlock> CurveWords(int count, char** triples) {
+  dspsim::GainBlock words = dspsim::FilledGains(dspsim::kUnityWord);
+  if (count % 3 != 0) return std::nullopt;
+  for (int i = 0; i < count; i += 3) {
+    const std::string channel = triples[i];
+    const int band = std::atoi(triples[i + 1]);
+    const std::string gain = triples[i + 2];
+    if ((channel != "right" && channel != "left") || band < 1 || band > dspsim::kBandsPerChannel) {
+      return std::nullopt;
+    }
+    const int word = (channel == "left" ? dspsim::kBandsPerChannel : 0) + band - 1;
+    words[static_cast<std::size_t>(word)] =
+        gain == "mute" ? dspsim::kMuteWord : dspsim::GainWordFromDb(std::atoi(gain.c_str()));
+  }
+  return words;
+}
+
+int Program(int count, char** triples) {
+  namespace board = dspsim::board;
+  const auto words = CurveWords(count, triples);
+  if (!words) return 2;
+  auto connection = board::BoardConnection::Open(board::BoardSocketPath());
+  const bool programmed = connection && connection->Call(board::InitializeRequest("")) &&
+                          connection->Call(board::PutRequest({words->begin(), words->end()})) &&
+                          connection->Call(board::TransmitRequest(VX_FUNC_PROGRAM, 128)) &&
+                          connection->Call(board::CloseRequest());
+  return programmed ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -350,9 +384,11 @@ int main(int argc, char** argv) {
                                                                                              : 1;
   }
   if (argc == 3 && std::strcmp(argv[1], "silence") == 0) return Silence(argv[2]);
+  if (argc >= 2 && std::strcmp(argv[1], "program") == 0) return Program(argc - 2, argv + 2);
   std::fputs(
       "usage: sound_probe noise FILE SECONDS RATE | gains REFERENCE RECORDING |\n"
-      "       peaks RECORDING | answers SECONDS | sine FILE SECONDS RATE | silence RECORDING\n",
+      "       peaks RECORDING | answers SECONDS | sine FILE SECONDS RATE | silence RECORDING |\n"
+      "       program [right|left BAND DB|mute]...\n",
       stderr);
   return 2;
 }

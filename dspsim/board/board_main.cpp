@@ -26,6 +26,7 @@ namespace board = dspsim::board;
 
 constexpr char kUsage[] =
     "Usage: zirovivizur-dsp [--keep-default] [--phase linear|minimum] [--no-limiter]\n"
+    "                       [--per-device]\n"
     "       zirovivizur-dsp --help | --version\n"
     "\n"
     "The Coravel Equalizer's software DSP as a service: programmed through\n"
@@ -38,15 +39,22 @@ constexpr char kUsage[] =
     "                   delay) or minimum (a few ms of delay, phase distortion)\n"
     "  --no-limiter     no peak limiter on the output (by default nothing leaves\n"
     "                   above -0.1 dBFS, for 1 ms more delay); loud gains clip\n"
+    "  --per-device     a curve per output device: the gains set while the sound\n"
+    "                   goes to a device are that device's and play again\n"
+    "                   whenever the sound goes back there; a device never seen\n"
+    "                   before starts with the curve in use\n"
     "\n"
     "Socket: $RUDEVOVED_SOCKET, else $XDG_RUNTIME_DIR/zirovivizur/dsp.socket.\n"
-    "State:  $XDG_STATE_HOME/zirovivizur/dsp-state.\n";
+    "State:  $XDG_STATE_HOME/zirovivizur/dsp-state.\n"
+    "The user unit adds the options in ZIROVIVIZUR_DSP_OPTIONS, set in\n"
+    "$XDG_CONFIG_HOME/zirovivizur/dsp.conf, e.g. ZIROVIVIZUR_DSP_OPTIONS=--per-device\n";
 
 // How often a board without sound looks for PipeWire again.
 constexpr auto kReconnectInterval = std::chrono::seconds(2);
 
 struct Arguments {
   dspsim::PipeWireSink::Options sound;
+  bool per_device = false;
   bool help = false;
   bool version = false;
 };
@@ -76,6 +84,8 @@ std::optional<Arguments> ParseArguments(int argc, char** argv) {
       }
     } else if (argument == "--no-limiter") {
       arguments.sound.limiter = false;
+    } else if (argument == "--per-device") {
+      arguments.per_device = true;
     } else if (argument == "--help" || argument == "-h") {
       arguments.help = true;
     } else if (argument == "--version") {
@@ -102,8 +112,8 @@ int StopSignals() {
 
 class Board {
  public:
-  Board(std::filesystem::path state_file, dspsim::PipeWireSink::Options sound)
-      : state_(std::move(state_file), Say), sound_(sound) {}
+  Board(std::filesystem::path state_file, dspsim::PipeWireSink::Options sound, bool per_device)
+      : state_(std::move(state_file), Say), service_(per_device), sound_(sound) {}
 
   void LoadState() {
     if (const auto saved = state_.Load()) {
@@ -116,10 +126,29 @@ class Board {
   board::Reply Handle(const board::Request& request) {
     const board::SavedState before = service_.Saved();
     board::Reply reply = service_.Handle(request);
-    const board::SavedState after = service_.Saved();
-    if (after.gains != before.gains) sound_.SetGains(after.gains);
-    if (after != before) Save();
+    Changed(before);
     return reply;
+  }
+
+  // The sound went to another output device: with a curve per device, its
+  // set plays from now on.
+  void FollowOutput() {
+    uint64_t events = 0;
+    [[maybe_unused]] const auto read = ::read(sound_.output_fd(), &events, sizeof events);
+    const std::string device = sound_.output();
+    if (device.empty() || device == service_.output_device()) return;
+    const board::SavedState before = service_.Saved();
+    switch (service_.UseOutput(device)) {
+      case board::DeviceSets::Move::none:
+        break;
+      case board::DeviceSets::Move::own_set:
+        Say("playing the curve kept for " + device);
+        break;
+      case board::DeviceSets::Move::first_seen:
+        Say("keeping the curve in use for " + device + ", new to the board");
+        break;
+    }
+    Changed(before);
   }
 
   void Save() { state_.Save(service_.Saved()); }
@@ -146,6 +175,8 @@ class Board {
 
   // Readable when the sound's connection ends; cleared by KeepSoundConnected.
   int sound_broken_fd() const { return sound_.broken_fd(); }
+  // Readable when the sound goes to another output; cleared by FollowOutput.
+  int sound_output_fd() const { return sound_.output_fd(); }
   // How long the main loop may sleep: for good while the sound is
   // connected (idle, nothing wakes), else until the next attempt.
   int PollTimeoutMs() const { return sound_.connected() ? -1 : 500; }
@@ -156,6 +187,14 @@ class Board {
   }
 
  private:
+  // What follows a change of the board's state: the sound plays the gains
+  // now held, and the state is kept.
+  void Changed(const board::SavedState& before) {
+    const board::SavedState after = service_.Saved();
+    if (after.gains != before.gains) sound_.SetGains(after.gains);
+    if (after != before) Save();
+  }
+
   static void Say(const std::string& text) {
     std::fprintf(stderr, "zirovivizur-dsp: %s\n", text.c_str());
   }
@@ -186,7 +225,7 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  Board dsp(board::StateFilePath(), arguments->sound);
+  Board dsp(board::StateFilePath(), arguments->sound, arguments->per_device);
   dsp.LoadState();
   std::string error;
   const auto server = board::BoardServer::Listen(board::BoardSocketPath(), error);
@@ -196,11 +235,12 @@ int main(int argc, char** argv) {
   }
   std::fprintf(stderr, "zirovivizur-dsp: serving at %s\n", board::BoardSocketPath().c_str());
 
-  std::array<pollfd, 2> wakers{pollfd{signals, POLLIN, 0},
-                               pollfd{dsp.sound_broken_fd(), POLLIN, 0}};
+  std::array<pollfd, 3> wakers{pollfd{signals, POLLIN, 0}, pollfd{dsp.sound_broken_fd(), POLLIN, 0},
+                               pollfd{dsp.sound_output_fd(), POLLIN, 0}};
   pollfd& stop = wakers[0];
   while ((stop.revents & POLLIN) == 0) {
     dsp.KeepSoundConnected();
+    dsp.FollowOutput();
     server->Poll(wakers, dsp.PollTimeoutMs(),
                  [&](const board::Request& request) { return dsp.Handle(request); });
   }

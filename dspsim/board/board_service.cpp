@@ -15,6 +15,14 @@ void Stage(Dsp& dsp, const GainBlock& words) {
   dsp.Put(signed_words.data(), kGainWordCount);
 }
 
+// The DSP plays `gains` from now on, with `staged` staged for the next
+// programming, through the DSP's own operations.
+void Program(Dsp& dsp, const GainBlock& gains, GainBlock staged) {
+  Stage(dsp, gains);
+  dsp.Transmit(VX_FUNC_PROGRAM, 4 * kGainWordCount);
+  Stage(dsp, staged);
+}
+
 }  // namespace
 
 Reply BoardService::Handle(const Request& request) {
@@ -24,8 +32,10 @@ Reply BoardService::Handle(const Request& request) {
     case Operation::kInitialize: {
       // Like a real board, it plays what it was last programmed with until
       // it is programmed again: a new session does not reset its gains.
-      const SavedState held = Saved();
-      Restore({true, request.path, held.gains, held.staged});
+      SavedState held = Saved();
+      held.session_open = true;
+      held.path = request.path;
+      Restore(held);
       break;
     }
     case Operation::kClose:
@@ -60,14 +70,26 @@ Reply BoardService::Handle(const Request& request) {
 
 void BoardService::Restore(const SavedState& state) {
   dsp_.Initialize(state.path);
-  Stage(dsp_, state.gains);
-  dsp_.Transmit(VX_FUNC_PROGRAM, 4 * kGainWordCount);
-  Stage(dsp_, state.staged);
+  Program(dsp_, state.gains, state.staged);
   if (!state.session_open) dsp_.Close();
+  devices_ = state.devices;
 }
 
 SavedState BoardService::Saved() const {
-  return {dsp_.session_open(), dsp_.path(), dsp_.gains(), dsp_.staged()};
+  return {dsp_.session_open(), dsp_.path(), dsp_.gains(), dsp_.staged(), devices_};
 }
+
+DeviceSets::Move BoardService::UseOutput(const std::string& device) {
+  output_device_ = device;
+  if (!per_device_) return DeviceSets::Move::none;
+  DeviceSet set = SetInUse(Saved());
+  const DeviceSets::Move move = devices_.MoveTo(device, set);
+  // Programmed as a client would, but in the middle of whatever session is
+  // open: its staged words and its reply block stay as they were.
+  if (move == DeviceSets::Move::own_set) Program(dsp_, set.gains, dsp_.staged());
+  return move;
+}
+
+DeviceSet SetInUse(const SavedState& state) { return {.gains = state.gains}; }
 
 }  // namespace dspsim::board

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dspsim/board/device_sets.h"
 #include "dspsim/filter/gain_words.h"
 #include "dspsim/library/dsp_state.h"
 #include "dspsim/protocol/board_protocol.h"
@@ -9,20 +10,40 @@ namespace dspsim::board {
 inline constexpr char kBoardVersionText[] = "RUDEVOVED software DSP 1.0.0 (board service)";
 
 // What the board keeps across its restarts: the session, its data file path,
-// the gains it plays with and the words staged for the next programming.
+// the gains it plays with and the words staged for the next programming; with
+// a curve per output, the output device those gains are for and every other
+// device's set.
 struct SavedState {
   bool session_open = false;
   std::string path;
   GainBlock gains = FilledGains(kUnityWord);
   GainBlock staged = FilledGains(kUnityWord);
+  DeviceSets devices;
   bool operator==(const SavedState&) const = default;
 };
+
+// The set the board plays with now, as a device's set.
+DeviceSet SetInUse(const SavedState& state);
 
 // The board's DSP behind the protocol: runs each request on the one DSP all
 // clients share and answers it.
 class BoardService {
  public:
+  // With `curve_per_device`, the board keeps one set per output device and
+  // plays the set of the device its sound goes to (UseOutput).
+  explicit BoardService(bool curve_per_device = false) : per_device_(curve_per_device) {}
+
   Reply Handle(const Request& request);
+
+  // The board's sound now goes to the output device of node name `device`.
+  // With a curve per device, that device's set plays from now on: its own,
+  // or, for a device never seen before, the set in use, which becomes its
+  // own; every change is then the device's. Without, nothing changes but
+  // the name.
+  DeviceSets::Move UseOutput(const std::string& device);
+  // The node name of the output device the board's sound goes to, as last
+  // told to UseOutput; empty before.
+  const std::string& output_device() const { return output_device_; }
 
   // Puts the DSP into a state saved earlier, through the DSP's own
   // operations, so it is exactly what those operations would have left.
@@ -32,7 +53,10 @@ class BoardService {
   const Dsp& dsp() const { return dsp_; }
 
  private:
+  bool per_device_;
   Dsp dsp_;
+  DeviceSets devices_;
+  std::string output_device_;
 };
 
 }  // namespace dspsim::board

@@ -10,11 +10,16 @@
 #include <cstring>
 #include <sstream>
 #include <utility>
+#include <vector>
 
 namespace dspsim::board {
 namespace {
 
 constexpr char kFirstLine[] = "zirovivizur-dsp state 1";
+// The same, followed by the output device the gains are for and the other
+// devices' sets: written only by a board that has kept a curve per output,
+// so that a board which never did writes what older boards read.
+constexpr char kFirstLineWithDevices[] = "zirovivizur-dsp state 2";
 
 std::string Hex(const std::string& bytes) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
@@ -82,6 +87,46 @@ std::optional<std::string> Field(std::istream& in, const std::string& key) {
   return line.substr(key.size() + 1);
 }
 
+// "set NAME bypass 0|1 gains WORDS", NAME in hex.
+std::optional<DeviceSets::Kept> ReadSet(const std::string& line) {
+  std::istringstream fields(line);
+  std::string key;
+  std::string name;
+  std::string bypass_key;
+  std::string bypass;
+  std::string gains_key;
+  if (!(fields >> key >> name >> bypass_key >> bypass >> gains_key) || key != "set" ||
+      bypass_key != "bypass" || (bypass != "0" && bypass != "1") || gains_key != "gains") {
+    return std::nullopt;
+  }
+  DeviceSets::Kept kept;
+  const auto device = FromHex(name);
+  if (!device || !ReadWords(fields, kept.set.gains)) return std::nullopt;
+  kept.device = *device;
+  kept.set.bypass = bypass == "1";
+  // Only what FormatState writes: one space between fields.
+  std::string written = "set " + name + " bypass " + bypass + " gains" + WordsText(kept.set.gains);
+  if (written != line) return std::nullopt;
+  return kept;
+}
+
+// The lines that follow the staged words in a file of a board with a curve
+// per output, to the end.
+std::optional<DeviceSets> ReadDevices(std::istream& in) {
+  const auto output = Field(in, "output");
+  if (!output) return std::nullopt;
+  const auto device = FromHex(*output);
+  if (!device) return std::nullopt;
+  std::vector<DeviceSets::Kept> others;
+  std::string line;
+  while (std::getline(in, line)) {
+    auto kept = ReadSet(line);
+    if (!kept || others.size() == DeviceSets::kMaxDevices) return std::nullopt;
+    others.push_back(std::move(*kept));
+  }
+  return DeviceSets::FromKept(*device, std::move(others));
+}
+
 }  // namespace
 
 std::filesystem::path StateFilePath() {
@@ -97,7 +142,8 @@ std::filesystem::path StateFilePath() {
 }
 
 std::string FormatState(const SavedState& state) {
-  std::string text = kFirstLine;
+  const bool with_devices = state.devices != DeviceSets();
+  std::string text = with_devices ? kFirstLineWithDevices : kFirstLine;
   text += "\nsession ";
   text += state.session_open ? '1' : '0';
   text += "\npath";
@@ -105,13 +151,22 @@ std::string FormatState(const SavedState& state) {
   text += "\ngains" + WordsText(state.gains);
   text += "\nstaged" + WordsText(state.staged);
   text += '\n';
+  if (!with_devices) return text;
+  text += "output " + Hex(state.devices.device()) + '\n';
+  for (const auto& [device, set] : state.devices.others()) {
+    text += "set " + Hex(device) + " bypass " + (set.bypass ? '1' : '0') + " gains" +
+            WordsText(set.gains) + '\n';
+  }
   return text;
 }
 
 std::optional<SavedState> ParseState(const std::string& text) {
   std::istringstream in(text);
   std::string line;
-  if (!std::getline(in, line) || line != kFirstLine) return std::nullopt;
+  if (!std::getline(in, line) || (line != kFirstLine && line != kFirstLineWithDevices)) {
+    return std::nullopt;
+  }
+  const bool with_devices = line == kFirstLineWithDevices;
   SavedState state;
   const auto session = Field(in, "session");
   if (!session || (*session != "0" && *session != "1")) return std::nullopt;
@@ -127,6 +182,12 @@ std::optional<SavedState> ParseState(const std::string& text) {
     std::istringstream fields(*field);
     if (!ReadWords(fields, *words)) return std::nullopt;
   }
+  if (with_devices) {
+    const auto devices = ReadDevices(in);
+    // A board with no device to name writes the first kind of file.
+    if (!devices || *devices == DeviceSets()) return std::nullopt;
+    state.devices = *devices;
+  }
   if (std::getline(in, line)) return std::nullopt;
   return state;
 }
@@ -136,8 +197,9 @@ namespace {
 constexpr char kStateName[] = "dsp-state";
 constexpr char kNewName[] = "dsp-state.new";
 constexpr char kBadName[] = "dsp-state.bad";
-// A state file is a few hundred bytes; anything much larger is not one.
-constexpr std::size_t kMaxStateBytes = 4096;
+// A state file is a few hundred bytes, some kilobytes with a set for each of
+// the most devices kept; anything much larger is not one.
+constexpr std::size_t kMaxStateBytes = 256 * 1024;
 
 // Makes each missing folder on the way to `folder`, private to the user.
 // Folders that are there already are left as they are.

@@ -102,6 +102,11 @@ struct PipeWireSink::Impl {
   bool target_pending = false;
   uint32_t output_global = SPA_ID_INVALID;
   bool told_priority = false;
+  // The output our sound goes to, for the board's main loop: written on the
+  // loop thread, read on the main thread.
+  mutable std::mutex output_mutex;
+  std::string output;
+  int output_event = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   int goodbye_sync = -1;
   bool goodbye_done = false;
 
@@ -338,6 +343,18 @@ struct PipeWireSink::Impl {
           break;
       }
     }
+    TellOutput();
+  }
+
+  // Tells the main loop when our sound has gone to another output.
+  void TellOutput() {
+    {
+      const std::lock_guard lock(output_mutex);
+      if (policy.output().empty() || policy.output() == output) return;
+      output = policy.output();
+    }
+    const uint64_t one = 1;
+    [[maybe_unused]] const auto written = ::write(output_event, &one, sizeof one);
   }
 
   void GiveDefaultBack() {
@@ -646,10 +663,18 @@ PipeWireSink::PipeWireSink(Options options) : impl_(std::make_unique<Impl>(optio
 PipeWireSink::~PipeWireSink() {
   Disconnect();
   ::close(impl_->broken_event);
+  ::close(impl_->output_event);
   pw_deinit();
 }
 
 int PipeWireSink::broken_fd() const { return impl_->broken_event; }
+
+int PipeWireSink::output_fd() const { return impl_->output_event; }
+
+std::string PipeWireSink::output() const {
+  const std::lock_guard lock(impl_->output_mutex);
+  return impl_->output;
+}
 
 bool PipeWireSink::Connect() {
   Disconnect();

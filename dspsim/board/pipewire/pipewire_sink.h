@@ -45,6 +45,13 @@ class PipeWireSink {
   // The gains to play with from now on; kept across reconnections.
   void SetGains(const GainBlock& gains);
 
+  // The node name of the output device the equalized sound went to last;
+  // empty until it has gone to one. It stays so while no output is left and
+  // while disconnected.
+  std::string output() const;
+  // Readable when output() has changed (read it to clear it).
+  int output_fd() const;
+
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;

@@ -274,7 +274,7 @@ TEST(BoardStateFolderTest, AnUnreadableStateFileIsMovedAsideWithItsReason) {
       {"truncated", [&](auto& f, auto&) { std::ofstream(f) << good.substr(0, good.size() / 2); },
        "cut short"},
       {"empty", [&](auto& f, auto&) { std::ofstream{f}; }, "empty"},
-      {"too large", [&](auto& f, auto&) { std::ofstream(f) << std::string(100000, '0'); },
+      {"too large", [&](auto& f, auto&) { std::ofstream(f) << std::string(1 << 20, '0'); },
        "too large"},
       {"a FIFO", [&](auto& f, auto&) { ::mkfifo(f.c_str(), 0600); }, "not a regular file"},
       {"a folder", [&](auto& f, auto&) { fs::create_directory(f); }, "not a regular file"},

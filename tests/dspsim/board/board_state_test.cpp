@@ -17,6 +17,7 @@ namespace {
 using namespace dspsim::board;  // NOLINT: the protocol's names throughout
 
 using dspsim::board::BoardService;
+using dspsim::board::DeviceSets;
 using dspsim::board::Operation;
 using dspsim::board::ParseState;
 using dspsim::board::SavedState;
@@ -31,10 +32,55 @@ SavedState Sample() {
   return state;
 }
 
+// Sample() of a board with a curve per output that has played to three.
+SavedState WithDevices() {
+  SavedState state = Sample();
+  dspsim::board::DeviceSet bypassed;
+  bypassed.bypass = true;
+  bypassed.gains[7] = 0x42C80000u;
+  dspsim::board::DeviceSet muted{dspsim::FilledGains(dspsim::kMuteWord), false};
+  state.devices = *DeviceSets::FromKept("alsa_output.pci-0000_00_1f.3.analog-stereo",
+                                        {{"bluez_output.00_1B_66_A1_B2_C3.1", bypassed},
+                                         {std::string("odd name \x01\n", 11), muted}});
+  return state;
+}
+
 TEST(BoardStateTest, TextRoundTripsEveryField) {
-  for (SavedState state : {SavedState{}, Sample()}) {
+  for (SavedState state : {SavedState{}, Sample(), WithDevices()}) {
     EXPECT_EQ(ParseState(dspsim::board::FormatState(state)), state);
   }
+}
+
+// A state file as every board wrote it before the curve per output, and as a
+// board that never kept one writes it still.
+constexpr char kOldStateFile[] =
+    "zirovivizur-dsp state 1\n"
+    "session 0\n"
+    "path 2F64\n"
+    "gains 40800000 3F800000 3F800000 3F800000 3F800000 3F800000 3F800000 3F800000"
+    " 3F800000 3F800000 3F800000 3F800000 3F800000 3F800000 3F800000 3F800000"
+    " 3F800000 3F800000 3F800000 3F800000 3F800000 3F800000 3F800000 3F800000"
+    " 3F800000 3F800000 3F800000 3F800000 3F800000 3F800000 3F800000 00000000\n"
+    "staged 3F800000 3F800000 3F800000 3F800000 3F800000 3F800000 3F800000 3F800000"
+    " 3F800000 3F800000 3F800000 3F800000 3F800000 3F800000 3F800000 3F800000"
+    " 3F800000 3F800000 3F800000 3F800000 3F800000 3F800000 3F800000 3F800000"
+    " 3F800000 3F800000 3F800000 3F800000 3F800000 3F800000 3F800000 3F800000\n";
+
+// An older state file is the set of whatever device the board plays to
+// first; a board without devices writes the old file, byte for byte.
+TEST(BoardStateTest, OldFileIsTheSetOfTheDeviceInUse) {
+  const auto old = ParseState(kOldStateFile);
+  ASSERT_TRUE(old.has_value());
+  EXPECT_EQ(old->devices, DeviceSets());
+  EXPECT_EQ(dspsim::board::FormatState(*old), kOldStateFile);
+  BoardService board(true);
+  board.Restore(*old);
+  EXPECT_EQ(board.UseOutput("speakers"), DeviceSets::Move::first_seen);
+  EXPECT_EQ(board.dsp().gains(), old->gains);
+  const auto saved = ParseState(dspsim::board::FormatState(board.Saved()));
+  ASSERT_TRUE(saved.has_value());
+  EXPECT_EQ(saved->devices.device(), "speakers");
+  EXPECT_EQ(saved->gains, old->gains);
 }
 
 TEST(BoardStateTest, AnythingElseIsNoStateFile) {
@@ -46,6 +92,39 @@ TEST(BoardStateTest, AnythingElseIsNoStateFile) {
       "zirovivizur-dsp state 2" + good.substr(good.find('\n')),
       good.substr(0, good.find("gains")) + "gains 3F800000\n" + good.substr(good.find("staged")),
       good.substr(0, good.find("path")) + "path 2G\n" + good.substr(good.find("gains")),
+  };
+  for (const std::string& text : cases) EXPECT_FALSE(ParseState(text).has_value()) << text;
+}
+
+// The lines of the devices: only what FormatState writes, and only sets a
+// board could have kept.
+TEST(BoardStateTest, AnythingElseIsNoStateFileWithDevices) {
+  const std::string good = dspsim::board::FormatState(WithDevices());
+  const std::size_t output = good.find("\noutput ") + 1;
+  const std::size_t first_set = good.find("\nset ") + 1;
+  const std::string head = good.substr(0, output);
+  const std::string set = good.substr(first_set, good.find('\n', first_set) + 1 - first_set);
+  const std::string name = set.substr(4, set.find(" bypass") - 4);
+  const auto replaced = [&](const std::string& from, const std::string& to) {
+    std::string text = set;
+    text.replace(text.find(from), from.size(), to);
+    return head + good.substr(output, first_set - output) + text;
+  };
+  ASSERT_TRUE(ParseState(head + good.substr(output, first_set - output) + set).has_value());
+  const std::string cases[] = {
+      good.substr(0, output),                // no output line
+      head + "output\n",                     // an empty name
+      head + "output\n" + set,               // sets, no current device
+      head + "output 4\n",                   // a name not in hex
+      good + set,                            // a device twice
+      head + "output " + name + "\n" + set,  // current among the others
+      replaced(" bypass 1", " bypass 2"),    // a bypass neither on nor off
+      replaced(" bypass 1", ""),             // no bypass
+      replaced(" gains", "  gains"),         // spaced otherwise
+      replaced(" 42C80000", ""),             // 31 gains
+      replaced("set ", "sets "),
+      good.substr(0, good.size() - 10),                          // cut short
+      "zirovivizur-dsp state 3" + good.substr(good.find('\n')),  // a later kind of file
   };
   for (const std::string& text : cases) EXPECT_FALSE(ParseState(text).has_value()) << text;
 }
@@ -142,6 +221,25 @@ TEST(BoardStateTest, ASaveReachesTheDiskWholeAndInOrder) {
   EXPECT_EQ(disk.torn, std::vector<std::string>{});
   EXPECT_EQ(store.Load(), Sample());
   EXPECT_TRUE(said.empty());
+}
+
+// The largest state a board keeps: the most devices, each of the longest
+// name, is saved and read back whole.
+TEST(BoardStateTest, TheMostDevicesAreSavedAndLoadedBack) {
+  std::vector<DeviceSets::Kept> others;
+  const auto name = [](std::size_t i) {
+    return std::to_string(i) + std::string(DeviceSets::kMaxNameBytes - 4, 'n');
+  };
+  for (std::size_t i = 1; i < DeviceSets::kMaxDevices; ++i) {
+    others.push_back({name(i), {dspsim::FilledGains(0x12345678u), i % 2 == 0}});
+  }
+  SavedState state = Sample();
+  state.devices = *DeviceSets::FromKept(name(0), others);
+  TempFolder folder;
+  dspsim::board::StateStore store(folder.path() / "zirovivizur" / "dsp-state",
+                                  [](const std::string& line) { ADD_FAILURE() << line; });
+  ASSERT_TRUE(store.Save(state));
+  EXPECT_EQ(store.Load(), state);
 }
 
 TEST(BoardStateTest, StateFileFollowsXdgStateHome) {

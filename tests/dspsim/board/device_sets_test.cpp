@@ -1,0 +1,185 @@
+#include "dspsim/board/device_sets.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "dsp/rudevoved.h"
+#include "dspsim/board/board_service.h"
+#include "dspsim/filter/gain_words.h"
+
+namespace {
+
+using dspsim::board::BoardService;
+using dspsim::board::DeviceSet;
+using dspsim::board::DeviceSets;
+using Move = DeviceSets::Move;
+
+// A set told apart from the others by its number: all bands at `db` dB,
+// bypassed when odd.
+DeviceSet Curve(int db) { return {dspsim::FilledGains(dspsim::GainWordFromDb(db)), db % 2 != 0}; }
+
+std::vector<std::string> Names(const DeviceSets& sets) {
+  std::vector<std::string> names;
+  for (const auto& kept : sets.others()) names.push_back(kept.device);
+  return names;
+}
+
+// A board's day: the user sets a curve (device empty: the set in use
+// changes) or the sound moves to a device (what the move does, and the set
+// then in use). After each step: the current device and the others, the one
+// played to longest ago first.
+TEST(DeviceSetsTest, EachDeviceGetsItsOwnSetBack) {
+  struct Step {
+    std::string move_to;
+    int curve;  // set: the curve the user sets; move: the curve in use after it
+    Move move;
+    std::string device;
+    std::vector<std::string> others;
+  };
+  const std::string too_long(DeviceSets::kMaxNameBytes + 1, 'x');
+  const Step steps[] = {
+      {"", 3, Move::none, "", {}},  // set before any device is known
+      {"A", 3, Move::first_seen, "A", {}},
+      {"", 6, Move::none, "A", {}},
+      {"B", 6, Move::first_seen, "B", {"A"}},
+      {"", -5, Move::none, "B", {"A"}},
+      {"A", 6, Move::own_set, "A", {"B"}},
+      {"A", 6, Move::none, "A", {"B"}},
+      {too_long, 6, Move::none, "A", {"B"}},
+      {"C", 6, Move::first_seen, "C", {"B", "A"}},
+      {"", 9, Move::none, "C", {"B", "A"}},
+      {"B", -5, Move::own_set, "B", {"A", "C"}},
+      {"C", 9, Move::own_set, "C", {"A", "B"}},
+      {"A", 6, Move::own_set, "A", {"B", "C"}},
+  };
+  DeviceSets sets;
+  DeviceSet in_use;
+  int number = 0;
+  for (const Step& step : steps) {
+    SCOPED_TRACE("step " + std::to_string(++number));
+    if (step.move_to.empty()) {
+      in_use = Curve(step.curve);
+    } else {
+      EXPECT_EQ(sets.MoveTo(step.move_to, in_use), step.move);
+      EXPECT_EQ(in_use, Curve(step.curve));
+    }
+    EXPECT_EQ(sets.device(), step.device);
+    EXPECT_EQ(Names(sets), step.others);
+  }
+  // What each device left behind is its own set.
+  for (const auto& [device, set] : sets.others()) {
+    EXPECT_EQ(set, Curve(device == "B" ? -5 : 9)) << device;
+  }
+}
+
+// However many devices come and go, the most played to lately are kept and
+// the file stays small: a forgotten device starts again from the set in use.
+TEST(DeviceSetsTest, ForgetsTheDevicePlayedToLongestAgo) {
+  DeviceSets sets;
+  DeviceSet in_use;
+  const int devices = static_cast<int>(DeviceSets::kMaxDevices) + 6;
+  for (int d = 0; d < devices; ++d) {
+    ASSERT_EQ(sets.MoveTo("out" + std::to_string(d), in_use), Move::first_seen);
+    in_use = Curve(d);
+  }
+  ASSERT_EQ(sets.others().size(), DeviceSets::kMaxDevices - 1);
+  EXPECT_EQ(sets.others().front().device, "out6");
+  EXPECT_EQ(sets.MoveTo("out6", in_use), Move::own_set);
+  EXPECT_EQ(in_use, Curve(6));
+  EXPECT_EQ(sets.MoveTo("out0", in_use), Move::first_seen);
+  EXPECT_EQ(in_use, Curve(6));
+  EXPECT_EQ(sets.others().size(), DeviceSets::kMaxDevices - 1);
+  EXPECT_EQ(sets.others().front().device, "out8");  // out7 went to make room
+}
+
+TEST(DeviceSetsTest, KeptSetsAreOnlyWhatMovesCouldLeave) {
+  const DeviceSet one = Curve(1);
+  const std::vector<DeviceSets::Kept> too_many(DeviceSets::kMaxDevices, {"x", one});
+  std::vector<DeviceSets::Kept> most;
+  for (std::size_t i = 0; i + 1 < DeviceSets::kMaxDevices; ++i) {
+    most.push_back({"out" + std::to_string(i), one});
+  }
+  struct Case {
+    std::string device;
+    std::vector<DeviceSets::Kept> others;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"", {}, true},
+      {"A", {}, true},
+      {"A", {{"B", one}, {"C", one}}, true},
+      {"A", most, true},
+      {"", {{"B", one}}, false},   // others but no current device
+      {"A", {{"A", one}}, false},  // the current device among the others
+      {"A", {{"B", one}, {"B", one}}, false},
+      {"A", {{"", one}}, false},
+      {std::string(DeviceSets::kMaxNameBytes + 1, 'a'), {}, false},
+      {"A", too_many, false},
+  };
+  for (const Case& c : cases) {
+    const auto sets = DeviceSets::FromKept(c.device, c.others);
+    EXPECT_EQ(sets.has_value(), c.valid) << c.device.substr(0, 8) << " " << c.others.size();
+    if (sets) {
+      EXPECT_EQ(sets->device(), c.device);
+      EXPECT_EQ(sets->others(), c.others);
+    }
+  }
+}
+
+void Program(BoardService& board, const dspsim::GainBlock& gains) {
+  board.Handle(dspsim::board::PutRequest({gains.begin(), gains.end()}));
+  board.Handle(dspsim::board::TransmitRequest(VX_FUNC_PROGRAM, 128));
+}
+
+// The board with a curve per device, in the middle of a program's session:
+// the gains follow the device, and the session's staged words and reply
+// block are the session's, untouched by a move.
+TEST(DeviceSetsTest, BoardPlaysTheSetOfTheDeviceItsSoundGoesTo) {
+  BoardService board(true);
+  board.Handle(dspsim::board::InitializeRequest("/nonexistent"));
+  Program(board, Curve(4).gains);
+  EXPECT_EQ(board.UseOutput("A"), Move::first_seen);
+  EXPECT_EQ(board.dsp().gains(), Curve(4).gains);  // A starts with the curve in use
+  EXPECT_EQ(board.UseOutput("B"), Move::first_seen);
+  Program(board, Curve(-8).gains);
+  board.Handle(dspsim::board::PutRequest({0x40000000u}));
+  board.Handle(dspsim::board::ReceiveRequest(VX_FUNC_READ_GAINS));
+  const auto staged = board.dsp().staged();
+  const auto reply = board.dsp().reply();
+  EXPECT_EQ(board.UseOutput("A"), Move::own_set);
+  EXPECT_EQ(board.dsp().gains(), Curve(4).gains);
+  EXPECT_EQ(board.output_device(), "A");
+  EXPECT_EQ(board.dsp().staged(), staged);
+  EXPECT_EQ(board.dsp().reply(), reply);
+  EXPECT_TRUE(board.dsp().session_open());
+
+  // What the board keeps is what it plays after a restart.
+  BoardService restarted(true);
+  restarted.Restore(board.Saved());
+  EXPECT_EQ(restarted.dsp().gains(), Curve(4).gains);
+  EXPECT_EQ(restarted.UseOutput("B"), Move::own_set);
+  EXPECT_EQ(restarted.dsp().gains(), Curve(-8).gains);
+
+  // A new session keeps the sets too.
+  const DeviceSets devices = board.Saved().devices;
+  ASSERT_EQ(Names(devices), std::vector<std::string>{"B"});
+  board.Handle(dspsim::board::InitializeRequest("/elsewhere"));
+  EXPECT_EQ(board.Saved().devices, devices);
+}
+
+// Without a curve per device the board plays one curve wherever its sound
+// goes, as it always has; it only knows the device's name.
+TEST(DeviceSetsTest, OneCurveForAllWithoutSetsPerDevice) {
+  BoardService board;
+  Program(board, Curve(4).gains);
+  EXPECT_EQ(board.UseOutput("A"), Move::none);
+  Program(board, Curve(-8).gains);
+  EXPECT_EQ(board.UseOutput("B"), Move::none);
+  EXPECT_EQ(board.dsp().gains(), Curve(-8).gains);
+  EXPECT_EQ(board.output_device(), "B");
+  EXPECT_EQ(board.Saved().devices, DeviceSets());
+}
+
+}  // namespace
