@@ -259,8 +259,18 @@ std::string ReadStateText(int fd, std::string& text) {
 
 }  // namespace
 
-StateStore::StateStore(std::filesystem::path file, Say say)
-    : file_(std::move(file)), say_(std::move(say)) {
+StateFileCalls StateFileCalls::System() {
+  return {[](int folder, const char* name, int flags, mode_t mode) {
+            return ::openat(folder, name, flags, mode);
+          },
+          ::write, ::fsync,
+          [](int folder, const char* from, const char* to) {
+            return ::renameat(folder, from, folder, to);
+          }};
+}
+
+StateStore::StateStore(std::filesystem::path file, Say say, StateFileCalls calls)
+    : file_(std::move(file)), say_(std::move(say)), calls_(std::move(calls)) {
   if (file_.empty()) {
     say_("no folder for the state (neither XDG_STATE_HOME nor HOME is set); keeping it in memory");
     return;
@@ -327,12 +337,12 @@ std::string StateStore::Write(const SavedState& state) {
   // link is removed as a link, never followed.
   ::unlinkat(folder_, kNewName, 0);
   const int fd =
-      ::openat(folder_, kNewName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+      calls_.open_at(folder_, kNewName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return std::strerror(errno);
   std::size_t written = 0;
   int error = 0;
   while (written < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+    const ssize_t n = calls_.write(fd, text.data() + written, text.size() - written);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       error = n < 0 ? errno : ENOSPC;
@@ -341,15 +351,15 @@ std::string StateStore::Write(const SavedState& state) {
     written += static_cast<std::size_t>(n);
   }
   // The data must be on disk before the rename makes it the state file.
-  if (error == 0 && ::fsync(fd) != 0) error = errno;
+  if (error == 0 && calls_.fsync(fd) != 0) error = errno;
   ::close(fd);
-  if (error == 0 && ::renameat(folder_, kNewName, folder_, kStateName) != 0) error = errno;
+  if (error == 0 && calls_.rename_at(folder_, kNewName, kStateName) != 0) error = errno;
   if (error != 0) {
     ::unlinkat(folder_, kNewName, 0);
     return std::strerror(error);
   }
   // And the rename must be on disk before the board counts the state as kept.
-  if (::fsync(folder_) != 0) return std::strerror(errno);
+  if (calls_.fsync(folder_) != 0) return std::strerror(errno);
   return {};
 }
 
