@@ -151,6 +151,9 @@ std::string FormatState(const SavedState& state) {
   text += "\ngains" + WordsText(state.gains);
   text += "\nstaged" + WordsText(state.staged);
   text += '\n';
+  // Only when on: a board that is not bypassed writes the file boards wrote
+  // before the bypass, which they can still read.
+  if (state.bypass) text += "bypass 1\n";
   if (!with_devices) return text;
   text += "output " + Hex(state.devices.device()) + '\n';
   for (const auto& [device, set] : state.devices.others()) {
@@ -181,6 +184,15 @@ std::optional<SavedState> ParseState(const std::string& text) {
     if (!field) return std::nullopt;
     std::istringstream fields(*field);
     if (!ReadWords(fields, *words)) return std::nullopt;
+  }
+  // No bypass line: not bypassed, as with a board from before the bypass.
+  const auto after_staged = in.tellg();
+  if (std::getline(in, line) && line.starts_with("bypass")) {
+    if (line != "bypass 1") return std::nullopt;
+    state.bypass = true;
+  } else {
+    in.clear();
+    in.seekg(after_staged);
   }
   if (with_devices) {
     const auto devices = ReadDevices(in);

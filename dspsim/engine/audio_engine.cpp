@@ -120,6 +120,7 @@ struct AudioEngine::Impl {
   std::atomic<Stage*> pending{nullptr};
   std::atomic<Stage*> retired{nullptr};
   std::atomic<std::uint64_t> clipped{0};
+  std::atomic<std::uint64_t> limiter_actions{0};
   std::atomic<std::size_t> latency{0};
   std::atomic<std::size_t> largest_block{0};
 
@@ -291,8 +292,10 @@ void AudioEngine::Impl::ProcessChunk(std::span<const float> in_left,
       }
     }
   }
-  if (limiter)
+  if (limiter) {
     limiter->process(playing_output[kLeft].data(), playing_output[kRight].data(), frames);
+    limiter_actions.store(limiter->actions(), std::memory_order_relaxed);
+  }
   for (std::size_t c : {kLeft, kRight}) {
     const double* y = playing_output[c].data();
     for (std::size_t i = 0; i < frames; ++i) {
@@ -386,8 +389,16 @@ std::uint64_t AudioEngine::clippedSamples() const noexcept {
   return impl_->clipped.load(std::memory_order_relaxed);
 }
 
+std::uint64_t AudioEngine::limiterActions() const noexcept {
+  return impl_->limiter_actions.load(std::memory_order_relaxed);
+}
+
 std::size_t AudioEngine::latencyFrames() const noexcept {
   return impl_->latency.load(std::memory_order_relaxed);
+}
+
+std::size_t AudioEngine::latencyFramesOf(PhaseMode mode) const noexcept {
+  return (mode == PhaseMode::linear ? impl_->designer.linearDelay() : 0) + impl_->lookahead;
 }
 
 double AudioEngine::sampleRate() const noexcept { return impl_->sample_rate; }

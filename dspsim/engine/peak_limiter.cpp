@@ -47,7 +47,9 @@ void PeakLimiter::process(double* left, double* right, std::size_t frames) noexc
     // Recovered to within single precision's resolution is recovered: from
     // there on the sound passes untouched again.
     const double released = gain_ + (1.0 - gain_) * release_;
+    const bool was_unity = gain_ == 1.0;
     gain_ = std::min(limit, released > 1.0 - 1e-7 ? 1.0 : released);
+    if (was_unity && gain_ < 1.0) ++actions_;
 
     left_[position_] = left[i];
     right_[position_] = right[i];

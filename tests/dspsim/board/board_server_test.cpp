@@ -114,6 +114,47 @@ TEST_F(BoardServerTest, RunsTheOperationsOnTheBoardsDsp) {
   EXPECT_EQ(got->words, words);  // the reply block only; the library pads it
 }
 
+// A library of version 1 writes these bytes and takes only replies whose
+// header says version 1, of the operation it asked: the board of today
+// programs and reads back for it as before.
+TEST_F(BoardServerTest, ALibraryOfVersionOneIsServedAsBefore) {
+  RunningBoard board(SocketPath());
+  const int fd = ConnectClient(SocketPath());
+  ASSERT_GE(fd, 0);
+  const auto frame = [](uint8_t operation, std::vector<uint8_t> payload) {
+    std::vector<uint8_t> bytes = {
+        'C', 'V', 'Z', 'B', 1, 0, operation, 0, static_cast<uint8_t>(payload.size()), 0, 0, 0};
+    bytes.insert(bytes.end(), payload.begin(), payload.end());
+    return bytes;
+  };
+  // Stage right band 1 at 2.0 (the rest 0), program 4 bytes' worth, ask 200
+  // and read its first two words.
+  std::vector<uint8_t> put(128, 0);
+  put[2] = 0x00, put[3] = 0x40;  // 0x40000000
+  const std::vector<std::vector<uint8_t>> requests = {
+      frame(1, {}), frame(6, put), frame(4, {100, 0, 0, 0, 4, 0, 0, 0}), frame(5, {200, 0, 0, 0}),
+      frame(7, {2, 0, 0, 0})};
+  std::vector<std::vector<uint8_t>> replies;
+  for (const auto& request : requests) {
+    ASSERT_EQ(::send(fd, request.data(), request.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(request.size()));
+    std::vector<uint8_t> header(12);
+    ASSERT_EQ(::recv(fd, header.data(), header.size(), MSG_WAITALL), 12);
+    std::vector<uint8_t> payload(header[8]);
+    if (!payload.empty()) {
+      ASSERT_EQ(::recv(fd, payload.data(), payload.size(), MSG_WAITALL),
+                static_cast<ssize_t>(payload.size()));
+    }
+    EXPECT_EQ(std::vector<uint8_t>(header.begin(), header.begin() + 8),
+              std::vector<uint8_t>({'C', 'V', 'Z', 'B', 1, 0, request[6], 0}));
+    replies.push_back(payload);
+  }
+  ::close(fd);
+  EXPECT_EQ(replies[3], std::vector<uint8_t>({128, 0, 0, 0}));
+  EXPECT_EQ(replies[4], std::vector<uint8_t>({0, 0, 0, 0x40, 0, 0, 0x80, 0x3F}));
+  EXPECT_EQ(board.Saved().gains[0], 0x40000000u);
+}
+
 // Each bad message ends its own connection; a client connected before it
 // and one connecting after it are served as before.
 TEST_F(BoardServerTest, ABadMessageClosesOnlyItsOwnConnection) {

@@ -29,6 +29,7 @@ SavedState Sample() {
   state.gains[2] = 0x40800000u;
   state.gains[24] = 0;
   state.staged[31] = 0x7FC00000u;  // any pattern survives
+  state.bypass = true;
   return state;
 }
 
@@ -72,6 +73,7 @@ TEST(BoardStateTest, OldFileIsTheSetOfTheDeviceInUse) {
   const auto old = ParseState(kOldStateFile);
   ASSERT_TRUE(old.has_value());
   EXPECT_EQ(old->devices, DeviceSets());
+  EXPECT_FALSE(old->bypass);
   EXPECT_EQ(dspsim::board::FormatState(*old), kOldStateFile);
   BoardService board(true);
   board.Restore(*old);
@@ -92,6 +94,10 @@ TEST(BoardStateTest, AnythingElseIsNoStateFile) {
       "zirovivizur-dsp state 2" + good.substr(good.find('\n')),
       good.substr(0, good.find("gains")) + "gains 3F800000\n" + good.substr(good.find("staged")),
       good.substr(0, good.find("path")) + "path 2G\n" + good.substr(good.find("gains")),
+      good.substr(0, good.find("bypass")) + "bypass 2\n",
+      good.substr(0, good.find("bypass")) + "bypass 0\n",
+      good.substr(0, good.find("bypass")) + "bypass\n",
+      good + "bypass 1\n",
   };
   for (const std::string& text : cases) EXPECT_FALSE(ParseState(text).has_value()) << text;
 }
@@ -285,6 +291,70 @@ TEST(BoardStateTest, NewSessionKeepsTheGainsTheBoardPlays) {
   EXPECT_EQ(board.dsp().gains(), held);
   EXPECT_TRUE(board.dsp().session_open());
   EXPECT_EQ(board.Saved().path, "/elsewhere");
+}
+
+// The bypass plays unity gains and keeps the user's; it survives a restart
+// and a new session like the gains, and with a curve per output each device
+// keeps its own.
+TEST(BoardStateTest, BypassPlaysUnityAndKeepsTheGains) {
+  BoardService board(true);
+  board.UseOutput("speakers");
+  const std::vector<uint32_t> words(32, 0x40000000u);
+  board.Handle(PutRequest(words));
+  board.Handle(TransmitRequest(VX_FUNC_PROGRAM, 128));
+  const auto gains = board.dsp().gains();
+  struct Step {
+    BypassChange change;
+    bool bypass;
+  };
+  const Step steps[] = {{BypassChange::kOn, true},      {BypassChange::kOn, true},
+                        {BypassChange::kToggle, false}, {BypassChange::kToggle, true},
+                        {BypassChange::kOff, false},    {BypassChange::kOn, true}};
+  for (const Step& step : steps) {
+    const Reply reply = board.Handle(BypassRequest(step.change));
+    EXPECT_EQ(reply.status.bypass, step.bypass);
+    EXPECT_EQ(board.Saved().bypass, step.bypass);
+    EXPECT_EQ(board.played_gains(), step.bypass ? dspsim::FilledGains(dspsim::kUnityWord) : gains);
+    EXPECT_EQ(board.dsp().gains(), gains);
+    EXPECT_EQ(reply.status.gains, gains);
+  }
+  board.Handle(InitializeRequest("/elsewhere"));
+  EXPECT_TRUE(board.bypass());
+  BoardService restarted(true);
+  restarted.Restore(*ParseState(dspsim::board::FormatState(board.Saved())));
+  EXPECT_TRUE(restarted.bypass());
+  EXPECT_EQ(restarted.played_gains(), dspsim::FilledGains(dspsim::kUnityWord));
+
+  // Headphones, new: the bypass in use is theirs too; turned off there, the
+  // speakers still have theirs on.
+  restarted.UseOutput("speakers");
+  restarted.UseOutput("headphones");
+  EXPECT_TRUE(restarted.bypass());
+  restarted.Handle(BypassRequest(BypassChange::kOff));
+  restarted.UseOutput("speakers");
+  EXPECT_TRUE(restarted.bypass());
+  restarted.UseOutput("headphones");
+  EXPECT_FALSE(restarted.bypass());
+}
+
+// `set` changes the bands it names and nothing else: the other gains and
+// the words the program staged stay.
+TEST(BoardStateTest, SetGainsChangesOnlyTheNamedBands) {
+  BoardService board(false, dspsim::PhaseMode::minimum);
+  board.Handle(PutRequest(std::vector<uint32_t>(32, 0x40000000u)));
+  board.Handle(TransmitRequest(VX_FUNC_PROGRAM, 128));
+  board.Handle(PutRequest({0x41200000u, 0x41200000u}));
+  const auto staged = board.dsp().staged();
+  const Reply reply = board.Handle(SetGainsRequest({{2, 0x40800000u}, {24, 0}}));
+  auto expected = dspsim::FilledGains(0x40000000u);
+  expected[2] = 0x40800000u;
+  expected[24] = 0;
+  EXPECT_EQ(board.dsp().gains(), expected);
+  EXPECT_EQ(board.dsp().staged(), staged);
+  EXPECT_EQ(reply.status.gains, expected);
+  EXPECT_TRUE(reply.status.minimum_phase);
+  EXPECT_FALSE(board.Handle(PhaseRequest(false)).status.minimum_phase);
+  EXPECT_EQ(board.phase(), dspsim::PhaseMode::linear);
 }
 
 }  // namespace
