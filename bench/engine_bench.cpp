@@ -67,10 +67,11 @@ void BM_Engine(benchmark::State& state, PhaseMode mode) {
   const auto left = Noise(1), right = Noise(2);
   std::vector<float> out_left(kSecond), out_right(kSecond);
   // Until the engine has taken the partition for this block size and
-  // finished crossfading to it.
+  // finished crossfading to it: its design thread looks at the block sizes
+  // every quarter second.
   for (int i = 0; i < 3; ++i) {
     ProcessSecond(engine, block, left, right, out_left, out_right);
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
   }
   ProcessSecond(engine, block, left, right, out_left, out_right);
   for (auto _ : state) {

@@ -24,7 +24,25 @@
 //     writes a 1 kHz sine at -6 dBFS in both channels (float WAV);
 //   sound_probe silence RECORDING
 //     prints the milliseconds the recorded sine was missing: "silence MS ms
-//     of MS ms".
+//     of MS ms";
+//   sound_probe flat REFERENCE RECORDING
+//     prints the largest gain in dB, either sign, the recording shows against
+//     the reference from 100 Hz to 20 kHz, every 100 Hz: "largest N dB at HZ Hz";
+//   sound_probe lags REFERENCE RECORDING
+//     prints, for each quarter second of the recording that holds sound, how
+//     many frames later than in the reference its noise comes: "lag FRAMES";
+//     a delay that stays the same gives one number throughout;
+//   sound_probe steps RECORDING DEGREES
+//     for a recording of the sine whose delay was switched once, moving its
+//     phase by DEGREES: where within 30 ms of unbroken sine the phase moved
+//     by that much (within 8 degrees, either way), the largest step between
+//     two samples there (10 ms around it), the largest a sine of its level
+//     and frequency has, its amplitude; then the largest step elsewhere away
+//     from where the sine is missing (a busy machine's dropouts and skips),
+//     and the milliseconds it was missing: "phase moved P degrees at T s,
+//     largest step there S, sine step T, amplitude A; elsewhere largest step
+//     E, M ms without the sine"; "no move of DEGREES degrees in the phase"
+//     when there is none.
 //
 // Gains are taken from the power spectra (Hann windows, half overlap) of the
 // same stretch of noise in the reference and in the recording, found by
@@ -310,6 +328,187 @@ int Silence(const char* path) {
   return 0;
 }
 
+// The recording's power over the reference's near `hz`, in dB, for each
+// channel: the median over the pieces (see Gains).
+struct Aligned {
+  std::array<std::vector<std::vector<double>>, 2> played, got;
+  uint32_t rate = 0;
+};
+
+std::optional<Aligned> AlignedSpectra(const Sound& reference, const Sound& recording) {
+  const std::size_t start = ReferenceStart(reference, recording);
+  const std::size_t margin = reference.rate / 4;
+  const std::size_t length = reference.channels[0].size() - 2 * margin;
+  Aligned aligned;
+  aligned.rate = reference.rate;
+  for (int channel : {0, 1}) {
+    const auto heard = Piece(recording, channel, start + margin, length);
+    if (heard.size() < length) return std::nullopt;
+    aligned.played[channel] = PieceSpectra(Piece(reference, channel, margin, length));
+    aligned.got[channel] = PieceSpectra(heard);
+  }
+  return aligned;
+}
+
+double MedianDb(const Aligned& aligned, int channel, double hz) {
+  std::vector<double> ratios;
+  const auto& played = aligned.played[channel];
+  const auto& got = aligned.got[channel];
+  for (std::size_t i = 0; i < std::min(played.size(), got.size()); ++i) {
+    ratios.push_back(PowerNear(got[i], aligned.rate, hz) / PowerNear(played[i], aligned.rate, hz));
+  }
+  std::nth_element(ratios.begin(), ratios.begin() + ratios.size() / 2, ratios.end());
+  return 10 * std::log10(std::max(ratios[ratios.size() / 2], 1e-30));
+}
+
+int Flat(const char* reference_path, const char* recording_path) {
+  const auto reference = ReadWav(reference_path);
+  const auto recording = ReadWav(recording_path);
+  if (!reference || !recording || reference->rate != recording->rate) return 2;
+  const auto aligned = AlignedSpectra(*reference, *recording);
+  if (!aligned) {
+    std::fprintf(stderr, "sound_probe: the recording holds too little sound\n");
+    return 1;
+  }
+  double largest = 0, where = 0;
+  for (double hz = 100; hz <= 20000; hz += 100) {
+    for (int channel : {0, 1}) {
+      const double db = MedianDb(*aligned, channel, hz);
+      if (std::abs(db) > std::abs(largest) || where == 0) {
+        largest = db;
+        where = hz;
+      }
+    }
+  }
+  std::printf("largest %.4f dB at %.0f Hz\n", largest, where);
+  return 0;
+}
+
+int Lags(const char* reference_path, const char* recording_path) {
+  const auto reference = ReadWav(reference_path);
+  const auto recording = ReadWav(recording_path);
+  if (!reference || !recording || reference->rate != recording->rate) return 2;
+  const auto& played = reference->channels[0];
+  const auto& heard = recording->channels[0];
+  const std::size_t piece = reference->rate / 4;
+  std::size_t size = 2;
+  while (size < played.size() + piece) size *= 2;
+  dspsim::RealFft fft(size);
+  // A copy: the transform's view is overwritten by its next call.
+  const auto played_view = fft.forward(played);
+  const std::vector<std::complex<double>> played_bins(played_view.begin(), played_view.end());
+  for (std::size_t from = 0; from + piece <= heard.size(); from += piece) {
+    const std::vector<double> stretch(heard.begin() + static_cast<std::ptrdiff_t>(from),
+                                      heard.begin() + static_cast<std::ptrdiff_t>(from + piece));
+    // Only pieces wholly in the sound, every 10 ms of them (the noise is at
+    // -30 dBFS RMS): where the sound starts or ends, what the piece matches
+    // best may lie anywhere.
+    const std::size_t window = reference->rate / 100;
+    bool sounding = true;
+    for (std::size_t at = 0; at + window <= piece && sounding; at += window) {
+      double energy = 0;
+      for (std::size_t i = at; i < at + window; ++i) energy += stretch[i] * stretch[i];
+      sounding = energy > 1e-5 * static_cast<double>(window);
+    }
+    if (!sounding) continue;
+    const auto bins = fft.forward(stretch);
+    std::vector<std::complex<double>> product(played_bins.begin(), played_bins.end());
+    for (std::size_t k = 0; k < product.size(); ++k) product[k] *= std::conj(bins[k]);
+    const auto correlation = fft.inverse(product);
+    const auto best = std::max_element(
+        correlation.begin(), correlation.begin() + static_cast<std::ptrdiff_t>(played.size()));
+    const auto at = static_cast<std::ptrdiff_t>(best - correlation.begin());
+    std::printf("lag %td\n", static_cast<std::ptrdiff_t>(from) - at);
+  }
+  return 0;
+}
+
+int Steps(const char* path, double expected) {
+  const auto sound = ReadWav(path);
+  if (!sound || sound->rate == 0) return 1;
+  const auto& left = sound->channels[0];
+  // 1 ms windows: where the sine is, and where it is missing (a dropout of
+  // a busy machine, or the stream's start and end).
+  const std::size_t ms = sound->rate / 1000;
+  std::vector<bool> sounding;
+  for (std::size_t at = 0; at + ms <= left.size(); at += ms) {
+    double sum = 0;
+    for (std::size_t i = at; i < at + ms; ++i) sum += left[i] * left[i];
+    sounding.push_back(std::sqrt(sum / static_cast<double>(ms)) > 0.1);
+  }
+  // A sample is judged when the sine is there for 3 ms on either side: the
+  // steps into and out of a dropout are not the board's.
+  const auto judged = [&](std::size_t i) {
+    const std::size_t window = i / ms;
+    if (window < 3 || window + 3 >= sounding.size()) return false;
+    for (std::size_t w = window - 3; w <= window + 3; ++w) {
+      if (!sounding[w]) return false;
+    }
+    return true;
+  };
+  double largest = 0, peak = 0;
+  std::size_t count = 0;
+  for (std::size_t i = 1; i < left.size(); ++i) {
+    if (!judged(i)) continue;
+    ++count;
+    largest = std::max(largest, std::abs(left[i] - left[i - 1]));
+    peak = std::max(peak, std::abs(left[i]));
+  }
+  if (count < sound->rate) {
+    std::fprintf(stderr, "sound_probe: less than a second of the sine recorded\n");
+    return 1;
+  }
+  // The phase of each 10 ms piece against the recording's own clock; the
+  // largest change across 30 ms of sine without a gap shows a switch of
+  // delay (a dropout moves the phase too, but never inside such a stretch).
+  const double step = 2 * std::numbers::pi * 1000.0 / sound->rate;
+  const std::size_t piece = 10 * ms;
+  std::vector<std::optional<double>> phases;
+  for (std::size_t at = 0; at + piece <= left.size(); at += piece) {
+    bool whole = true;
+    double s = 0, c = 0;
+    for (std::size_t i = at; i < at + piece; ++i) {
+      whole = whole && judged(i);
+      s += left[i] * std::sin(step * static_cast<double>(i));
+      c += left[i] * std::cos(step * static_cast<double>(i));
+    }
+    phases.push_back(whole ? std::optional(std::atan2(c, s)) : std::nullopt);
+  }
+  // The stretch whose phase moved nearest to the expected move, either way.
+  std::optional<std::size_t> found;
+  double moved_there = 0;
+  for (std::size_t k = 0; k + 3 < phases.size(); ++k) {
+    if (!phases[k] || !phases[k + 1] || !phases[k + 2] || !phases[k + 3]) continue;
+    double moved = (*phases[k + 3] - *phases[k]) * 180 / std::numbers::pi;
+    while (moved > 180) moved -= 360;
+    while (moved <= -180) moved += 360;
+    if (std::abs(std::abs(moved) - expected) > 8) continue;
+    if (!found ||
+        std::abs(std::abs(moved) - expected) < std::abs(std::abs(moved_there) - expected)) {
+      found = k;
+      moved_there = moved;
+    }
+  }
+  if (!found) {
+    std::printf("no move of %.0f degrees in the phase\n", expected);
+    return 0;
+  }
+  // Its steps, with 10 ms of sine on either side.
+  const std::size_t from = *found * piece, to = (*found + 4) * piece;
+  double there = 0;
+  for (std::size_t i = from - std::min(from, piece) + 1; i < std::min(left.size(), to + piece);
+       ++i) {
+    if (judged(i)) there = std::max(there, std::abs(left[i] - left[i - 1]));
+  }
+  const auto missing = static_cast<long>(std::count(sounding.begin(), sounding.end(), false));
+  std::printf(
+      "phase moved %.1f degrees at %.3f s, largest step there %.5f, sine step %.5f, amplitude "
+      "%.5f; elsewhere largest step %.5f, %ld ms without the sine\n",
+      moved_there, static_cast<double>(from) / sound->rate, there, 2 * peak * std::sin(step / 2),
+      peak, largest, missing);
+  return 0;
+}
+
 int Answers(double seconds, bool flat) {
   namespace board = dspsim::board;
   using Clock = std::chrono::steady_clock;
@@ -388,11 +587,15 @@ int main(int argc, char** argv) {
                                                                                              : 1;
   }
   if (argc == 3 && std::strcmp(argv[1], "silence") == 0) return Silence(argv[2]);
+  if (argc == 4 && std::strcmp(argv[1], "flat") == 0) return Flat(argv[2], argv[3]);
+  if (argc == 4 && std::strcmp(argv[1], "lags") == 0) return Lags(argv[2], argv[3]);
+  if (argc == 4 && std::strcmp(argv[1], "steps") == 0) return Steps(argv[2], std::atof(argv[3]));
   if (argc >= 2 && std::strcmp(argv[1], "program") == 0) return Program(argc - 2, argv + 2);
   std::fputs(
       "usage: sound_probe noise FILE SECONDS RATE | gains REFERENCE RECORDING |\n"
       "       peaks RECORDING | answers SECONDS [flat] | sine FILE SECONDS RATE |\n"
-      "       silence RECORDING | program [right|left BAND DB|mute]...\n",
+      "       silence RECORDING | flat REFERENCE RECORDING | lags REFERENCE RECORDING |\n"
+      "       steps RECORDING DEGREES | program [right|left BAND DB|mute]...\n",
       stderr);
   return 2;
 }

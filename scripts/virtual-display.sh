@@ -11,11 +11,14 @@
 # A session without a display usually has no XDG_RUNTIME_DIR either, and Qt
 # warns at every start when it is missing: such a session gets a private one
 # (mode 0700, as Qt demands), removed again by stop_virtual_display.
+# Xvfb dies with the shell that started it even when that shell is killed
+# outright, with no trap run (a test's timeout): setpriv --pdeathsig.
 start_virtual_display() {
   local ready number=
   ready=$(mktemp -u)
   mkfifo "$ready"
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$ready" >/dev/null 2>&1 &
+  setpriv --pdeathsig KILL Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset \
+    3>"$ready" >/dev/null 2>&1 &
   VIRTUAL_DISPLAY_PID=$!
   read -r -t 10 number <"$ready" || true
   rm -f "$ready"

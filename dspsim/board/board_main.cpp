@@ -1,7 +1,8 @@
 // zirovivizur-dsp: the software DSP as a board that keeps running. It holds
 // the DSP's state for every libRUDEVOVED that connects to its socket, plays
 // the desktop's sound through the equalizer in PipeWire, and keeps its gains
-// across its own restarts.
+// across its own restarts. Started with a control command (status, bypass,
+// set, load, save, phase), it controls the board that runs instead.
 #include <signal.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
@@ -13,7 +14,11 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <variant>
+#include <vector>
 
+#include "dspsim/board/board_control.h"
+#include "dspsim/board/board_control_client.h"
 #include "dspsim/board/board_server.h"
 #include "dspsim/board/board_service.h"
 #include "dspsim/board/board_state_file.h"
@@ -27,6 +32,8 @@ namespace board = dspsim::board;
 constexpr char kUsage[] =
     "Usage: zirovivizur-dsp [--keep-default] [--phase linear|minimum] [--no-limiter]\n"
     "                       [--per-device]\n"
+    "       zirovivizur-dsp status [--json] | bypass on|off|toggle | set BAND=GAIN...\n"
+    "       zirovivizur-dsp load FILE.HAL | save FILE.HAL | phase linear|minimum\n"
     "       zirovivizur-dsp --help | --version\n"
     "\n"
     "The Coravel Equalizer's software DSP as a service: programmed through\n"
@@ -47,7 +54,8 @@ constexpr char kUsage[] =
     "Socket: $RUDEVOVED_SOCKET, else $XDG_RUNTIME_DIR/zirovivizur/dsp.socket.\n"
     "State:  $XDG_STATE_HOME/zirovivizur/dsp-state.\n"
     "The user unit adds the options in ZIROVIVIZUR_DSP_OPTIONS, set in\n"
-    "$XDG_CONFIG_HOME/zirovivizur/dsp.conf, e.g. ZIROVIVIZUR_DSP_OPTIONS=--per-device\n";
+    "$XDG_CONFIG_HOME/zirovivizur/dsp.conf, e.g. ZIROVIVIZUR_DSP_OPTIONS=--per-device\n"
+    "\n";
 
 // How often a board without sound looks for PipeWire again.
 constexpr auto kReconnectInterval = std::chrono::seconds(2);
@@ -90,6 +98,9 @@ std::optional<Arguments> ParseArguments(int argc, char** argv) {
       arguments.help = true;
     } else if (argument == "--version") {
       arguments.version = true;
+    } else if (!argument.starts_with('-')) {
+      return Refuse("unknown command '" + argument +
+                    "' (the commands are status, bypass, set, load, save and phase)");
     } else {
       return Refuse("unknown option '" + argument + "'");
     }
@@ -110,23 +121,49 @@ int StopSignals() {
   return signalfd(-1, &signals, SFD_CLOEXEC | SFD_NONBLOCK);
 }
 
+// `zirovivizur-dsp COMMAND ...`: one control command for the running board.
+int Control(int argc, char** argv) {
+  const auto parsed = board::ParseControl(std::vector<std::string>(argv, argv + argc));
+  if (const auto* error = std::get_if<std::string>(&parsed)) {
+    std::fprintf(stderr, "zirovivizur-dsp: %s\nTry 'zirovivizur-dsp --help'.\n", error->c_str());
+    return 2;
+  }
+  return board::RunControl(std::get<board::ControlCommand>(parsed), board::BoardSocketPath(),
+                           stdout, stderr);
+}
+
 class Board {
  public:
   Board(std::filesystem::path state_file, dspsim::PipeWireSink::Options sound, bool per_device)
-      : state_(std::move(state_file), Say), service_(per_device), sound_(sound) {}
+      : state_(std::move(state_file), Say), service_(per_device, sound.phase), sound_(sound) {}
 
   void LoadState() {
     if (const auto saved = state_.Load()) {
       service_.Restore(*saved);
-      std::fprintf(stderr, "zirovivizur-dsp: gains restored from %s\n", state_.file().c_str());
+      std::fprintf(stderr, "zirovivizur-dsp: gains restored from %s%s\n", state_.file().c_str(),
+                   saved->bypass ? " (bypassed)" : "");
     }
-    sound_.SetGains(service_.dsp().gains());
+    sound_.SetGains(service_.played_gains());
   }
 
   board::Reply Handle(const board::Request& request) {
     const board::SavedState before = service_.Saved();
+    const dspsim::PhaseMode phase_before = service_.phase();
     board::Reply reply = service_.Handle(request);
     Changed(before);
+    if (service_.phase() != phase_before) {
+      sound_.SetPhaseMode(service_.phase());
+      Say(service_.phase() == dspsim::PhaseMode::linear ? "switching to linear phase"
+                                                        : "switching to minimum phase");
+    }
+    if (board::VersionOf(request.operation) > 1) {
+      const auto sound = sound_.status();
+      reply.status.output = sound.output;
+      reply.status.output_description = sound.output_description;
+      reply.status.rate = sound.rate;
+      reply.status.delay_frames = sound.delay_frames;
+      reply.status.limiter_actions = sound.limiter_actions;
+    }
     return reply;
   }
 
@@ -191,7 +228,10 @@ class Board {
   // now held, and the state is kept.
   void Changed(const board::SavedState& before) {
     const board::SavedState after = service_.Saved();
-    if (after.gains != before.gains) sound_.SetGains(after.gains);
+    if (after.gains != before.gains || after.bypass != before.bypass) {
+      sound_.SetGains(service_.played_gains());
+    }
+    if (after.bypass != before.bypass) Say(after.bypass ? "bypass on" : "bypass off");
     if (after != before) Save();
   }
 
@@ -209,10 +249,12 @@ class Board {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && board::IsControlCommand(argv[1])) return Control(argc - 1, argv + 1);
   const auto arguments = ParseArguments(argc, argv);
   if (!arguments) return 2;
   if (arguments->help) {
     std::fputs(kUsage, stdout);
+    std::fputs(board::kControlUsage, stdout);
     return 0;
   }
   if (arguments->version) {

@@ -64,19 +64,46 @@ Reply BoardService::Handle(const Request& request) {
                          dsp_.reply().begin() + static_cast<std::ptrdiff_t>(sent));
       break;
     }
+    case Operation::kStatus:
+      break;
+    case Operation::kBypass:
+      bypass_ =
+          request.bypass == BypassChange::kToggle ? !bypass_ : request.bypass == BypassChange::kOn;
+      break;
+    case Operation::kPhase:
+      phase_ = request.minimum_phase ? PhaseMode::minimum : PhaseMode::linear;
+      break;
+    case Operation::kSetGains: {
+      GainBlock gains = dsp_.gains();
+      for (const BandWord& band : request.bands) {
+        if (band.index < gains.size()) gains[band.index] = band.word;
+      }
+      Program(dsp_, gains, dsp_.staged());
+      break;
+    }
+  }
+  if (VersionOf(request.operation) > 1) {
+    reply.status.gains = dsp_.gains();
+    reply.status.bypass = bypass_;
+    reply.status.minimum_phase = phase_ == PhaseMode::minimum;
   }
   return reply;
+}
+
+GainBlock BoardService::played_gains() const {
+  return bypass_ ? FilledGains(kUnityWord) : dsp_.gains();
 }
 
 void BoardService::Restore(const SavedState& state) {
   dsp_.Initialize(state.path);
   Program(dsp_, state.gains, state.staged);
   if (!state.session_open) dsp_.Close();
+  bypass_ = state.bypass;
   devices_ = state.devices;
 }
 
 SavedState BoardService::Saved() const {
-  return {dsp_.session_open(), dsp_.path(), dsp_.gains(), dsp_.staged(), devices_};
+  return {dsp_.session_open(), dsp_.path(), dsp_.gains(), dsp_.staged(), bypass_, devices_};
 }
 
 DeviceSets::Move BoardService::UseOutput(const std::string& device) {
@@ -86,10 +113,15 @@ DeviceSets::Move BoardService::UseOutput(const std::string& device) {
   const DeviceSets::Move move = devices_.MoveTo(device, set);
   // Programmed as a client would, but in the middle of whatever session is
   // open: its staged words and its reply block stay as they were.
-  if (move == DeviceSets::Move::own_set) Program(dsp_, set.gains, dsp_.staged());
+  if (move == DeviceSets::Move::own_set) {
+    Program(dsp_, set.gains, dsp_.staged());
+    bypass_ = set.bypass;
+  }
   return move;
 }
 
-DeviceSet SetInUse(const SavedState& state) { return {.gains = state.gains}; }
+DeviceSet SetInUse(const SavedState& state) {
+  return {.gains = state.gains, .bypass = state.bypass};
+}
 
 }  // namespace dspsim::board

@@ -2,6 +2,7 @@
 
 #include "dspsim/board/device_sets.h"
 #include "dspsim/filter/gain_words.h"
+#include "dspsim/filter/phase_mode.h"
 #include "dspsim/library/dsp_state.h"
 #include "dspsim/protocol/board_protocol.h"
 
@@ -10,14 +11,16 @@ namespace dspsim::board {
 inline constexpr char kBoardVersionText[] = "RUDEVOVED software DSP 1.0.0 (board service)";
 
 // What the board keeps across its restarts: the session, its data file path,
-// the gains it plays with and the words staged for the next programming; with
-// a curve per output, the output device those gains are for and every other
-// device's set.
+// the gains it plays with, the words staged for the next programming and
+// whether the user bypasses the equalizer; with a curve per output, the
+// output device those gains and that bypass are for and every other device's
+// set.
 struct SavedState {
   bool session_open = false;
   std::string path;
   GainBlock gains = FilledGains(kUnityWord);
   GainBlock staged = FilledGains(kUnityWord);
+  bool bypass = false;
   DeviceSets devices;
   bool operator==(const SavedState&) const = default;
 };
@@ -26,12 +29,17 @@ struct SavedState {
 DeviceSet SetInUse(const SavedState& state);
 
 // The board's DSP behind the protocol: runs each request on the one DSP all
-// clients share and answers it.
+// clients share and answers it. The control's operations change what the
+// user asks for (the bypass, the phase mode, gains) and answer with the
+// status the service knows; the sound's part of it (output, rate, delay,
+// limiter) is the caller's to fill in.
 class BoardService {
  public:
   // With `curve_per_device`, the board keeps one set per output device and
-  // plays the set of the device its sound goes to (UseOutput).
-  explicit BoardService(bool curve_per_device = false) : per_device_(curve_per_device) {}
+  // plays the set of the device its sound goes to (UseOutput). `phase`: the
+  // phase mode the board starts in.
+  explicit BoardService(bool curve_per_device = false, PhaseMode phase = PhaseMode::linear)
+      : per_device_(curve_per_device), phase_(phase) {}
 
   Reply Handle(const Request& request);
 
@@ -51,12 +59,20 @@ class BoardService {
   SavedState Saved() const;
 
   const Dsp& dsp() const { return dsp_; }
+  bool bypass() const { return bypass_; }
+  PhaseMode phase() const { return phase_; }
+  // What the sound plays with: the gains, or unity gains while bypassed, so
+  // that the sound passes unchanged through the same kind of filter, as
+  // late as with the gains.
+  GainBlock played_gains() const;
 
  private:
   bool per_device_;
   Dsp dsp_;
   DeviceSets devices_;
   std::string output_device_;
+  bool bypass_ = false;
+  PhaseMode phase_;
 };
 
 }  // namespace dspsim::board

@@ -151,6 +151,9 @@ std::string FormatState(const SavedState& state) {
   text += "\ngains" + WordsText(state.gains);
   text += "\nstaged" + WordsText(state.staged);
   text += '\n';
+  // Only when on: a board that is not bypassed writes the file boards wrote
+  // before the bypass, which they can still read.
+  if (state.bypass) text += "bypass 1\n";
   if (!with_devices) return text;
   text += "output " + Hex(state.devices.device()) + '\n';
   for (const auto& [device, set] : state.devices.others()) {
@@ -181,6 +184,15 @@ std::optional<SavedState> ParseState(const std::string& text) {
     if (!field) return std::nullopt;
     std::istringstream fields(*field);
     if (!ReadWords(fields, *words)) return std::nullopt;
+  }
+  // No bypass line: not bypassed, as with a board from before the bypass.
+  const auto after_staged = in.tellg();
+  if (std::getline(in, line) && line.starts_with("bypass")) {
+    if (line != "bypass 1") return std::nullopt;
+    state.bypass = true;
+  } else {
+    in.clear();
+    in.seekg(after_staged);
   }
   if (with_devices) {
     const auto devices = ReadDevices(in);
@@ -247,8 +259,18 @@ std::string ReadStateText(int fd, std::string& text) {
 
 }  // namespace
 
-StateStore::StateStore(std::filesystem::path file, Say say)
-    : file_(std::move(file)), say_(std::move(say)) {
+StateFileCalls StateFileCalls::System() {
+  return {[](int folder, const char* name, int flags, mode_t mode) {
+            return ::openat(folder, name, flags, mode);
+          },
+          ::write, ::fsync,
+          [](int folder, const char* from, const char* to) {
+            return ::renameat(folder, from, folder, to);
+          }};
+}
+
+StateStore::StateStore(std::filesystem::path file, Say say, StateFileCalls calls)
+    : file_(std::move(file)), say_(std::move(say)), calls_(std::move(calls)) {
   if (file_.empty()) {
     say_("no folder for the state (neither XDG_STATE_HOME nor HOME is set); keeping it in memory");
     return;
@@ -315,12 +337,12 @@ std::string StateStore::Write(const SavedState& state) {
   // link is removed as a link, never followed.
   ::unlinkat(folder_, kNewName, 0);
   const int fd =
-      ::openat(folder_, kNewName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+      calls_.open_at(folder_, kNewName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return std::strerror(errno);
   std::size_t written = 0;
   int error = 0;
   while (written < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+    const ssize_t n = calls_.write(fd, text.data() + written, text.size() - written);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       error = n < 0 ? errno : ENOSPC;
@@ -329,15 +351,15 @@ std::string StateStore::Write(const SavedState& state) {
     written += static_cast<std::size_t>(n);
   }
   // The data must be on disk before the rename makes it the state file.
-  if (error == 0 && ::fsync(fd) != 0) error = errno;
+  if (error == 0 && calls_.fsync(fd) != 0) error = errno;
   ::close(fd);
-  if (error == 0 && ::renameat(folder_, kNewName, folder_, kStateName) != 0) error = errno;
+  if (error == 0 && calls_.rename_at(folder_, kNewName, kStateName) != 0) error = errno;
   if (error != 0) {
     ::unlinkat(folder_, kNewName, 0);
     return std::strerror(error);
   }
   // And the rename must be on disk before the board counts the state as kept.
-  if (::fsync(folder_) != 0) return std::strerror(errno);
+  if (calls_.fsync(folder_) != 0) return std::strerror(errno);
   return {};
 }
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <sys/types.h>
+
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -18,6 +21,17 @@ std::filesystem::path StateFilePath();
 std::string FormatState(const SavedState& state);
 std::optional<SavedState> ParseState(const std::string& text);
 
+// The system calls that write the state file. The store goes through them so
+// that a test can follow what reaches the disk, and in which order.
+struct StateFileCalls {
+  std::function<int(int folder, const char* name, int flags, mode_t mode)> open_at;
+  std::function<ssize_t(int fd, const void* data, std::size_t size)> write;
+  std::function<int(int fd)> fsync;
+  std::function<int(int folder, const char* from, const char* to)> rename_at;
+
+  static StateFileCalls System();
+};
+
 // Where the board keeps its state across restarts. The folder of the state
 // file is opened once and used only when it is a real folder of this user
 // that nobody else may write in: anyone who could write there could hand the
@@ -31,7 +45,7 @@ class StateStore {
 
   // Opens the folder of `file`, making it (0700) and its missing parents
   // when needed. A folder that is there already keeps its mode.
-  StateStore(std::filesystem::path file, Say say);
+  StateStore(std::filesystem::path file, Say say, StateFileCalls calls = StateFileCalls::System());
   ~StateStore();
   StateStore(const StateStore&) = delete;
   StateStore& operator=(const StateStore&) = delete;
@@ -57,6 +71,7 @@ class StateStore {
 
   std::filesystem::path file_;
   Say say_;
+  StateFileCalls calls_;
   int folder_ = -1;
   std::string last_write_error_;
 };

@@ -40,14 +40,19 @@ constexpr std::size_t kMaxPartition = 4096;
 // Until the first block shows the size the sound server uses.
 constexpr std::size_t kFirstPartition = 256;
 
-// How often the design thread looks at the block sizes seen and frees the
-// filters the audio thread has finished with, while sound flows or a filter
-// is being handed over.
-constexpr auto kDesignThreadPoll = std::chrono::milliseconds(20);
-// Looks without any block seen and nothing to hand over after which it
-// sleeps until asked for something (a change, or resume()): idle costs
-// nothing.
-constexpr int kQuietPollsBeforeSleep = 50;
+// How often the design thread looks at the block sizes seen while sound
+// flows: seldom, as each look wakes a thread beside the audio thread's,
+// and a partition that waits a little longer for a new block size only costs
+// a little more meanwhile (any partition takes any block).
+constexpr auto kBlockWatchPoll = std::chrono::milliseconds(250);
+// How often it looks while a filter it handed over is still on its way (not
+// yet taken, or crossfading): the audio thread takes the next filter only
+// once the one it replaced has come back and been freed here, so this bounds
+// how long a change waits behind the previous one.
+constexpr auto kHandOverPoll = std::chrono::milliseconds(20);
+// Without any block seen for this long it sleeps until asked for something
+// (a change, or resume()): idle costs nothing.
+constexpr auto kQuietBeforeSleep = std::chrono::seconds(1);
 
 constexpr std::size_t kLeft = 0;
 constexpr std::size_t kRight = 1;
@@ -115,6 +120,7 @@ struct AudioEngine::Impl {
   std::atomic<Stage*> pending{nullptr};
   std::atomic<Stage*> retired{nullptr};
   std::atomic<std::uint64_t> clipped{0};
+  std::atomic<std::uint64_t> limiter_actions{0};
   std::atomic<std::size_t> latency{0};
   std::atomic<std::size_t> largest_block{0};
 
@@ -196,23 +202,30 @@ Stage* AudioEngine::Impl::BuildStage(const Settings& settings, std::size_t parti
 
 void AudioEngine::Impl::RunDesigns() {
   std::unique_lock lock(mutex);
-  int quiet_polls = 0;
+  std::chrono::milliseconds quiet{0};
+  // Stages handed over and not yet back: each one published either comes
+  // back untaken from `pending` or, once taken, sends the one it replaced
+  // back through `retired`.
+  int on_the_way = 0;
   while (true) {
     const auto asked = [this] {
       return stopping || resumed || requested_generation != designed_generation;
     };
-    if (quiet_polls >= kQuietPollsBeforeSleep) {
+    const auto poll = on_the_way > 0 ? kHandOverPoll : kBlockWatchPoll;
+    if (quiet >= kQuietBeforeSleep) {
       wake.wait(lock, asked);
     } else {
-      wake.wait_for(lock, kDesignThreadPoll, asked);
+      wake.wait_for(lock, poll, asked);
     }
     if (stopping) return;
-    if (resumed) quiet_polls = 0;
+    if (resumed) quiet = std::chrono::milliseconds(0);
     resumed = false;
-    delete retired.exchange(nullptr, std::memory_order_acq_rel);
+    if (Stage* back = retired.exchange(nullptr, std::memory_order_acq_rel)) {
+      delete back;
+      --on_the_way;
+    }
     const std::size_t block = largest_block.exchange(0, std::memory_order_relaxed);
-    const bool handing_over = pending.load(std::memory_order_acquire) != nullptr;
-    quiet_polls = block == 0 && !handing_over ? quiet_polls + 1 : 0;
+    quiet = block == 0 ? quiet + poll : std::chrono::milliseconds(0);
     const std::size_t partition =
         block == 0 ? published_partition : PartitionFor(block, designer.tapCount());
     if (requested_generation == designed_generation && partition == published_partition) {
@@ -223,7 +236,11 @@ void AudioEngine::Impl::RunDesigns() {
     lock.unlock();
     try {
       Stage* stage = BuildStage(settings, partition);
-      delete pending.exchange(stage, std::memory_order_acq_rel);
+      ++on_the_way;
+      if (Stage* untaken = pending.exchange(stage, std::memory_order_acq_rel)) {
+        delete untaken;
+        --on_the_way;
+      }
       published_partition = partition;
     } catch (const std::bad_alloc&) {
       // Out of memory: the filter playing keeps playing, and the change
@@ -275,8 +292,10 @@ void AudioEngine::Impl::ProcessChunk(std::span<const float> in_left,
       }
     }
   }
-  if (limiter)
+  if (limiter) {
     limiter->process(playing_output[kLeft].data(), playing_output[kRight].data(), frames);
+    limiter_actions.store(limiter->actions(), std::memory_order_relaxed);
+  }
   for (std::size_t c : {kLeft, kRight}) {
     const double* y = playing_output[c].data();
     for (std::size_t i = 0; i < frames; ++i) {
@@ -370,8 +389,16 @@ std::uint64_t AudioEngine::clippedSamples() const noexcept {
   return impl_->clipped.load(std::memory_order_relaxed);
 }
 
+std::uint64_t AudioEngine::limiterActions() const noexcept {
+  return impl_->limiter_actions.load(std::memory_order_relaxed);
+}
+
 std::size_t AudioEngine::latencyFrames() const noexcept {
   return impl_->latency.load(std::memory_order_relaxed);
+}
+
+std::size_t AudioEngine::latencyFramesOf(PhaseMode mode) const noexcept {
+  return (mode == PhaseMode::linear ? impl_->designer.linearDelay() : 0) + impl_->lookahead;
 }
 
 double AudioEngine::sampleRate() const noexcept { return impl_->sample_rate; }

@@ -71,12 +71,18 @@ class AudioEngine {
   // Any thread. The running count of output samples clipped to [-1, 1], both
   // channels together, since the engine was made.
   std::uint64_t clippedSamples() const noexcept;
+  // Any thread. How often the limiter started lowering the level since the
+  // engine was made (0 without a limiter).
+  std::uint64_t limiterActions() const noexcept;
   // Any thread. The delay the filter now playing adds, in frames: half the
   // filter length in linear phase, 0 in minimum phase (whose delay, at most a
   // few milliseconds, depends on frequency and gains), plus the limiter's
   // look-ahead when it is on. Blocks add no delay of their own, whatever
   // their size.
   std::size_t latencyFrames() const noexcept;
+  // Any thread. What latencyFrames() becomes once a filter of `mode` plays:
+  // the delay to declare as soon as a switch is asked for.
+  std::size_t latencyFramesOf(PhaseMode mode) const noexcept;
 
   double sampleRate() const noexcept;
   // Frames over which a new filter fades in.

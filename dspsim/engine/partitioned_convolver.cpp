@@ -6,9 +6,14 @@ namespace dspsim {
 
 namespace {
 
-// sum += a * b, bin by bin.
-void MultiplyAdd(const fftw_complex* a, const fftw_complex* b, fftw_complex* sum,
-                 std::size_t count) noexcept {
+// Bins summed together over all partitions, in registers: few enough that
+// their sums never go back to memory between partitions.
+constexpr std::size_t kBinRun = 8;
+
+// sum += a * b, bin by bin. The three never overlap, which lets the compiler
+// take several bins at once.
+void MultiplyAdd(const fftw_complex* __restrict a, const fftw_complex* __restrict b,
+                 fftw_complex* __restrict sum, std::size_t count) noexcept {
   for (std::size_t j = 0; j < count; ++j) {
     sum[j][0] += a[j][0] * b[j][0] - a[j][1] * b[j][1];
     sum[j][1] += a[j][0] * b[j][1] + a[j][1] * b[j][0];
@@ -91,11 +96,42 @@ void PartitionedConvolver::AdvancePartition() noexcept {
 }
 
 void PartitionedConvolver::SumTail() noexcept {
-  std::fill_n(&tail_[0][0], 2 * bin_count_, 0.0);
-  for (std::size_t p = 1; p < partition_count_; ++p) {
-    const std::size_t entry = (newest_ + partition_count_ - (p - 1)) % partition_count_;
-    MultiplyAdd(delay_line_.get() + entry * bin_count_, filter_.get() + p * bin_count_, tail_.get(),
-                bin_count_);
+  // Run by run of bins, every older partition's product is added to sums
+  // held in registers, instead of reading and writing the whole tail once
+  // per partition. The partition sizes are powers of two from 16, so the
+  // runs cover all bins but the last (half the transform size), done alone.
+  const std::size_t count = partition_count_;
+  for (std::size_t first = 0; first + kBinRun <= bin_count_; first += kBinRun) {
+    double re[kBinRun] = {};
+    double im[kBinRun] = {};
+    std::size_t entry = newest_;
+    for (std::size_t p = 1; p < count; ++p) {
+      const fftw_complex* __restrict x = delay_line_.get() + entry * bin_count_ + first;
+      const fftw_complex* __restrict h = filter_.get() + p * bin_count_ + first;
+      for (std::size_t j = 0; j < kBinRun; ++j) {
+        re[j] += x[j][0] * h[j][0] - x[j][1] * h[j][1];
+        im[j] += x[j][0] * h[j][1] + x[j][1] * h[j][0];
+      }
+      entry = entry == 0 ? count - 1 : entry - 1;
+    }
+    for (std::size_t j = 0; j < kBinRun; ++j) {
+      tail_[first + j][0] = re[j];
+      tail_[first + j][1] = im[j];
+    }
+  }
+  for (std::size_t bin = bin_count_ - bin_count_ % kBinRun; bin < bin_count_; ++bin) {
+    double re = 0.0;
+    double im = 0.0;
+    std::size_t entry = newest_;
+    for (std::size_t p = 1; p < count; ++p) {
+      const fftw_complex& x = delay_line_[entry * bin_count_ + bin];
+      const fftw_complex& h = filter_[p * bin_count_ + bin];
+      re += x[0] * h[0] - x[1] * h[1];
+      im += x[0] * h[1] + x[1] * h[0];
+      entry = entry == 0 ? count - 1 : entry - 1;
+    }
+    tail_[bin][0] = re;
+    tail_[bin][1] = im;
   }
 }
 

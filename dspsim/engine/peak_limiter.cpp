@@ -36,8 +36,10 @@ void PeakLimiter::process(double* left, double* right, std::size_t frames) noexc
     if (loud_ > 0 || out_needed < 1.0) {
       limit = out_needed;
       // The ring after the outgoing frame, then the new frame at the end.
+      std::size_t at = position_;
       for (std::size_t d = 1; d < size; ++d) {
-        const double n = needed_[(position_ + d) % size];
+        if (++at == size) at = 0;
+        const double n = needed_[at];
         if (n < 1.0) limit = std::min(limit, Allowed(n, d));
       }
       if (needed < 1.0) limit = std::min(limit, Allowed(needed, lookahead_));
@@ -45,12 +47,15 @@ void PeakLimiter::process(double* left, double* right, std::size_t frames) noexc
     // Recovered to within single precision's resolution is recovered: from
     // there on the sound passes untouched again.
     const double released = gain_ + (1.0 - gain_) * release_;
+    const bool was_unity = gain_ == 1.0;
     gain_ = std::min(limit, released > 1.0 - 1e-7 ? 1.0 : released);
+    if (was_unity && gain_ < 1.0) ++actions_;
 
     left_[position_] = left[i];
     right_[position_] = right[i];
     needed_[position_] = needed;
-    position_ = (position_ + 1) % size;
+    // A wrap, not a division: this runs for every frame.
+    if (++position_ == size) position_ = 0;
     left[i] = gain_ == 1.0 ? out_left : out_left * gain_;
     right[i] = gain_ == 1.0 ? out_right : out_right * gain_;
   }

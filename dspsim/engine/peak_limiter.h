@@ -29,6 +29,9 @@ class PeakLimiter {
   void process(double* left, double* right, std::size_t frames) noexcept;
 
   std::size_t lookaheadFrames() const noexcept { return lookahead_; }
+  // How often the gain left unity to hold a peak down since the limiter was
+  // made: one action per loud passage, however long.
+  std::size_t actions() const noexcept { return actions_; }
 
  private:
   // The most gain allowed now for the peak `distance` frames ahead needing
@@ -44,6 +47,7 @@ class PeakLimiter {
   // How many frames in the ring need less than unity gain.
   std::size_t loud_ = 0;
   double gain_ = 1.0;
+  std::size_t actions_ = 0;
 };
 
 }  // namespace dspsim

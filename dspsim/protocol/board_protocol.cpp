@@ -30,7 +30,52 @@ void AppendU16(std::vector<uint8_t>& out, uint16_t value) {
 
 bool KnownOperation(uint16_t value) {
   return value >= static_cast<uint16_t>(Operation::kInitialize) &&
-         value <= static_cast<uint16_t>(Operation::kGet);
+         value <= static_cast<uint16_t>(Operation::kSetGains);
+}
+
+// The status: rate, delay, limiter actions (low and high halves), phase,
+// bypass, two bytes of nothing, the 32 gain words, then the output's name
+// and description, each a length byte and its bytes.
+constexpr std::size_t kStatusFixedBytes = 4 + 4 + 8 + 4 + 4 * kStatusGains;
+
+void AppendStatus(std::vector<uint8_t>& out, const BoardStatus& status) {
+  AppendU32(out, status.rate);
+  AppendU32(out, status.delay_frames);
+  AppendU32(out, static_cast<uint32_t>(status.limiter_actions));
+  AppendU32(out, static_cast<uint32_t>(status.limiter_actions >> 32));
+  out.push_back(status.minimum_phase ? 1 : 0);
+  out.push_back(status.bypass ? 1 : 0);
+  AppendU16(out, 0);
+  for (const uint32_t word : status.gains) AppendU32(out, word);
+  for (const std::string* text : {&status.output, &status.output_description}) {
+    const std::size_t n = std::min(text->size(), kMaxNameBytes);
+    out.push_back(static_cast<uint8_t>(n));
+    out.insert(out.end(), text->begin(), text->begin() + static_cast<std::ptrdiff_t>(n));
+  }
+}
+
+std::optional<BoardStatus> ReadStatus(std::span<const uint8_t> payload) {
+  if (payload.size() < kStatusFixedBytes) return std::nullopt;
+  BoardStatus status;
+  status.rate = ReadU32(payload, 0);
+  status.delay_frames = ReadU32(payload, 4);
+  status.limiter_actions = static_cast<uint64_t>(ReadU32(payload, 8)) |
+                           static_cast<uint64_t>(ReadU32(payload, 12)) << 32;
+  if (payload[16] > 1 || payload[17] > 1 || ReadU16(payload, 18) != 0) return std::nullopt;
+  status.minimum_phase = payload[16] == 1;
+  status.bypass = payload[17] == 1;
+  for (std::size_t i = 0; i < status.gains.size(); ++i)
+    status.gains[i] = ReadU32(payload, 20 + 4 * i);
+  std::size_t at = kStatusFixedBytes;
+  for (std::string* text : {&status.output, &status.output_description}) {
+    if (at >= payload.size() || payload.size() - at - 1 < payload[at]) return std::nullopt;
+    const std::size_t n = payload[at];
+    text->assign(payload.begin() + static_cast<std::ptrdiff_t>(at + 1),
+                 payload.begin() + static_cast<std::ptrdiff_t>(at + 1 + n));
+    at += 1 + n;
+  }
+  if (at != payload.size()) return std::nullopt;
+  return status;
 }
 
 std::vector<uint32_t> ReadWords(std::span<const uint8_t> payload) {
@@ -44,7 +89,7 @@ std::vector<uint32_t> ReadWords(std::span<const uint8_t> payload) {
 std::vector<uint8_t> StartFrame(Operation operation) {
   std::vector<uint8_t> out;
   AppendU32(out, kMagic);
-  AppendU16(out, kProtocolVersion);
+  AppendU16(out, VersionOf(operation));
   AppendU16(out, static_cast<uint16_t>(operation));
   AppendU32(out, 0);
   return out;
@@ -67,6 +112,10 @@ void AppendWords(std::vector<uint8_t>& out, const std::vector<uint32_t>& words, 
 }
 
 }  // namespace
+
+uint16_t VersionOf(Operation operation) {
+  return static_cast<uint16_t>(operation) <= static_cast<uint16_t>(Operation::kGet) ? 1 : 2;
+}
 
 Request InitializeRequest(std::string path) {
   Request request;
@@ -112,6 +161,33 @@ Request GetRequest(int32_t count) {
   return request;
 }
 
+Request StatusRequest() {
+  Request request;
+  request.operation = Operation::kStatus;
+  return request;
+}
+
+Request BypassRequest(BypassChange change) {
+  Request request;
+  request.operation = Operation::kBypass;
+  request.bypass = change;
+  return request;
+}
+
+Request PhaseRequest(bool minimum_phase) {
+  Request request;
+  request.operation = Operation::kPhase;
+  request.minimum_phase = minimum_phase;
+  return request;
+}
+
+Request SetGainsRequest(std::vector<BandWord> bands) {
+  Request request;
+  request.operation = Operation::kSetGains;
+  request.bands = std::move(bands);
+  return request;
+}
+
 DecodedFrame DecodeFrame(std::span<const uint8_t> bytes) {
   DecodedFrame decoded;
   if (bytes.size() < kHeaderSize) {
@@ -125,8 +201,10 @@ DecodedFrame DecodeFrame(std::span<const uint8_t> bytes) {
   }
   const uint16_t operation = ReadU16(bytes, 6);
   const uint32_t length = ReadU32(bytes, 8);
-  if (ReadU32(bytes, 0) != kMagic || ReadU16(bytes, 4) != kProtocolVersion ||
-      !KnownOperation(operation) || length > kMaxPayload) {
+  const uint16_t version = ReadU16(bytes, 4);
+  if (ReadU32(bytes, 0) != kMagic || !KnownOperation(operation) ||
+      version < VersionOf(static_cast<Operation>(operation)) || version > kProtocolVersion ||
+      length > kMaxPayload) {
     decoded.status = FrameStatus::kMalformed;
     return decoded;
   }
@@ -168,6 +246,27 @@ std::optional<Request> ParseRequest(const Frame& frame) {
       if (payload.size() != 4) return std::nullopt;
       request.count = ReadI32(payload, 0);
       return request;
+    case Operation::kStatus:
+      if (!payload.empty()) return std::nullopt;
+      return request;
+    case Operation::kBypass:
+      if (payload.size() != 4 || ReadU32(payload, 0) > 2) return std::nullopt;
+      request.bypass = static_cast<BypassChange>(ReadU32(payload, 0));
+      return request;
+    case Operation::kPhase:
+      if (payload.size() != 4 || ReadU32(payload, 0) > 1) return std::nullopt;
+      request.minimum_phase = ReadU32(payload, 0) == 1;
+      return request;
+    case Operation::kSetGains:
+      if (payload.empty() || payload.size() % 8 != 0 || payload.size() / 8 > kStatusGains) {
+        return std::nullopt;
+      }
+      for (std::size_t at = 0; at < payload.size(); at += 8) {
+        const BandWord band{ReadU32(payload, at), ReadU32(payload, at + 4)};
+        if (band.index >= kStatusGains) return std::nullopt;
+        request.bands.push_back(band);
+      }
+      return request;
   }
   return std::nullopt;
 }
@@ -195,6 +294,15 @@ std::optional<Reply> ParseReply(const Frame& frame) {
     case Operation::kPut:
       if (!payload.empty()) return std::nullopt;
       return reply;
+    case Operation::kStatus:
+    case Operation::kBypass:
+    case Operation::kPhase:
+    case Operation::kSetGains: {
+      auto status = ReadStatus(payload);
+      if (!status) return std::nullopt;
+      reply.status = std::move(*status);
+      return reply;
+    }
   }
   return std::nullopt;
 }
@@ -218,8 +326,21 @@ std::vector<uint8_t> EncodeRequest(const Request& request) {
     case Operation::kGet:
       AppendU32(out, static_cast<uint32_t>(request.count));
       break;
+    case Operation::kBypass:
+      AppendU32(out, static_cast<uint32_t>(request.bypass));
+      break;
+    case Operation::kPhase:
+      AppendU32(out, request.minimum_phase ? 1 : 0);
+      break;
+    case Operation::kSetGains:
+      for (std::size_t i = 0; i < std::min(request.bands.size(), kStatusGains); ++i) {
+        AppendU32(out, request.bands[i].index);
+        AppendU32(out, request.bands[i].word);
+      }
+      break;
     case Operation::kClose:
     case Operation::kVersion:
+    case Operation::kStatus:
       break;
   }
   return FinishFrame(std::move(out));
@@ -241,6 +362,12 @@ std::vector<uint8_t> EncodeReply(const Reply& reply) {
     case Operation::kClose:
     case Operation::kTransmit:
     case Operation::kPut:
+      break;
+    case Operation::kStatus:
+    case Operation::kBypass:
+    case Operation::kPhase:
+    case Operation::kSetGains:
+      AppendStatus(out, reply.status);
       break;
   }
   return FinishFrame(std::move(out));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -8,20 +9,27 @@
 #include <vector>
 
 // The messages between libRUDEVOVED and the board service `zirovivizur-dsp`
-// on the board's local socket. Every message, request or reply, is one frame:
+// on the board's local socket, and those of the board's control commands
+// (`zirovivizur-dsp status`, `bypass`, ...). Every message, request or
+// reply, is one frame:
 //
 //   magic     4 bytes  "CVZB"
-//   version   2 bytes  kProtocolVersion
+//   version   2 bytes  the version that brought the operation: 1 for the
+//                      library's seven, 2 for the control's (VersionOf)
 //   operation 2 bytes  one of Operation
 //   length    4 bytes  payload size in bytes, at most kMaxPayload
 //   payload   length bytes
 //
 // Integers are little-endian. A frame whose header or payload breaks these
-// rules is malformed: the receiver drops the connection it came on.
+// rules is malformed: the receiver drops the connection it came on. A frame
+// may carry any version from its operation's up to kProtocolVersion; the
+// library's frames keep saying 1, so a library and a board of either version
+// understand each other, and an older board drops the control's frames
+// (which the control reports) instead of misreading them.
 namespace dspsim::board {
 
 inline constexpr uint32_t kMagic = 0x425A5643;  // "CVZB" read as little-endian bytes
-inline constexpr uint16_t kProtocolVersion = 1;
+inline constexpr uint16_t kProtocolVersion = 2;
 inline constexpr std::size_t kHeaderSize = 12;
 inline constexpr std::size_t kMaxPayload = 1024;
 inline constexpr std::size_t kMaxPathBytes = 255;
@@ -31,7 +39,8 @@ inline constexpr std::size_t kMaxPutWords = 32;
 // A reply block is at most this long; VX_GetIntArray pads past it with zeros.
 inline constexpr std::size_t kMaxGetWords = kMaxPayload / 4;
 
-// One per library operation.
+// One per library operation (version 1), then the control's (version 2),
+// which only the board's control commands send.
 enum class Operation : uint16_t {
   kInitialize = 1,
   kClose = 2,
@@ -40,11 +49,51 @@ enum class Operation : uint16_t {
   kReceive = 5,
   kPut = 6,
   kGet = 7,
+  kStatus = 8,     // what the board plays, and how
+  kBypass = 9,     // the equalizer out of the way, or back
+  kPhase = 10,     // linear or minimum phase from now on
+  kSetGains = 11,  // some of the 32 gains, the others as they are
 };
 
-// A library operation with its arguments. Which fields count depends on the
+// The protocol version that brought `operation`.
+uint16_t VersionOf(Operation operation);
+
+enum class BypassChange : uint32_t { kOff = 0, kOn = 1, kToggle = 2 };
+
+// One gain of kSetGains: `index` 0..31 in gain-word order (right bands
+// 1-16, then left bands 1-16).
+struct BandWord {
+  uint32_t index = 0;
+  uint32_t word = 0;
+  bool operator==(const BandWord&) const = default;
+};
+inline constexpr std::size_t kMaxNameBytes = 255;
+// The DSP's gain words: right bands 1-16, then left bands 1-16.
+inline constexpr std::size_t kStatusGains = 32;
+
+// What the board reports to its control.
+struct BoardStatus {
+  // The device our sound plays on (node name and description); empty when
+  // there is none, as without PipeWire.
+  std::string output;
+  std::string output_description;
+  // The graph's rate the engine runs at; 0 without sound.
+  uint32_t rate = 0;
+  // The delay the board declares to the graph, in frames of `rate`.
+  uint32_t delay_frames = 0;
+  // How often the limiter started lowering the level since the board started.
+  uint64_t limiter_actions = 0;
+  bool minimum_phase = false;  // else linear phase
+  bool bypass = false;
+  // The gains the DSP holds (and plays unless bypassed).
+  std::array<uint32_t, kStatusGains> gains{};
+  bool operator==(const BoardStatus&) const = default;
+};
+
+// An operation with its arguments. Which fields count depends on the
 // operation: `path` for kInitialize, `code` and `argument` for kTransmit,
-// `code` for kReceive, `words` for kPut, `count` for kGet.
+// `code` for kReceive, `words` for kPut, `count` for kGet, `bypass` for
+// kBypass, `minimum_phase` for kPhase, `bands` (1..32 of them) for kSetGains.
 struct Request {
   Operation operation = Operation::kClose;
   std::string path;
@@ -52,16 +101,21 @@ struct Request {
   int32_t argument = 0;
   int32_t count = 0;
   std::vector<uint32_t> words;
+  BypassChange bypass = BypassChange::kOff;
+  bool minimum_phase = false;
+  std::vector<BandWord> bands;
   bool operator==(const Request&) const = default;
 };
 
 // The board's answer: `text` for kVersion, `size` for kReceive, `words` for
-// kGet; the other operations answer with an empty payload.
+// kGet, `status` (after the change) for the control's operations; the other
+// operations answer with an empty payload.
 struct Reply {
   Operation operation = Operation::kClose;
   std::string text;
   int32_t size = 0;
   std::vector<uint32_t> words;
+  BoardStatus status;
   bool operator==(const Reply&) const = default;
 };
 
@@ -73,6 +127,10 @@ Request TransmitRequest(int32_t code, int32_t argument);
 Request ReceiveRequest(int32_t code);
 Request PutRequest(std::vector<uint32_t> words);
 Request GetRequest(int32_t count);
+Request StatusRequest();
+Request BypassRequest(BypassChange change);
+Request PhaseRequest(bool minimum_phase);
+Request SetGainsRequest(std::vector<BandWord> bands);
 
 struct Frame {
   Operation operation = Operation::kClose;

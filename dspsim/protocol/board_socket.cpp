@@ -91,21 +91,36 @@ std::optional<unsigned> PeerUserId(int fd) {
 }
 
 std::unique_ptr<BoardConnection> BoardConnection::Open(const std::string& path,
-                                                       std::chrono::milliseconds timeout) {
+                                                       std::chrono::milliseconds timeout,
+                                                       std::string* why) {
+  const auto refuse = [why](std::string reason) -> std::unique_ptr<BoardConnection> {
+    if (why) *why = std::move(reason);
+    return nullptr;
+  };
   sockaddr_un address{};
-  if (path.empty() || path.size() >= sizeof address.sun_path) return nullptr;
+  if (path.empty()) {
+    return refuse(
+        "no board socket to look for: neither RUDEVOVED_SOCKET nor XDG_RUNTIME_DIR is set");
+  }
+  if (path.size() >= sizeof address.sun_path)
+    return refuse("the socket path " + path + " is too long");
   address.sun_family = AF_UNIX;
   std::memcpy(address.sun_path, path.data(), path.size());
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (fd < 0) return nullptr;
+  if (fd < 0) return refuse(std::string("socket: ") + std::strerror(errno));
   std::unique_ptr<BoardConnection> connection(new BoardConnection(fd, timeout));
   // A local connect succeeds or fails at once; a board too busy to take it
   // (a full backlog) counts as none.
   if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-    return nullptr;
+    if (errno == ENOENT || errno == ECONNREFUSED) {
+      return refuse("no board is running: nothing answers at " + path);
+    }
+    return refuse("cannot reach the board at " + path + ": " + std::strerror(errno));
   }
   // A socket put there by someone else is no board of ours.
-  if (PeerUserId(fd) != static_cast<unsigned>(::getuid())) return nullptr;
+  if (PeerUserId(fd) != static_cast<unsigned>(::getuid())) {
+    return refuse("the socket at " + path + " is another user's; not talking to it");
+  }
   return connection;
 }
 

@@ -61,9 +61,10 @@ class BoardRetry {
 class BoardConnection {
  public:
   // Connects to the board at `path` when one answers there and runs as this
-  // same user; nullptr otherwise.
+  // same user; nullptr otherwise, with the reason in `why` when given.
   static std::unique_ptr<BoardConnection> Open(const std::string& path,
-                                               std::chrono::milliseconds timeout = kReplyTimeout);
+                                               std::chrono::milliseconds timeout = kReplyTimeout,
+                                               std::string* why = nullptr);
   ~BoardConnection();
   BoardConnection(const BoardConnection&) = delete;
   BoardConnection& operator=(const BoardConnection&) = delete;

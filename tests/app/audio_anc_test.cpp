@@ -9,11 +9,10 @@
 #include <QScrollBar>
 #include <QTest>
 #include <algorithm>
-#include <memory>
+#include <optional>
 
 #include "app/band_slider.h"
-#include "tests/support/fake_platform.h"
-#include "tests/support/recording_dsp_library.h"
+#include "tests/app/window_fixture.h"
 
 using band::Channel;
 
@@ -65,22 +64,10 @@ class AudioAncTest : public QObject {
   Q_OBJECT
 
  private:
-  CallLog log;
-  std::unique_ptr<RecordingDspLibrary> dsp;
-  std::unique_ptr<FakePlatform> platform;
-  std::unique_ptr<TAudioANC> window;
+  std::optional<WindowFixture> fixture;
 
-  void start() {
-    window = std::make_unique<TAudioANC>(*platform, *dsp);
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-  }
-  int programmings() const {
-    const auto calls = log.calls();
-    return static_cast<int>(std::count(calls.begin(), calls.end(), "VX_DSPFuncTx 100 128"));
-  }
   std::string lastProgrammedWords() const {
-    const auto calls = log.calls();
+    const auto calls = fixture->log.calls();
     const auto found = std::find_if(calls.rbegin(), calls.rend(), [](const std::string& call) {
       return call.rfind("VX_PutIntArray", 0) == 0;
     });
@@ -88,87 +75,81 @@ class AudioAncTest : public QObject {
   }
   template <typename T>
   T* control(const QString& caption) {
-    for (T* widget : window->findChildren<T*>())
+    for (T* widget : fixture->window->findChildren<T*>())
       if (widget->text() == caption) return widget;
     return nullptr;
   }
 
  private slots:
-  void init() {
-    log = CallLog{};
-    dsp = std::make_unique<RecordingDspLibrary>(log);
-    platform = std::make_unique<FakePlatform>(log);
-  }
-  void cleanup() {
-    window.reset();
-    platform.reset();
-    dsp.reset();
-  }
+  void init() { fixture.emplace(); }
+  void cleanup() { fixture.reset(); }
 
   void startsUpInitialisingWaitingThenProgramming() {
-    start();
+    QVERIFY(fixture->start());
     const std::vector<CallLog::Entry> expected = {
         {0, "LoadLibrary"}, {0, "VX_Initialize"},          {0, "Sleep 100"}, {100, kUnityWords},
         {100, "Sleep 20"},  {120, "VX_DSPFuncTx 100 128"}, {120, "Sleep 20"}};
-    QVERIFY(log.entries == expected);
+    QVERIFY(fixture->log.entries == expected);
     const QByteArray path = "/home/operator/equalizer/Sample100_Wavelet.OUT";
-    QCOMPARE(QByteArray(reinterpret_cast<const char*>(dsp->initializedPath.data()),
-                        static_cast<int>(dsp->initializedPath.size())),
+    QCOMPARE(QByteArray(reinterpret_cast<const char*>(fixture->dsp.initializedPath.data()),
+                        static_cast<int>(fixture->dsp.initializedPath.size())),
              char(path.size()) + path);
-    QCOMPARE(window->statusLine(), QStringLiteral("DSP Programmed...14:05:09"));
-    QCOMPARE(window->samplingRateMenuCaption(), QStringLiteral("Sampling Rate:    24000 Hz"));
-    QCOMPARE(window->SamplingRate(), 24000.0);
-    QCOMPARE(window->windowTitle(), QStringLiteral("Coravel Equalizer 2.00"));
-    QCOMPARE(window->clientArea()->size(), QSize(792, 392));
-    QVERIFY(platform->boxes.empty());
+    QCOMPARE(fixture->window->statusLine(), QStringLiteral("DSP Programmed...14:05:09"));
+    QCOMPARE(fixture->window->samplingRateMenuCaption(),
+             QStringLiteral("Sampling Rate:    24000 Hz"));
+    QCOMPARE(fixture->window->SamplingRate(), 24000.0);
+    QCOMPARE(fixture->window->windowTitle(), QStringLiteral("Coravel Equalizer 2.00"));
+    QCOMPARE(fixture->window->clientArea()->size(), QSize(792, 392));
+    QVERIFY(fixture->platform.boxes.empty());
   }
 
   void reportsAFailedLibraryLoadAndStartsAnyway() {
-    platform->dspLibraryLoads = false;
-    start();
-    const auto calls = log.calls();
+    fixture->platform.dspLibraryLoads = false;
+    QVERIFY(fixture->start());
+    const auto calls = fixture->log.calls();
     QCOMPARE(calls.size(), 8u);
     QCOMPARE(calls[1], std::string("MessageBox"));
     QCOMPARE(calls[2], std::string("VX_Initialize"));
     QCOMPARE(calls[6], std::string("VX_DSPFuncTx 100 128"));
-    QCOMPARE(platform->boxes.at(0).text, QStringLiteral("Error Loading QRBInterface DLL Library"));
+    QCOMPARE(fixture->platform.boxes.at(0).text,
+             QStringLiteral("Error Loading QRBInterface DLL Library"));
   }
 
   void closesTheLibraryOnceAndLast() {
-    start();
-    log.clear();
-    QVERIFY(window->close());
-    window->close();
-    QCOMPARE(log.calls(), std::vector<std::string>{"VX_Close"});
+    QVERIFY(fixture->start());
+    fixture->log.clear();
+    QVERIFY(fixture->window->close());
+    fixture->window->close();
+    QCOMPARE(fixture->log.calls(), std::vector<std::string>{"VX_Close"});
   }
 
   void closeRequestedDuringABoxWaitsForTheHandler() {
-    start();
-    dsp->replySizes[201] = 16;
-    dsp->replyWords = {0x3F800000, 0x3F000000, 0, 0x40000000};
-    platform->whileBoxIsOpen = [this](const QString&) {
-      if (platform->boxes.size() == 1) window->requestClose();
+    QVERIFY(fixture->start());
+    fixture->dsp.replySizes[201] = 16;
+    fixture->dsp.replyWords = {0x3F800000, 0x3F000000, 0, 0x40000000};
+    fixture->platform.whileBoxIsOpen = [this](const QString&) {
+      if (fixture->platform.boxes.size() == 1) fixture->window->requestClose();
     };
-    log.clear();
+    fixture->log.clear();
     control<QPushButton>("Read Tx Function")->click();
     const std::vector<std::string> expected = {
         "VX_DSPFuncTx 201 0", "Sleep 100",  "VX_DSPFuncRx 201", "MessageBox",
         "VX_GetIntArray 4",   "MessageBox", "VX_Close"};
-    QCOMPARE(log.calls(), expected);
-    QVERIFY(!window->isVisible());
+    QCOMPARE(fixture->log.calls(), expected);
+    QVERIFY(!fixture->window->isVisible());
   }
 
   void closeRequestedWhileIdleClosesAtOnce() {
-    start();
-    log.clear();
-    window->requestClose();
-    QCOMPARE(log.calls(), std::vector<std::string>{"VX_Close"});
+    QVERIFY(fixture->start());
+    fixture->log.clear();
+    fixture->window->requestClose();
+    QCOMPARE(fixture->log.calls(), std::vector<std::string>{"VX_Close"});
   }
 
   void tabRunsThroughButtonsThenBothChannels() {
-    start();
-    QApplication::setActiveWindow(window.get());
-    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QVERIFY(fixture->start());
+    QApplication::setActiveWindow(fixture->window.get());
+    QVERIFY(QTest::qWaitForWindowActive(fixture->window.get()));
     QStringList expected = {
         "DLL Version", "Left=Right",       "Mute",          "0 dB All", "Read Equalizer Values",
         "Program",     "Read Tx Function", "PreProgrammed", "All Equal"};
@@ -199,25 +180,25 @@ class AudioAncTest : public QObject {
     QFETCH(int, key);
     QFETCH(int, position);
     QFETCH(QString, word5);
-    start();
-    BandSlider* slider = window->slider(Channel::Left, 5);
+    QVERIFY(fixture->start());
+    BandSlider* slider = fixture->window->slider(Channel::Left, 5);
     slider->setFocus();
     QTest::keyClick(slider, Qt::Key(key));
     QCOMPARE(slider->value(), position);
-    QCOMPARE(programmings(), 2);
+    QCOMPARE(fixture->programmings(), 2);
     // Left band 5 is word 21 of the gain vector.
     const std::string words = lastProgrammedWords();
     QCOMPARE(QString::fromStdString(words.substr(18 + 20 * 9, 8)), word5);
   }
 
   void programButtonSendsTheSameWordsAgain() {
-    start();
-    window->slider(Channel::Right, 2)->setValue(7);
+    QVERIFY(fixture->start());
+    fixture->window->slider(Channel::Right, 2)->setValue(7);
     const std::string words = lastProgrammedWords();
     control<QPushButton>("Program")->click();
-    QCOMPARE(programmings(), 3);
+    QCOMPARE(fixture->programmings(), 3);
     QCOMPARE(lastProgrammedWords(), words);
-    QCOMPARE(window->slider(Channel::Right, 2)->value(), 7);
+    QCOMPARE(fixture->window->slider(Channel::Right, 2)->value(), 7);
   }
 
   void buttonsRunTheirCommands_data() {
@@ -239,42 +220,42 @@ class AudioAncTest : public QObject {
   void buttonsRunTheirCommands() {
     QFETCH(QString, caption);
     QFETCH(QString, firstCall);
-    start();
-    const QString status = window->statusLine();
-    log.clear();
+    QVERIFY(fixture->start());
+    const QString status = fixture->window->statusLine();
+    fixture->log.clear();
     control<QPushButton>(caption)->click();
-    QVERIFY(!log.entries.empty());
-    QCOMPARE(QString::fromStdString(log.entries.front().call), firstCall);
-    QCOMPARE(programmings(), 0);
-    QCOMPARE(window->statusLine(), status);
+    QVERIFY(!fixture->log.entries.empty());
+    QCOMPARE(QString::fromStdString(fixture->log.entries.front().call), firstCall);
+    QCOMPARE(fixture->programmings(), 0);
+    QCOMPARE(fixture->window->statusLine(), status);
   }
 
   void checkBoxesCoupleTheSliders() {
-    start();
+    QVERIFY(fixture->start());
     control<QCheckBox>("All Equal")->click();
     control<QCheckBox>("Left=Right")->click();
-    QCOMPARE(programmings(), 1);  // ticking alone changes nothing
-    window->slider(Channel::Left, 1)->setValue(4);
+    QCOMPARE(fixture->programmings(), 1);  // ticking alone changes nothing
+    fixture->window->slider(Channel::Left, 1)->setValue(4);
     for (Channel channel : {Channel::Left, Channel::Right})
-      for (int k = 1; k <= 16; ++k) QCOMPARE(window->slider(channel, k)->value(), 4);
-    QCOMPARE(programmings(), 2);
+      for (int k = 1; k <= 16; ++k) QCOMPARE(fixture->window->slider(channel, k)->value(), 4);
+    QCOMPARE(fixture->programmings(), 2);
   }
 
   void anErrorInAHandlerIsShownAndTheProgramRunsOn() {
-    start();
-    dsp->failPrograms = true;
-    window->slider(Channel::Right, 1)->setValue(3);
-    QCOMPARE(platform->boxes.size(), 1u);
-    QCOMPARE(platform->boxes[0].text, QStringLiteral("DSP not answering"));
-    dsp->failPrograms = false;
-    window->slider(Channel::Right, 1)->setValue(4);
-    QCOMPARE(programmings(), 3);
+    QVERIFY(fixture->start());
+    fixture->dsp.failPrograms = true;
+    fixture->window->slider(Channel::Right, 1)->setValue(3);
+    QCOMPARE(fixture->platform.boxes.size(), 1u);
+    QCOMPARE(fixture->platform.boxes[0].text, QStringLiteral("DSP not answering"));
+    fixture->dsp.failPrograms = false;
+    fixture->window->slider(Channel::Right, 1)->setValue(4);
+    QCOMPARE(fixture->programmings(), 3);
   }
 
   void paintsBandLabelsInChannelColours() {
-    start();
-    window->slider(Channel::Right, 5)->setValue(21);
-    const QImage image = window->clientArea()->grab().toImage();
+    QVERIFY(fixture->start());
+    fixture->window->slider(Channel::Right, 5)->setValue(21);
+    const QImage image = fixture->window->clientArea()->grab().toImage();
     // Band labels stand 2 px right of each slider; sliders start at 20 + 23 (k - 1)
     // (left) and 411 + 23 (k - 1) (right).
     for (int k = 1; k <= 16; ++k) {
@@ -298,16 +279,16 @@ class AudioAncTest : public QObject {
   }
 
   void programmingRepaintsTheGainTextAtOnce() {
-    start();
+    QVERIFY(fixture->start());
     QCoreApplication::processEvents();
     PaintRecorder paints;
-    window->clientArea()->installEventFilter(&paints);
-    window->slider(Channel::Left, 1)->setValue(21);
+    fixture->window->clientArea()->installEventFilter(&paints);
+    fixture->window->slider(Channel::Left, 1)->setValue(21);
     // Painted before setValue returned, with no event processing: the
     // programming itself painted, over the part of left band 1's gain text
     // that shows below its panel.
     QVERIFY(paints.painted.contains(QRect(22, 250, 12, 26)));
-    window->slider(Channel::Right, 16)->setValue(-60);
+    fixture->window->slider(Channel::Right, 16)->setValue(-60);
     QVERIFY(paints.painted.contains(QRect(758, 250, 12, 26)));
   }
 };

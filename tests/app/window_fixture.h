@@ -3,15 +3,14 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QTest>
-#include <algorithm>
 #include <memory>
 
 #include "app/audio_anc.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/recording_dsp_library.h"
 
-// The window on the fake platform and the recording library, shown and
-// active, for the tests of single controls.
+// The window on the fake platform and the recording library (or a library
+// the test brings), shown and active: how every window test starts it.
 struct WindowFixture {
   CallLog log;
   RecordingDspLibrary dsp{log};
@@ -19,19 +18,19 @@ struct WindowFixture {
   std::unique_ptr<TAudioANC> window;
 
   // Shows the window and makes it active, so that the keyboard focus is
-  // real; false when either fails.
-  bool start() {
-    window = std::make_unique<TAudioANC>(platform, dsp);
+  // real; false when either fails. A window already open is closed first,
+  // as when the program is started anew.
+  bool start() { return start(dsp); }
+  bool start(DspLibrary& library) {
+    window.reset();
+    window = std::make_unique<TAudioANC>(platform, library);
     window->show();
     if (!QTest::qWaitForWindowExposed(window.get())) return false;
     QApplication::setActiveWindow(window.get());
     return QTest::qWaitForWindowActive(window.get());
   }
 
-  int programmings() const {
-    const auto calls = log.calls();
-    return static_cast<int>(std::count(calls.begin(), calls.end(), "VX_DSPFuncTx 100 128"));
-  }
+  int programmings() const { return ::programmings(log); }
 
   // A control as an operator names it: a button's caption, or the
   // accessible name of a slider ("Left band 1, 750 Hz").

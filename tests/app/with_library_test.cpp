@@ -2,12 +2,12 @@
 // what the operator reads back is what the sliders programmed.
 #include <QPushButton>
 #include <QTest>
-#include <memory>
+#include <optional>
 
 #include "app/audio_anc.h"
 #include "app/band_slider.h"
 #include "dsp/linked_dsp_library.h"
-#include "tests/support/fake_platform.h"
+#include "tests/app/window_fixture.h"
 
 using band::Channel;
 
@@ -15,35 +15,29 @@ class WithLibraryTest : public QObject {
   Q_OBJECT
 
  private:
-  CallLog log;
   LinkedDspLibrary dsp;
-  std::unique_ptr<FakePlatform> platform;
-  std::unique_ptr<TAudioANC> window;
+  std::optional<WindowFixture> fixture;
 
   void click(const QString& caption) {
-    for (QPushButton* button : window->findChildren<QPushButton*>())
+    for (QPushButton* button : fixture->window->findChildren<QPushButton*>())
       if (button->text() == caption) return button->click();
     QFAIL(qPrintable("no button " + caption));
   }
   // Line `number` (from 1) of the last message box.
   QString boxLine(int number) const {
-    return platform->boxes.back().text.split(QChar('\r')).value(number - 1);
+    return fixture->platform.boxes.back().text.split(QChar('\r')).value(number - 1);
   }
 
  private slots:
   void init() {
-    platform = std::make_unique<FakePlatform>(log);
-    window = std::make_unique<TAudioANC>(*platform, dsp);
-    window->show();
+    fixture.emplace();
+    QVERIFY(fixture->start(dsp));
   }
-  void cleanup() {
-    window.reset();
-    platform.reset();
-  }
+  void cleanup() { fixture.reset(); }
 
   void readBackShowsTheProgrammedGains() {
-    window->slider(Channel::Right, 5)->setValue(1);
-    window->slider(Channel::Left, 16)->setValue(21);
+    fixture->window->slider(Channel::Right, 5)->setValue(1);
+    fixture->window->slider(Channel::Left, 16)->setValue(21);
     click("Read Equalizer Values");
     QCOMPARE(boxLine(1), QStringLiteral("Number of Values: 32"));
     QCOMPARE(boxLine(4 + 5), QStringLiteral("-1.00dB = X 0.89"));
@@ -52,14 +46,14 @@ class WithLibraryTest : public QObject {
   }
 
   void commandsActOnTheDspButNotOnTheSliders() {
-    window->slider(Channel::Left, 2)->setValue(-20);
+    fixture->window->slider(Channel::Left, 2)->setValue(-20);
     click("Mute");
     click("Read Equalizer Values");
     QCOMPARE(boxLine(21 + 2), QStringLiteral("ErrordB = X 0.00"));
     click("0 dB All");
     click("Read Equalizer Values");
     QCOMPARE(boxLine(21 + 2), QStringLiteral("0.00dB = X 1.00"));
-    QCOMPARE(window->slider(Channel::Left, 2)->value(), -20);
+    QCOMPARE(fixture->window->slider(Channel::Left, 2)->value(), -20);
     click("Program");
     click("Read Equalizer Values");
     QCOMPARE(boxLine(21 + 2), QStringLiteral("20.00dB = X 10.00"));
@@ -67,7 +61,7 @@ class WithLibraryTest : public QObject {
 
   void versionBoxShowsTheLibrarysText() {
     click("DLL Version");
-    QVERIFY(platform->boxes.back().text.startsWith(QStringLiteral("RUDEVOVED")));
+    QVERIFY(fixture->platform.boxes.back().text.startsWith(QStringLiteral("RUDEVOVED")));
   }
 };
 

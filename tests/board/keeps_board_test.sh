@@ -113,7 +113,7 @@ board_pid=
 move 1 Tab Tab Tab End    # right band 12
 start_board
 read_window_texts() {
-  /usr/bin/python3 "$root/tests/e2e/window_texts.py" "$pid" "$work" || fail "the window's texts could not be read"
+  /usr/bin/python3 "$root/tests/e2e/atspi_reader.py" texts "$pid" "$work" || fail "the window's texts could not be read"
 }
 read_window_texts
 expect_curve_at test_output "after the board's restart" left 1 mute left 9 mute right 3 mute right 6 mute \

@@ -2,7 +2,9 @@
 # The board's limiter on live sound: one band at +60 dB (the board's saved
 # gains) with test noise played into it. With the limiter (the default) the
 # output device receives nothing above -0.1 dBFS and no sample at full
-# scale; with --no-limiter the same sound clips, so the check can see it.
+# scale, and the board's status counts the limiter's actions; with
+# --no-limiter the same sound clips, so the check can see it, and no action
+# is counted.
 set -euo pipefail
 root=$1
 board=$2
@@ -34,6 +36,8 @@ peaks_through_board() {
   kill -INT "$recorder"
   wait "$recorder" || true
   recorder=
+  # How often the board says its limiter acted on that noise.
+  "$board" status --json | jq -r .limiter_actions >"$work/actions" || fail "status failed"
   kill -TERM "$board_pid"
   wait "$board_pid" || fail "the board ended with status $?"
   board_pid=
@@ -47,9 +51,13 @@ read -r peak clipped < <(sed -E 's/peak (.*) dBFS, clipped (.*)/\1 \2/' <<<"$lim
 awk -v p="$peak" 'BEGIN { exit !(p <= -0.1 && p > -6) }' ||
   fail "with the limiter the output peaks at $peak dBFS"
 [ "$clipped" = 0 ] || fail "with the limiter $clipped samples clipped"
+actions=$(cat "$work/actions")
+echo "limiter on:  acted $actions times"
+[ "$actions" -gt 0 ] || fail "the status says the limiter never acted"
 
 plain=$(peaks_through_board --no-limiter)
 echo "limiter off: $plain"
 read -r peak clipped < <(sed -E 's/peak (.*) dBFS, clipped (.*)/\1 \2/' <<<"$plain")
 [ "$clipped" -gt 1000 ] || fail "without the limiter only $clipped samples clipped: the noise is too quiet to show it"
+[ "$(cat "$work/actions")" = 0 ] || fail "without a limiter the status says it acted $(cat "$work/actions") times"
 echo "limiter test passed"

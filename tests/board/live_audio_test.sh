@@ -13,6 +13,7 @@ board=$3
 probe=$4
 source "$root/scripts/virtual-display.sh"
 source "$root/tests/board/sound_session.sh"
+source "$root/tests/e2e/trace_counts.sh"
 
 : "${LSAN_OPTIONS:=suppressions=$root/tests/lsan.supp:print_suppressions=0}"
 export LSAN_OPTIONS
@@ -54,16 +55,6 @@ start_board() {
   for _ in $(seq 200); do [ -S "$socket" ] && break; sleep 0.1; done
   [ -S "$socket" ] || fail "the board did not open its socket"
   wait_for_default coravel_equalizer 20 || fail "the board did not become the default output"
-}
-
-# Waits until the programmings in the trace reach $1.
-programmings() { grep -c $'\tVX_DSPFuncTx\t100\t' "$trace" || true; }
-wait_for_programmings() {
-  for _ in $(seq 300); do
-    [ "$(programmings)" -ge "$1" ] && return 0
-    sleep 0.1
-  done
-  fail "the DSP was programmed $(programmings) times, expected $1"
 }
 
 start_program() {

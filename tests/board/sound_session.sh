@@ -1,7 +1,11 @@
 # A private sound session for the board's tests and benchmarks: its own
 # session bus, PipeWire and WirePlumber, with a null sink "test_output" as
 # the only output, all under a temporary runtime folder. Sourced; every
-# process it starts is stopped again by stop_sound_session.
+# process it starts is stopped again by stop_sound_session. When the shell
+# that started them ends without stopping them (killed by a test's timeout,
+# which runs no trap), the kernel kills them with it (setpriv --pdeathsig):
+# none forks away from that shell, and each ends its own children when it
+# goes (PipeWire its clients' links, the bus the services it started).
 
 SOUND_PIDS=()
 
@@ -31,13 +35,14 @@ context.objects = [
 ]
 CONF
   export DBUS_SESSION_BUS_ADDRESS="unix:path=$XDG_RUNTIME_DIR/bus"
-  local bus_pid
-  bus_pid=$(dbus-daemon --session --address="$DBUS_SESSION_BUS_ADDRESS" --fork --print-pid)
-  SOUND_PIDS+=("$bus_pid")
-  pipewire >"$base/pipewire.log" 2>&1 &
+  setpriv --pdeathsig KILL dbus-daemon --session --address="$DBUS_SESSION_BUS_ADDRESS" \
+    --nofork --nopidfile &
+  SOUND_PIDS+=($!)
+  wait_for_session_bus 10 || { echo "the session bus did not start" >&2; return 1; }
+  setpriv --pdeathsig KILL pipewire >"$base/pipewire.log" 2>&1 &
   SOUND_PIDS+=($!)
   wait_for_node_quietly test_output 20 || { echo "PipeWire did not start" >&2; return 1; }
-  wireplumber >"$base/wireplumber.log" 2>&1 &
+  setpriv --pdeathsig KILL wireplumber >"$base/wireplumber.log" 2>&1 &
   SOUND_PIDS+=($!)
   wait_for_default test_output 20 || { echo "WirePlumber did not make test_output the default" >&2; return 1; }
 }
@@ -52,6 +57,16 @@ stop_sound_session() {
     kill -KILL "$pid" 2>/dev/null || true
   done
   SOUND_PIDS=()
+}
+
+wait_for_session_bus() {
+  local seconds=${1:-10}
+  for _ in $(seq $((seconds * 10))); do
+    dbus-send --session --dest=org.freedesktop.DBus --print-reply /org/freedesktop/DBus \
+      org.freedesktop.DBus.GetId >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  return 1
 }
 
 # True when a node named $1 is in the graph.

@@ -1,6 +1,9 @@
 # A private session bus with the AT-SPI accessibility bus on it, for tests
 # that read the program as a screen reader does. Sourced; needs Debian's
-# dbus-daemon and at-spi2-core.
+# dbus-daemon and at-spi2-core. The bus dies with the shell that started it
+# even when that shell is killed outright (a test's timeout runs no trap):
+# setpriv --pdeathsig has the kernel kill it, and the accessibility bus
+# launcher it started ends with it.
 
 # Starts the session bus and the accessibility bus launcher, with a runtime
 # folder of their own under $1, and exports what the program and the reader
@@ -9,11 +12,15 @@ start_accessibility_bus() {
   local runtime=$1/runtime
   mkdir -m 0700 -p "$runtime"
   export XDG_RUNTIME_DIR=$runtime
-  {
-    read -r DBUS_SESSION_BUS_ADDRESS
-    read -r SESSION_BUS_PID
-  } < <(dbus-daemon --session --fork --nopidfile --print-address=1 --print-pid=1)
-  export DBUS_SESSION_BUS_ADDRESS
+  export DBUS_SESSION_BUS_ADDRESS=unix:path=$runtime/bus
+  setpriv --pdeathsig KILL dbus-daemon --session --address="$DBUS_SESSION_BUS_ADDRESS" \
+    --nofork --nopidfile &
+  SESSION_BUS_PID=$!
+  for _ in $(seq 100); do
+    dbus-send --session --dest=org.freedesktop.DBus --print-reply /org/freedesktop/DBus \
+      org.freedesktop.DBus.GetId >/dev/null 2>&1 && break
+    sleep 0.1
+  done
   # The program looks for the accessibility bus once, when it starts: the
   # launcher has to run by then. Asking for its address starts it.
   dbus-send --session --dest=org.a11y.Bus --print-reply /org/a11y/bus org.a11y.Bus.GetAddress \

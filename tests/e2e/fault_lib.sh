@@ -6,6 +6,7 @@
 program=$1
 root=$2
 source "$root/scripts/virtual-display.sh"
+source "$root/tests/e2e/trace_counts.sh"
 
 # Run outside ctest too: Qt's and fontconfig's own allocations are no leaks of
 # ours, anything else LeakSanitizer finds is.
@@ -62,19 +63,6 @@ start_program() {
 }
 
 ops() { [ -e "$trace" ] && cut -f2 "$trace"; }
-
-# How many times the DSP has been programmed (code 100 after the words).
-programmings() { grep -c $'\tVX_DSPFuncTx\t100\t' "$trace" || true; }
-
-# Waits up to $2 seconds (default 20) until the DSP has been programmed $1 times.
-wait_for_programmings() {
-  local count=$1 seconds=${2:-20}
-  for _ in $(seq $((seconds * 10))); do
-    [ "$(programmings)" -ge "$count" ] && return 0
-    sleep 0.1
-  done
-  fail "the DSP was programmed $(programmings) times, expected $count"
-}
 
 # Word $1 (1..32: right bands 1-16, then left bands 1-16) of the last words
 # handed to the DSP.

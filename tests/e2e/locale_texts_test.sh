@@ -9,13 +9,11 @@
 set -euo pipefail
 program=$1
 root=$2
-if [ -z "${ZV_PRIVATE_SESSION_BUS:-}" ]; then
-  ZV_PRIVATE_SESSION_BUS=1 exec dbus-run-session -- bash "$0" "$@"
-fi
 source "$root/scripts/virtual-display.sh"
+source "$root/tests/e2e/accessibility_bus.sh"
 
 work=$(mktemp -d)
-trap 'stop_virtual_display; rm -rf "$work"' EXIT
+trap 'stop_virtual_display; stop_accessibility_bus; rm -rf "$work"' EXIT
 fail() {
   echo "FAIL: $*" >&2
   exit 1
@@ -28,8 +26,7 @@ for name in de_DE ko_KR fr_CA; do
 done
 [ "$(LC_ALL=de_DE.UTF-8 locale decimal_point)" = , ] || fail "the German locale has no decimal comma"
 
-# Qt joins the accessibility bus only when it is up before the program starts.
-dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress >/dev/null
+start_accessibility_bus "$work"
 start_virtual_display
 cd "$work"
 
@@ -40,7 +37,7 @@ read_texts() {
   LC_ALL=$locale QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$program" &
   pid=$!
   window=$(wait_for_window "Coravel Equalizer")
-  /usr/bin/python3 "$root/tests/e2e/window_texts.py" "$pid" "$work/$locale" || fail "texts under $locale"
+  /usr/bin/python3 "$root/tests/e2e/atspi_reader.py" texts "$pid" "$work/$locale" || fail "texts under $locale"
   choose_exit "$window"
   wait_for_exit "$pid"
   [ "$EXIT_STATUS" = 0 ] || fail "exit status $EXIT_STATUS under $locale"

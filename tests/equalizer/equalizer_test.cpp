@@ -14,8 +14,6 @@ namespace {
 using band::Channel;
 using Calls = std::vector<std::string>;
 
-const char* const kProgramming = "VX_DSPFuncTx 100 128";
-
 std::string words(std::initializer_list<std::pair<int, const char*>> changed) {
   std::string text = "VX_PutIntArray 32";
   for (int n = 1; n <= 32; ++n) {
@@ -31,10 +29,6 @@ class EqualizerTest : public ::testing::Test {
  protected:
   EqualizerTest() { equalizer.addObserver(observer); }
 
-  int programmings() const {
-    const Calls calls = log.calls();
-    return static_cast<int>(std::count(calls.begin(), calls.end(), kProgramming));
-  }
   // Puts the bands in place without coupling, then forgets the calls.
   void place(const std::array<int, 16>& left, const std::array<int, 16>& right) {
     band::Positions positions{};
@@ -129,7 +123,7 @@ TEST_P(CouplingTest, OneMoveProgramsOnce) {
   expectChannel(Channel::Left, c.left);
   expectChannel(Channel::Right, c.right);
   EXPECT_EQ(observer.moves, std::vector<std::vector<int>>{c.reported});
-  EXPECT_EQ(programmings(), 1);
+  EXPECT_EQ(programmings(log), 1);
   EXPECT_EQ(log.calls().back(), "Programmed");
 }
 
@@ -203,12 +197,12 @@ TEST_F(EqualizerTest, MovingABandToWhereItStandsDoesNothing) {
   EXPECT_TRUE(log.entries.empty());
   equalizer.move(Channel::Left, 1, -80);
   equalizer.move(Channel::Left, 1, -60);
-  EXPECT_EQ(programmings(), 1);
+  EXPECT_EQ(programmings(log), 1);
 }
 
 TEST_F(EqualizerTest, ThumbDragProgramsOncePerReportedPosition) {
   for (int position : {-1, -2, -3, -4, -5, -5}) equalizer.move(Channel::Left, 2, position);
-  EXPECT_EQ(programmings(), 5);
+  EXPECT_EQ(programmings(log), 5);
 }
 
 TEST_F(EqualizerTest, ProgrammingAtStartSendsUnityGains) {
@@ -247,7 +241,7 @@ TEST_F(EqualizerTest, AFailureLeavesTheModelReadyForTheNextMove) {
   EXPECT_THROW(equalizer.move(Channel::Left, 3, 5), std::runtime_error);
   dsp.failPrograms = false;
   equalizer.move(Channel::Left, 3, 6);
-  EXPECT_EQ(programmings(), 3);
+  EXPECT_EQ(programmings(log), 3);
   EXPECT_EQ(equalizer.position(Channel::Left, 3), 6);
 }
 

@@ -43,14 +43,17 @@ done
 
 # The variables read by the library (which the program loads) and the board.
 variables() {
+  for file; do [ -f "$source_dir/dspsim/$file" ] || return 1; done
   grep -rhoE 'getenv\("[A-Z_]+"\)' "${@/#/$source_dir/dspsim/}" | sed -E 's/getenv\("(.*)"\)/\1/' | sort -u
 }
 program_environment=$(section "$work/ZiroviVizur.1.txt" ENVIRONMENT)
-for variable in $(variables trace_writer.cpp board_socket.cpp) LD_LIBRARY_PATH; do
+library_variables=$(variables library/trace_writer.cpp protocol/board_socket.cpp) || fail "no library source to read variables from"
+for variable in $library_variables LD_LIBRARY_PATH; do
   grep -q "^ *$variable$" <<<"$program_environment" || fail "ZiroviVizur(1) does not describe $variable"
 done
 board_environment=$(section "$work/zirovivizur-dsp.1.txt" ENVIRONMENT)
-for variable in $(variables board_socket.cpp board_state_file.cpp); do
+board_variables=$(variables protocol/board_socket.cpp board/board_state_file.cpp) || fail "no board source to read variables from"
+for variable in $board_variables; do
   [ "$variable" = HOME ] && continue # the page names ~ instead
   grep -q "^ *$variable$" <<<"$board_environment" || fail "zirovivizur-dsp(1) does not describe $variable"
 done

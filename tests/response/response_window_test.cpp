@@ -24,7 +24,7 @@
 #include <algorithm>
 #include <bit>
 #include <functional>
-#include <memory>
+#include <optional>
 
 #include "app/audio_anc.h"
 #include "app/band_slider.h"
@@ -33,8 +33,7 @@
 #include "equalizer/channel_colours.h"
 #include "response/response_painter.h"
 #include "response/response_text.h"
-#include "tests/support/fake_platform.h"
-#include "tests/support/recording_dsp_library.h"
+#include "tests/app/window_fixture.h"
 
 using band::Channel;
 
@@ -72,29 +71,14 @@ class ResponseWindowTest : public QObject {
   Q_OBJECT
 
  private:
-  CallLog log;
-  std::unique_ptr<RecordingDspLibrary> dsp;
-  std::unique_ptr<FakePlatform> platform;
-  std::unique_ptr<TAudioANC> window;
+  std::optional<WindowFixture> fixture;
   QTemporaryDir folder;
 
-  void start() {
-    window = std::make_unique<TAudioANC>(*platform, *dsp);
-    window->show();
-    QVERIFY(QTest::qWaitForWindowActive(window.get()));
-  }
   ResponseWindow* openWithCtrlR() {
-    QTest::keyClick(window.get(), Qt::Key_R, Qt::ControlModifier);
-    return window->frequencyResponseWindow();
+    QTest::keyClick(fixture->window.get(), Qt::Key_R, Qt::ControlModifier);
+    return fixture->window->frequencyResponseWindow();
   }
-  int measurements() const {
-    const auto calls = log.calls();
-    return static_cast<int>(std::count(calls.begin(), calls.end(), "VX_DSPFuncRx 201"));
-  }
-  int programmings() const {
-    const auto calls = log.calls();
-    return static_cast<int>(std::count(calls.begin(), calls.end(), "VX_DSPFuncTx 100 128"));
-  }
+  int measurements() const { return fixture->log.count("VX_DSPFuncRx 201"); }
   QPushButton* button(QWidget* parent, const QString& caption) {
     for (QPushButton* b : parent->findChildren<QPushButton*>())
       if (b->text() == caption) return b;
@@ -128,31 +112,25 @@ class ResponseWindowTest : public QObject {
  private slots:
   void init() {
     QSettings(QStringLiteral("Coravel"), QStringLiteral("ZiroviVizur")).clear();
-    log = CallLog{};
-    dsp = std::make_unique<RecordingDspLibrary>(log);
-    platform = std::make_unique<FakePlatform>(log);
+    fixture.emplace();
     // The right channel measures 4.0 (+12.04 dB) everywhere, the left 1.0.
-    dsp->replySizes[201] = 256;
-    dsp->replyWords.assign(64, wordOf(1.0f));
-    std::fill(dsp->replyWords.begin(), dsp->replyWords.begin() + 32, wordOf(4.0f));
+    fixture->dsp.replySizes[201] = 256;
+    fixture->dsp.replyWords.assign(64, wordOf(1.0f));
+    std::fill(fixture->dsp.replyWords.begin(), fixture->dsp.replyWords.begin() + 32, wordOf(4.0f));
   }
-  void cleanup() {
-    window.reset();
-    platform.reset();
-    dsp.reset();
-  }
+  void cleanup() { fixture.reset(); }
 
   void viewMenuBesideSettingsOpensTheWindowWithCtrlR() {
-    start();
+    QVERIFY(fixture->start());
     QStringList menus;
-    for (QAction* menu : window->menuBar()->actions()) menus << menu->text();
+    for (QAction* menu : fixture->window->menuBar()->actions()) menus << menu->text();
     QCOMPARE(menus, (QStringList{"&Settings", "&View"}));
-    const QList<QAction*> items = window->menuBar()->actions()[1]->menu()->actions();
+    const QList<QAction*> items = fixture->window->menuBar()->actions()[1]->menu()->actions();
     QCOMPARE(items.size(), 1);
     QCOMPARE(items[0]->text(), QStringLiteral("Frequency &Response"));
     QCOMPARE(items[0]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_R));
 
-    log.clear();
+    fixture->log.clear();
     ResponseWindow* response = openWithCtrlR();
     QVERIFY(response != nullptr);
     QVERIFY(response->isVisible());
@@ -160,13 +138,14 @@ class ResponseWindowTest : public QObject {
     QCOMPARE(response->windowTitle(), QStringLiteral("Frequency Response"));
     // Opening measures at once, with the calls and waits of "Read Tx
     // Function" and without its boxes.
-    QCOMPARE(log.calls(), (std::vector<std::string>{"VX_DSPFuncTx 201 0", "Sleep 100",
-                                                    "VX_DSPFuncRx 201", "VX_GetIntArray 64"}));
-    QVERIFY(platform->boxes.empty());
+    QCOMPARE(fixture->log.calls(),
+             (std::vector<std::string>{"VX_DSPFuncTx 201 0", "Sleep 100", "VX_DSPFuncRx 201",
+                                       "VX_GetIntArray 64"}));
+    QVERIFY(fixture->platform.boxes.empty());
     QCOMPARE(response->frequencyResponse().measured.size(), 32u);
     // Asked again while open, it measures nothing more.
-    window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    fixture->window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(fixture->window.get()));
     QCOMPARE(openWithCtrlR(), response);
     QCOMPARE(measurements(), 1);
     // Resizable, unlike the main window.
@@ -175,24 +154,24 @@ class ResponseWindowTest : public QObject {
   }
 
   void measuresOnceWhenTheOperatorStopsMoving() {
-    start();
+    QVERIFY(fixture->start());
     ResponseWindow* response = openWithCtrlR();
-    window->activateWindow();
-    BandSlider* slider = window->slider(Channel::Right, 3);
+    fixture->window->activateWindow();
+    BandSlider* slider = fixture->window->slider(Channel::Right, 3);
     slider->setFocus();
-    const int programmedBefore = programmings();
+    const int programmedBefore = fixture->programmings();
     for (int i = 0; i < 10; ++i) {
       QTest::keyClick(slider, Qt::Key_Up);
       QTest::qWait(60);  // the event loop runs, the quiet time has not passed
       QCOMPARE(measurements(), 1);
       QVERIFY(response->measurementDue());
     }
-    QCOMPARE(programmings(), programmedBefore + 10);
+    QCOMPARE(fixture->programmings(), programmedBefore + 10);
     QTRY_COMPARE_WITH_TIMEOUT(measurements(), 2, 3000);
     QTest::qWait(2 * ResponseWindow::kQuietMilliseconds);
     QCOMPARE(measurements(), 2);
     QVERIFY(!response->measurementDue());
-    const auto calls = log.calls();
+    const auto calls = fixture->log.calls();
     QCOMPARE(calls.back(), std::string("VX_GetIntArray 64"));
     // The asked steps follow the sliders: right band 3 now asks +10 dB.
     const auto& asked = response->frequencyResponse().asked;
@@ -208,10 +187,10 @@ class ResponseWindowTest : public QObject {
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(QByteArray("6\r\n").repeated(32));
     file.close();
-    start();
+    QVERIFY(fixture->start());
     ResponseWindow* response = openWithCtrlR();
     const auto clickButton = [this](const QString& caption) {
-      return [this, caption] { button(window.get(), caption)->click(); };
+      return [this, caption] { button(fixture->window.get(), caption)->click(); };
     };
     const struct {
       QString command;
@@ -223,8 +202,8 @@ class ResponseWindowTest : public QObject {
         {"PreProgrammed", clickButton("PreProgrammed")},
         {"Load Settings",
          [this, &settingsFile] {
-           platform->openPaths = {settingsFile};
-           window->loadSettings();
+           fixture->platform.openPaths = {settingsFile};
+           fixture->window->loadSettings();
          }},
     };
     for (const auto& command : commands) {
@@ -239,11 +218,11 @@ class ResponseWindowTest : public QObject {
   }
 
   void opensBesideTheMainWindowAndRemembersWhereItWasPut() {
-    start();
+    QVERIFY(fixture->start());
     ResponseWindow* response = openWithCtrlR();
     QVERIFY(QTest::qWaitForWindowExposed(response));
-    const QRect screen = window->screen()->availableGeometry();
-    QVERIFY2(!response->frameGeometry().intersects(window->frameGeometry()),
+    const QRect screen = fixture->window->screen()->availableGeometry();
+    QVERIFY2(!response->frameGeometry().intersects(fixture->window->frameGeometry()),
              qPrintable(QStringLiteral("%1,%2 %3x%4")
                             .arg(response->x())
                             .arg(response->y())
@@ -254,9 +233,8 @@ class ResponseWindowTest : public QObject {
     const QRect put(150, 500, 640, 420);
     response->setGeometry(put);
     QCOMPARE(response->geometry(), put);
-    QVERIFY(window->close());  // the program ends
-    window.reset();
-    start();
+    QVERIFY(fixture->window->close());  // the program ends
+    QVERIFY(fixture->start());
     response = openWithCtrlR();
     QVERIFY(QTest::qWaitForWindowExposed(response));
     QCOMPARE(response->geometry(), put);
@@ -296,8 +274,8 @@ class ResponseWindowTest : public QObject {
 
   void aMutedLevelReadsMute() {
     // Left point 5 (1875 Hz) measures 1e-9, -180 dB: what a muted band leaves.
-    dsp->replyWords[32 + 4] = wordOf(1e-9f);
-    start();
+    fixture->dsp.replyWords[32 + 4] = wordOf(1e-9f);
+    QVERIFY(fixture->start());
     ResponseWindow* response = openWithCtrlR();
     QVERIFY(QTest::qWaitForWindowExposed(response));
     QCOMPARE(response->table()->item(4, 1)->text(), QStringLiteral("Mute"));
@@ -307,8 +285,8 @@ class ResponseWindowTest : public QObject {
   }
 
   void equalChannelsBothStayVisible() {
-    dsp->replyWords.assign(64, wordOf(1.0f));
-    start();
+    fixture->dsp.replyWords.assign(64, wordOf(1.0f));
+    QVERIFY(fixture->start());
     ResponseWindow* response = openWithCtrlR();
     QVERIFY(QTest::qWaitForWindowExposed(response));
     const QImage shown = response->plot()->grab().toImage();
@@ -324,7 +302,7 @@ class ResponseWindowTest : public QObject {
   }
 
   void theLevelAxisBreaksBeforeMute() {
-    start();
+    QVERIFY(fixture->start());
     ResponseWindow* response = openWithCtrlR();
     QVERIFY(QTest::qWaitForWindowExposed(response));
     const QImage shown = response->plot()->grab().toImage();
@@ -344,7 +322,7 @@ class ResponseWindowTest : public QObject {
   }
 
   void thePointerHintShowsOnThePlotTabOnly() {
-    start();
+    QVERIFY(fixture->start());
     ResponseWindow* response = openWithCtrlR();
     const QString hint = QStringLiteral("Point at the plot to read the levels there.");
     QCOMPARE(response->readout(), hint);
@@ -355,8 +333,8 @@ class ResponseWindowTest : public QObject {
   }
 
   void settingsMenuImportsAndExportsGraphicEq() {
-    start();
-    QMenu* settings = window->menuBar()->actions()[0]->menu();
+    QVERIFY(fixture->start());
+    QMenu* settings = fixture->window->menuBar()->actions()[0]->menu();
     QStringList items;
     for (QAction* item : settings->actions()) items << item->text();
     // After the settings files, set apart by separators; "&Exit" stays last.
@@ -371,16 +349,16 @@ class ResponseWindowTest : public QObject {
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("GraphicEQ: 20 -7; 750 -7; 751 2; 20000 2\n");
     file.close();
-    platform->openPaths = {curve};
-    const int before = programmings();
+    fixture->platform.openPaths = {curve};
+    const int before = fixture->programmings();
     importItem->trigger();
-    QCOMPARE(programmings(), before + 32);
-    QCOMPARE(window->slider(Channel::Right, 1)->value(), 7);
-    QCOMPARE(window->slider(Channel::Left, 2)->value(), -2);
-    QCOMPARE(platform->boxes.size(), 1u);  // the fit
+    QCOMPARE(fixture->programmings(), before + 32);
+    QCOMPARE(fixture->window->slider(Channel::Right, 1)->value(), 7);
+    QCOMPARE(fixture->window->slider(Channel::Left, 2)->value(), -2);
+    QCOMPARE(fixture->platform.boxes.size(), 1u);  // the fit
 
     const QString saved = folder.filePath("saved.txt");
-    platform->savePaths = {saved};
+    fixture->platform.savePaths = {saved};
     exportItem->trigger();
     QFile written(saved);
     QVERIFY(written.open(QIODevice::ReadOnly));
@@ -390,7 +368,7 @@ class ResponseWindowTest : public QObject {
   }
 
   void logarithmicAxisIsRememberedAndDrawsWhereItBelongs() {
-    start();
+    QVERIFY(fixture->start());
     ResponseWindow* response = openWithCtrlR();
     QVERIFY(QTest::qWaitForWindowExposed(response));
     QVERIFY(!response->logarithmicAxis()->isChecked());
@@ -407,9 +385,8 @@ class ResponseWindowTest : public QObject {
       QVERIFY2(inkNear(shown, {mapping.x(hz), mapping.y(0)}, Channel::Left),
                qPrintable(QString::number(hz)));
     }
-    QVERIFY(window->close());
-    window.reset();
-    start();
+    QVERIFY(fixture->window->close());
+    QVERIFY(fixture->start());
     response = openWithCtrlR();
     QVERIFY(response->logarithmicAxis()->isChecked());
     QCOMPARE(response->frequencyResponse().scale, response::FrequencyScale::Logarithmic);
@@ -421,10 +398,10 @@ class ResponseWindowTest : public QObject {
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("Channel: L\nGraphicEQ: 20 6; 40 0\nChannel: R\nGraphicEQ: 1000 0; 4000 12\n");
     file.close();
-    start();
+    QVERIFY(fixture->start());
     // Imported before the window opens: it shows the target when it does.
-    platform->openPaths = {curve};
-    window->importGraphicEq();
+    fixture->platform.openPaths = {curve};
+    fixture->window->importGraphicEq();
     ResponseWindow* response = openWithCtrlR();
     QVERIFY(response->frequencyResponse().target.has_value());
     QTableWidget* table = response->table();
@@ -444,7 +421,7 @@ class ResponseWindowTest : public QObject {
     QVERIFY(response->plot()->accessibleDescription().contains("Right target: 0.00 to 12.00 dB."));
 
     const QString csv = folder.filePath("target.csv");
-    platform->savePaths = {csv};
+    fixture->platform.savePaths = {csv};
     button(response, QStringLiteral("Save Data..."))->click();
     QFile saved(csv);
     QVERIFY(saved.open(QIODevice::ReadOnly));
@@ -468,27 +445,27 @@ class ResponseWindowTest : public QObject {
   }
 
   void waitsWhileAReportBoxIsOpen() {
-    start();
+    QVERIFY(fixture->start());
     openWithCtrlR();
-    window->slider(Channel::Left, 1)->setValue(-3);
-    QVERIFY(window->frequencyResponseWindow()->measurementDue());
+    fixture->window->slider(Channel::Left, 1)->setValue(-3);
+    QVERIFY(fixture->window->frequencyResponseWindow()->measurementDue());
     // The operator reads each box for longer than the quiet time.
-    platform->whileBoxIsOpen = [](const QString&) {
+    fixture->platform.whileBoxIsOpen = [](const QString&) {
       QTest::qWait(2 * ResponseWindow::kQuietMilliseconds);
     };
-    log.clear();
-    button(window.get(), QStringLiteral("Read Tx Function"))->click();
-    QCOMPARE(log.calls(),
+    fixture->log.clear();
+    button(fixture->window.get(), QStringLiteral("Read Tx Function"))->click();
+    QCOMPARE(fixture->log.calls(),
              (std::vector<std::string>{"VX_DSPFuncTx 201 0", "Sleep 100", "VX_DSPFuncRx 201",
                                        "MessageBox", "VX_GetIntArray 64", "MessageBox"}));
     // Once the report has ended, the measurement that waited is made.
     QTRY_COMPARE_WITH_TIMEOUT(measurements(), 2, 3000);
-    QCOMPARE(log.calls().size(), 10u);
+    QCOMPARE(fixture->log.calls().size(), 10u);
   }
 
   void aReplyOfSizeZeroShowsThatThereIsNoTransferFunction() {
-    dsp->replySizes.clear();
-    start();
+    fixture->dsp.replySizes.clear();
+    QVERIFY(fixture->start());
     ResponseWindow* response = openWithCtrlR();
     QVERIFY(response->frequencyResponse().measured.empty());
     QCOMPARE(response->plot()->accessibleDescription(),
@@ -506,7 +483,7 @@ class ResponseWindowTest : public QObject {
   }
 
   void plotShowsBothChannelsInTheirColours() {
-    start();
+    QVERIFY(fixture->start());
     ResponseWindow* response = openWithCtrlR();
     QVERIFY(QTest::qWaitForWindowExposed(response));
     const QImage shown = response->plot()->grab().toImage();
@@ -516,7 +493,7 @@ class ResponseWindowTest : public QObject {
   // Under a dark colour scheme the plot is dark too, and both channels'
   // curves stand out from its ground as much as text must.
   void plotFollowsADarkColourScheme() {
-    start();
+    QVERIFY(fixture->start());
     ResponseWindow* response = openWithCtrlR();
     QVERIFY(QTest::qWaitForWindowExposed(response));
     const QColor ground(35, 35, 35);
@@ -551,15 +528,15 @@ class ResponseWindowTest : public QObject {
   }
 
   void savesThePlotAsPngAndSvg() {
-    start();
+    QVERIFY(fixture->start());
     ResponseWindow* response = openWithCtrlR();
     const QString png = folder.filePath("plot.png");
     const QString svg = folder.filePath("plot.SVG");
-    platform->savePaths = {png, svg};
+    fixture->platform.savePaths = {png, svg};
     button(response, QStringLiteral("Save Image..."))->click();
     button(response, QStringLiteral("Save Image..."))->click();
-    QVERIFY(platform->boxes.empty());
-    QCOMPARE(platform->dialogSetups.at(0).filter, QStringLiteral("*.png *.svg"));
+    QVERIFY(fixture->platform.boxes.empty());
+    QCOMPARE(fixture->platform.dialogSetups.at(0).filter, QStringLiteral("*.png *.svg"));
 
     QImage image;
     QVERIFY(image.load(png, "PNG"));
@@ -578,10 +555,10 @@ class ResponseWindowTest : public QObject {
   }
 
   void savesTheTableAsCsvAndReportsAFailedWrite() {
-    start();
+    QVERIFY(fixture->start());
     ResponseWindow* response = openWithCtrlR();
     const QString csv = folder.filePath("response.csv");
-    platform->savePaths = {csv, folder.filePath("no folder/response.csv")};
+    fixture->platform.savePaths = {csv, folder.filePath("no folder/response.csv")};
     button(response, QStringLiteral("Save Data..."))->click();
     QFile file(csv);
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -590,17 +567,17 @@ class ResponseWindowTest : public QObject {
     QCOMPARE(lines[0], QByteArray("Hz,Left measured dB,Right measured dB,Left asked dB,"
                                   "Right asked dB\r"));
     QCOMPARE(lines[5], QByteArray("1875,0.00,12.04,0,0\r"));
-    QCOMPARE(platform->dialogSetups.at(0).filter, QStringLiteral("*.csv"));
+    QCOMPARE(fixture->platform.dialogSetups.at(0).filter, QStringLiteral("*.csv"));
 
     button(response, QStringLiteral("Save Data..."))->click();
-    QCOMPARE(platform->boxes.size(), 1u);
-    QVERIFY2(platform->boxes[0].text.startsWith("The data was not saved to " +
-                                                folder.filePath("no folder/response.csv") + ":\r"),
-             qPrintable(platform->boxes[0].text));
+    QCOMPARE(fixture->platform.boxes.size(), 1u);
+    QVERIFY2(fixture->platform.boxes[0].text.startsWith(
+                 "The data was not saved to " + folder.filePath("no folder/response.csv") + ":\r"),
+             qPrintable(fixture->platform.boxes[0].text));
   }
 
   void tableAndDescriptionTellTheSameNumbers() {
-    start();
+    QVERIFY(fixture->start());
     ResponseWindow* response = openWithCtrlR();
     QCOMPARE(response->tabs()->tabText(1), QStringLiteral("Table"));
     QTableWidget* table = response->table();
@@ -616,7 +593,7 @@ class ResponseWindowTest : public QObject {
   }
 
   void pointingReadsTheLevelsThere() {
-    start();
+    QVERIFY(fixture->start());
     ResponseWindow* response = openWithCtrlR();
     QVERIFY(QTest::qWaitForWindowExposed(response));
     pointAt(*response, 1900, 3);
@@ -624,15 +601,54 @@ class ResponseWindowTest : public QObject {
                                                  "Right: measured 12.04 dB, asked 0 dB"));
   }
 
-  void closesWithTheMainWindowBeforeTheLibrary() {
-    start();
+  // Closed, the window follows no slider; opened again it shows the gains
+  // asked now, not those of its last opening.
+  void aReopenedWindowShowsTheGainsAskedNow() {
+    QVERIFY(fixture->start());
     ResponseWindow* response = openWithCtrlR();
-    window->slider(Channel::Left, 1)->setValue(-3);
+    QVERIFY(response->close());
+    fixture->window->slider(Channel::Right, 3)->setValue(-6);
+    fixture->window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(fixture->window.get()));
+    QCOMPARE(openWithCtrlR(), response);
+    QCOMPARE(response->frequencyResponse().asked[band::wordIndex(Channel::Right, 3)], -6);
+    QCOMPARE(response->table()->item(4, 0)->text(), QStringLiteral("1875"));
+    QCOMPARE(response->table()->item(4, 4)->text(), QStringLiteral("6"));
+  }
+
+  // The frequency axis in numbers of its own: at 24000 Hz, 0 Hz at the
+  // plot's left edge, 6000 Hz in the middle and 12000 Hz, the top of band 16,
+  // at the right edge, where the last grid line is labelled "12000 Hz" and the
+  // right channel's curve ends.
+  void theFrequencyAxisEndsAtTheTopOfTheLastBand() {
+    QVERIFY(fixture->start());
+    ResponseWindow* response = openWithCtrlR();
+    QVERIFY(QTest::qWaitForWindowExposed(response));
+    const QImage shown = response->plot()->grab().toImage();
+    const response::PlotMapping mapping =
+        response::plotMapping(response->frequencyResponse(), QRectF(QPointF(0, 0), shown.size()),
+                              response->plot()->font());
+    const QRectF area = mapping.area();
+    QCOMPARE(mapping.maxHz(), 12000.0);
+    QCOMPARE(mapping.x(0), area.left());
+    QCOMPARE(mapping.x(6000), area.center().x());
+    QCOMPARE(mapping.x(12000), area.right());
+    const std::vector<response::Tick> ticks = response::frequencyTicks(mapping, 24000);
+    QCOMPARE(ticks.size(), 16u);
+    QCOMPARE(ticks.back().text, QStringLiteral("12000 Hz"));
+    QCOMPARE(ticks.back().at, area.right());
+    QVERIFY(inkNear(shown, {area.right(), mapping.y(12.0412)}, Channel::Right));
+  }
+
+  void closesWithTheMainWindowBeforeTheLibrary() {
+    QVERIFY(fixture->start());
+    ResponseWindow* response = openWithCtrlR();
+    fixture->window->slider(Channel::Left, 1)->setValue(-3);
     QVERIFY(response->measurementDue());
-    QVERIFY(window->close());
+    QVERIFY(fixture->window->close());
     QVERIFY(!response->isVisible());
     QTest::qWait(2 * ResponseWindow::kQuietMilliseconds);
-    QCOMPARE(log.calls().back(), std::string("VX_Close"));
+    QCOMPARE(fixture->log.calls().back(), std::string("VX_Close"));
   }
 };
 

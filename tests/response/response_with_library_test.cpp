@@ -4,13 +4,13 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <memory>
+#include <optional>
 
 #include "app/audio_anc.h"
 #include "app/band_slider.h"
 #include "app/response/response_window.h"
 #include "dsp/linked_dsp_library.h"
-#include "tests/support/fake_platform.h"
+#include "tests/app/window_fixture.h"
 
 using band::Channel;
 
@@ -18,17 +18,16 @@ class ResponseWithLibraryTest : public QObject {
   Q_OBJECT
 
  private:
-  CallLog log;
   LinkedDspLibrary dsp;
-  std::unique_ptr<FakePlatform> platform;
-  std::unique_ptr<TAudioANC> window;
+  std::optional<WindowFixture> fixture;
   QTemporaryDir folder;
 
   // The CSV rows by frequency: Hz -> the four level fields.
   QMap<QString, QStringList> savedRows() {
     const QString path = folder.filePath("response.csv");
-    platform->savePaths = {path};
-    for (QPushButton* button : window->frequencyResponseWindow()->findChildren<QPushButton*>())
+    fixture->platform.savePaths = {path};
+    for (QPushButton* button :
+         fixture->window->frequencyResponseWindow()->findChildren<QPushButton*>())
       if (button->text() == QStringLiteral("Save Data...")) button->click();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return {};
@@ -43,20 +42,16 @@ class ResponseWithLibraryTest : public QObject {
 
  private slots:
   void init() {
-    platform = std::make_unique<FakePlatform>(log);
+    fixture.emplace();
     // Where the library finds the stimulus it measures with.
-    platform->directory = QStringLiteral(ZV_DATA_DIR);
-    window = std::make_unique<TAudioANC>(*platform, dsp);
-    window->show();
+    fixture->platform.directory = QStringLiteral(ZV_DATA_DIR);
+    QVERIFY(fixture->start(dsp));
   }
-  void cleanup() {
-    window.reset();
-    platform.reset();
-  }
+  void cleanup() { fixture.reset(); }
 
   void savedCurveShowsTheRaisedBandOnItsChannelOnly() {
-    window->slider(Channel::Right, 3)->setValue(-12);
-    window->showFrequencyResponse();
+    fixture->window->slider(Channel::Right, 3)->setValue(-12);
+    fixture->window->showFrequencyResponse();
     const QMap<QString, QStringList> rows = savedRows();
     QCOMPARE(rows.size(), 32);
     const QStringList at1875 = rows.value(QStringLiteral("1875"));
@@ -75,8 +70,8 @@ class ResponseWithLibraryTest : public QObject {
   }
 
   void mutedBandSitsOnTheFloorAsAnEmptyField() {
-    window->slider(Channel::Left, 5)->setValue(21);
-    window->showFrequencyResponse();
+    fixture->window->slider(Channel::Left, 5)->setValue(21);
+    fixture->window->showFrequencyResponse();
     const QStringList at3375 = savedRows().value(QStringLiteral("3375"));
     QCOMPARE(at3375.size(), 4);
     // Measured far below the lowest gain a slider asks, asked as Mute.

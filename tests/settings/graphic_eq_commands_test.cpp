@@ -65,8 +65,7 @@ TEST_F(GraphicEqCommandsTest, ImportMovesAndProgramsAsASettingsLoad) {
 
   EXPECT_EQ(imported.equalizer.positions(), loaded.equalizer.positions());
   EXPECT_EQ(imported.dspCalls(), loaded.dspCalls());
-  const Calls calls = imported.log.calls();
-  EXPECT_EQ(std::count(calls.begin(), calls.end(), std::string("VX_DSPFuncTx 100 128")), 32);
+  EXPECT_EQ(programmings(imported.log), 32);
   EXPECT_EQ(told, 1);
   EXPECT_EQ(imported.platform.dialogSetups.at(0).filter, QStringLiteral("*.txt"));
   // The fit is told after the load, in one box.

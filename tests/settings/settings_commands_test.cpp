@@ -20,8 +20,6 @@ namespace {
 using band::Channel;
 using Calls = std::vector<std::string>;
 
-const char* const kProgramming = "VX_DSPFuncTx 100 128";
-
 QByteArray lines(const std::vector<const char*>& texts) {
   QByteArray text;
   for (const char* line : texts) text += QByteArray(line) + "\r\n";
@@ -34,10 +32,6 @@ class SettingsCommandsTest : public ::testing::Test {
 
   void SetUp() override { ASSERT_TRUE(dir.isValid()); }
 
-  int programmings() const {
-    const Calls calls = log.calls();
-    return static_cast<int>(std::count(calls.begin(), calls.end(), kProgramming));
-  }
   // Puts the bands in place without coupling, then forgets the calls.
   void place(const band::Positions& positions) {
     equalizer.load(positions);
@@ -107,7 +101,7 @@ TEST_F(SettingsCommandsTest, LoadingTheFileJustSavedChangesNothing) {
   equalizer.move(Channel::Right, 3, 12);
   equalizer.move(Channel::Left, 1, -40);
   equalizer.move(Channel::Left, 16, 21);
-  ASSERT_EQ(programmings(), 3);
+  ASSERT_EQ(programmings(log), 3);
   const band::Positions before = equalizer.positions();
   const QString path = dir.filePath("TEMP.HAL");
   platform.savePaths = {path};
@@ -131,7 +125,7 @@ TEST_F(SettingsCommandsTest, LoadClampsAndSetsMissingValuesToZero) {
   expected[1] = -60;
   expected[2] = 21;
   EXPECT_EQ(equalizer.positions(), expected);
-  EXPECT_EQ(programmings(), 32);
+  EXPECT_EQ(programmings(log), 32);
   EXPECT_TRUE(platform.boxes.empty());
 }
 
@@ -327,7 +321,7 @@ TEST_F(SettingsCommandsTest, BusyCursorGoesOffWhenALoadThrows) {
   const Calls calls = log.calls();
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "Busy on"), 1);
   EXPECT_EQ(calls.back(), "Busy off");
-  EXPECT_EQ(programmings(), 1);
+  EXPECT_EQ(programmings(log), 1);
 }
 
 }  // namespace

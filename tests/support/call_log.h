@@ -1,6 +1,8 @@
 #pragma once
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // One timeline shared by the fake DSP library and the fake platform: every
@@ -20,6 +22,10 @@ struct CallLog {
     std::vector<std::string> result;
     for (const Entry& entry : entries) result.push_back(entry.call);
     return result;
+  }
+  int count(std::string_view call) const {
+    return static_cast<int>(std::count_if(
+        entries.begin(), entries.end(), [call](const Entry& entry) { return entry.call == call; }));
   }
   void clear() { entries.clear(); }
 };

@@ -9,6 +9,12 @@
 #include "dsp/dsp_library.h"
 #include "tests/support/call_log.h"
 
+// The call that has the DSP take the gain words it was last given.
+inline constexpr const char* kProgramming = "VX_DSPFuncTx 100 128";
+
+// How often the gains were programmed in `log`.
+inline int programmings(const CallLog& log) { return log.count(kProgramming); }
+
 // A DSP library that logs every call ("VX_DSPFuncTx 100 128", words as
 // 8 hex digits) and answers from what the test scripted.
 class RecordingDspLibrary final : public DspLibrary {
@@ -19,7 +25,7 @@ class RecordingDspLibrary final : public DspLibrary {
   std::vector<uint32_t> replyWords;       // copied out by VX_GetIntArray
   const char* version = "fake 1.0";
   std::vector<uint8_t> initializedPath;  // the length byte and the text
-  bool failPrograms = false;  // VX_DSPFuncTx(100) throws, as a broken driver might
+  bool failPrograms = false;             // VX_DSPFuncTx(100) throws, as a broken driver might
 
   int32_t VX_Initialize(const uint8_t* path) override;
   int32_t VX_Close() override;

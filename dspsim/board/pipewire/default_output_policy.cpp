@@ -34,10 +34,12 @@ void DefaultOutputPolicy::PlayTo(const std::string& name, Actions& actions) {
   if (!keep_default_) actions.push_back({Action::Kind::set_target, name});
   if (name == output_) return;
   output_ = name;
-  const Output* output = Find(name);
-  const std::string& description =
-      output != nullptr && !output->description.empty() ? output->description : name;
-  actions.push_back({Action::Kind::log, "playing to " + description});
+  actions.push_back({Action::Kind::log, "playing to " + output_description()});
+}
+
+std::string DefaultOutputPolicy::output_description() const {
+  const Output* output = Find(output_);
+  return output != nullptr && !output->description.empty() ? output->description : output_;
 }
 
 DefaultOutputPolicy::Actions DefaultOutputPolicy::OutputAdded(std::uint32_t id, Output output) {

@@ -66,6 +66,8 @@ class DefaultOutputPolicy {
 
   // The node name our sound is sent to; empty when none.
   const std::string& output() const { return output_; }
+  // What the user calls that output (its description, else its name).
+  std::string output_description() const;
   bool holding_default() const { return holding_; }
 
  private:

@@ -51,10 +51,18 @@ constexpr int kGoodbyeSeconds = 1;
 }  // namespace
 
 struct PipeWireSink::Impl {
-  explicit Impl(Options o) : options(o), silence(AudioEngine::kMaxBlockFrames, 0.0f) {}
+  explicit Impl(Options o)
+      : options(o),
+        phase(o.phase),
+        maker_phase(o.phase),
+        silence(AudioEngine::kMaxBlockFrames, 0.0f) {}
 
   Options options;
   GainBlock gains = FilledGains(kUnityWord);
+  // The phase mode asked for last (under the loop's lock once connected).
+  PhaseMode phase;
+  // The limiter's actions of the engines already replaced (loop lock).
+  uint64_t limiter_actions_before = 0;
 
   pw_thread_loop* loop = nullptr;
   pw_context* context = nullptr;
@@ -85,6 +93,7 @@ struct PipeWireSink::Impl {
   std::condition_variable maker_wake;
   uint32_t wanted_rate = 0;
   GainBlock maker_gains = FilledGains(kUnityWord);
+  PhaseMode maker_phase;
   bool maker_stopping = false;
   bool check_priority = false;
   std::thread maker;
@@ -111,7 +120,9 @@ struct PipeWireSink::Impl {
   bool goodbye_done = false;
 
   void ApplyGains() {
-    if (engine_owner) engine_owner->setGainWords(FloatWords(gains));
+    if (!engine_owner) return;
+    engine_owner->setGainWords(FloatWords(gains));
+    engine_owner->setPhaseMode(phase);
   }
 
   // Loop thread: the graph runs at `rate` now. The engine for it is made
@@ -148,10 +159,11 @@ struct PipeWireSink::Impl {
       }
       const uint32_t rate = made_rate = wanted_rate;
       const GainBlock words = maker_gains;
+      const PhaseMode mode = maker_phase;
       lock.unlock();
       std::unique_ptr<AudioEngine> fresh;
       try {
-        fresh = std::make_unique<AudioEngine>(static_cast<double>(rate), options.phase,
+        fresh = std::make_unique<AudioEngine>(static_cast<double>(rate), mode,
                                               options.limiter ? Limiter::on : Limiter::off);
         fresh->setGainWords(FloatWords(words));
         fresh->waitUntilDesigned();
@@ -172,15 +184,16 @@ struct PipeWireSink::Impl {
   std::unique_ptr<AudioEngine> Install(std::unique_ptr<AudioEngine> fresh) {
     engine.store(fresh.get(), std::memory_order_seq_cst);
     std::unique_ptr<AudioEngine> replaced = std::move(engine_owner);
+    if (replaced) limiter_actions_before += replaced->limiterActions();
     engine_owner = std::move(fresh);
-    ApplyGains();  // gains that came while it was made
+    ApplyGains();  // gains and phase that came while it was made
     PublishLatency();
     const double rate = engine_owner->sampleRate();
+    const std::size_t delay = engine_owner->latencyFramesOf(phase);
     std::fprintf(stderr,
                  "zirovivizur-dsp: equalizing at %.0f Hz, %s phase, delay %zu frames (%.1f ms)\n",
-                 rate, options.phase == PhaseMode::linear ? "linear" : "minimum",
-                 engine_owner->latencyFrames(),
-                 1000.0 * static_cast<double>(engine_owner->latencyFrames()) / rate);
+                 rate, phase == PhaseMode::linear ? "linear" : "minimum", delay,
+                 1000.0 * static_cast<double>(delay) / rate);
     return replaced;
   }
 
@@ -212,7 +225,8 @@ struct PipeWireSink::Impl {
   // says anything, so that a player can line our sound up with its
   // pictures.
   void PublishLatency() {
-    const auto delay = static_cast<uint32_t>(engine_owner ? engine_owner->latencyFrames() : 0);
+    const auto delay =
+        static_cast<uint32_t>(engine_owner ? engine_owner->latencyFramesOf(phase) : 0);
     for (const auto& [stream, info] :
          {std::pair{capture, downstream_latency}, std::pair{playback, upstream_latency}}) {
       if (stream == nullptr) continue;
@@ -645,6 +659,7 @@ struct PipeWireSink::Impl {
     if (loop) pw_thread_loop_destroy(loop);
     loop = nullptr;
     engine = nullptr;
+    if (engine_owner) limiter_actions_before += engine_owner->limiterActions();
     engine_owner.reset();
     broken = false;
     downstream_latency = SPA_LATENCY_INFO(SPA_DIRECTION_INPUT);
@@ -696,6 +711,37 @@ void PipeWireSink::SetGains(const GainBlock& gains) {
     impl_->maker_gains = gains;
   }
   if (impl_->loop) pw_thread_loop_unlock(impl_->loop);
+}
+
+void PipeWireSink::SetPhaseMode(PhaseMode mode) {
+  if (impl_->loop) pw_thread_loop_lock(impl_->loop);
+  impl_->phase = mode;
+  impl_->ApplyGains();
+  // The graph learns of the new delay as the switch is asked for: the
+  // crossfade that follows is a few milliseconds.
+  impl_->PublishLatency();
+  {
+    const std::lock_guard lock(impl_->maker_mutex);
+    impl_->maker_phase = mode;
+  }
+  if (impl_->loop) pw_thread_loop_unlock(impl_->loop);
+}
+
+PipeWireSink::Status PipeWireSink::status() const {
+  Status status;
+  if (impl_->loop) pw_thread_loop_lock(impl_->loop);
+  status.limiter_actions = impl_->limiter_actions_before;
+  if (connected()) {
+    status.output = impl_->policy.output();
+    if (!status.output.empty()) status.output_description = impl_->policy.output_description();
+    if (const AudioEngine* engine = impl_->engine_owner.get()) {
+      status.rate = static_cast<uint32_t>(engine->sampleRate());
+      status.delay_frames = static_cast<uint32_t>(engine->latencyFramesOf(impl_->phase));
+      status.limiter_actions += engine->limiterActions();
+    }
+  }
+  if (impl_->loop) pw_thread_loop_unlock(impl_->loop);
+  return status;
 }
 
 }  // namespace dspsim

@@ -44,6 +44,19 @@ class PipeWireSink {
 
   // The gains to play with from now on; kept across reconnections.
   void SetGains(const GainBlock& gains);
+  // Switches to `mode` while playing, with the engine's crossfade; kept
+  // across reconnections and rate changes.
+  void SetPhaseMode(PhaseMode mode);
+
+  // What the sound is doing now, for the board's status.
+  struct Status {
+    std::string output;  // node name of the device played to; empty when none
+    std::string output_description;
+    uint32_t rate = 0;             // of the engine playing; 0 when none
+    uint32_t delay_frames = 0;     // declared to the graph
+    uint64_t limiter_actions = 0;  // since this sink was made
+  };
+  Status status() const;
 
   // The node name of the output device the equalized sound went to last;
   // empty until it has gone to one. It stays so while no output is left and

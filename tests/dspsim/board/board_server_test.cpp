@@ -12,7 +12,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -110,6 +112,47 @@ TEST_F(BoardServerTest, RunsTheOperationsOnTheBoardsDsp) {
   const auto got = client->Call(GetRequest(1000));
   ASSERT_TRUE(got);
   EXPECT_EQ(got->words, words);  // the reply block only; the library pads it
+}
+
+// A library of version 1 writes these bytes and takes only replies whose
+// header says version 1, of the operation it asked: the board of today
+// programs and reads back for it as before.
+TEST_F(BoardServerTest, ALibraryOfVersionOneIsServedAsBefore) {
+  RunningBoard board(SocketPath());
+  const int fd = ConnectClient(SocketPath());
+  ASSERT_GE(fd, 0);
+  const auto frame = [](uint8_t operation, std::vector<uint8_t> payload) {
+    std::vector<uint8_t> bytes = {
+        'C', 'V', 'Z', 'B', 1, 0, operation, 0, static_cast<uint8_t>(payload.size()), 0, 0, 0};
+    bytes.insert(bytes.end(), payload.begin(), payload.end());
+    return bytes;
+  };
+  // Stage right band 1 at 2.0 (the rest 0), program 4 bytes' worth, ask 200
+  // and read its first two words.
+  std::vector<uint8_t> put(128, 0);
+  put[2] = 0x00, put[3] = 0x40;  // 0x40000000
+  const std::vector<std::vector<uint8_t>> requests = {
+      frame(1, {}), frame(6, put), frame(4, {100, 0, 0, 0, 4, 0, 0, 0}), frame(5, {200, 0, 0, 0}),
+      frame(7, {2, 0, 0, 0})};
+  std::vector<std::vector<uint8_t>> replies;
+  for (const auto& request : requests) {
+    ASSERT_EQ(::send(fd, request.data(), request.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(request.size()));
+    std::vector<uint8_t> header(12);
+    ASSERT_EQ(::recv(fd, header.data(), header.size(), MSG_WAITALL), 12);
+    std::vector<uint8_t> payload(header[8]);
+    if (!payload.empty()) {
+      ASSERT_EQ(::recv(fd, payload.data(), payload.size(), MSG_WAITALL),
+                static_cast<ssize_t>(payload.size()));
+    }
+    EXPECT_EQ(std::vector<uint8_t>(header.begin(), header.begin() + 8),
+              std::vector<uint8_t>({'C', 'V', 'Z', 'B', 1, 0, request[6], 0}));
+    replies.push_back(payload);
+  }
+  ::close(fd);
+  EXPECT_EQ(replies[3], std::vector<uint8_t>({128, 0, 0, 0}));
+  EXPECT_EQ(replies[4], std::vector<uint8_t>({0, 0, 0, 0x40, 0, 0, 0x80, 0x3F}));
+  EXPECT_EQ(board.Saved().gains[0], 0x40000000u);
 }
 
 // Each bad message ends its own connection; a client connected before it
@@ -340,6 +383,101 @@ TEST_F(BoardServerTest, APeerOfAnotherUserIsRefused) {
   auto own = BoardConnection::Open(SocketPath());
   ASSERT_NE(own, nullptr);
   EXPECT_TRUE(Answers(*own));
+}
+
+// The caller's own descriptors (the board's stop signal, its sound's news)
+// come back with their own events, whatever the number of clients polled
+// beside them; one of them ready ends the wait at once, and the clients'
+// requests are answered at the next call.
+TEST_F(BoardServerTest, TheCallersDescriptorsComeBackWithTheirOwnEvents) {
+  BoardService service;
+  const auto handler = [&](const Request& request) { return service.Handle(request); };
+  for (const std::size_t clients : {0u, 1u, 3u}) {
+    for (const std::size_t ready : {0u, 1u}) {
+      SCOPED_TRACE(std::to_string(clients) + " clients, descriptor " + std::to_string(ready));
+      std::string error;
+      const auto server = dspsim::board::BoardServer::Listen(SocketPath(), error);
+      ASSERT_NE(server, nullptr) << error;
+      int pipes[2][2];
+      ASSERT_EQ(::pipe2(pipes[0], O_CLOEXEC), 0);
+      ASSERT_EQ(::pipe2(pipes[1], O_CLOEXEC), 0);
+      std::array<pollfd, 2> extra{pollfd{pipes[0][0], POLLIN, 0}, pollfd{pipes[1][0], POLLIN, 0}};
+      std::vector<int> fds;
+      for (std::size_t i = 0; i < clients; ++i) fds.push_back(ConnectClient(SocketPath()));
+      for (int i = 0; i < 50 && server->connection_count() < clients; ++i) {
+        server->Poll(extra, 100, handler);
+      }
+      ASSERT_EQ(server->connection_count(), clients);
+      const auto request = EncodeRequest(VersionRequest());
+      for (const int fd : fds) ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+      ASSERT_EQ(::write(pipes[ready][1], "!", 1), 1);
+
+      const auto start = std::chrono::steady_clock::now();
+      server->Poll(extra, 20000, handler);
+      EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+      EXPECT_EQ(extra[ready].revents, POLLIN);
+      EXPECT_EQ(extra[1 - ready].revents, 0);
+
+      char byte;
+      ASSERT_EQ(::read(pipes[ready][0], &byte, 1), 1);
+      for (int i = 0; i < 3; ++i) server->Poll(extra, 100, handler);
+      EXPECT_EQ(extra[0].revents | extra[1].revents, 0);
+      for (const int fd : fds) {
+        pollfd answer{fd, POLLIN, 0};
+        EXPECT_EQ(::poll(&answer, 1, 0), 1) << "a client left unanswered";
+        ::close(fd);
+      }
+      for (auto& pipe : pipes) {
+        ::close(pipe[0]);
+        ::close(pipe[1]);
+      }
+    }
+  }
+}
+
+// A process of another user listening where the library looks for its board
+// is no board of ours: the library connects only to a board of this user.
+TEST_F(BoardServerTest, TheLibraryTakesNoBoardOfAnotherUser) {
+  if (::getuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  const auto open = folder_.path() / "open";
+  std::filesystem::create_directory(open);
+  std::filesystem::permissions(folder_.path(), std::filesystem::perms::all);
+  std::filesystem::permissions(open, std::filesystem::perms::all);
+  const struct {
+    const char* listener;
+    uid_t user;
+    bool taken;
+  } cases[] = {{"this user", ::getuid(), true}, {"nobody", 65534, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.listener);
+    const std::string path = (open / "dsp.socket").string();
+    ::unlink(path.c_str());
+    int ready[2];
+    ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      if (::setgid(c.user) != 0 || ::setuid(c.user) != 0) ::_exit(3);
+      const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+      sockaddr_un address{};
+      address.sun_family = AF_UNIX;
+      std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+      if (::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+          ::listen(listener, 8) != 0) {
+        ::_exit(2);
+      }
+      if (::write(ready[1], "!", 1) != 1) ::_exit(2);
+      ::pause();
+      ::_exit(0);
+    }
+    ::close(ready[1]);
+    char byte;
+    const bool listening = ::read(ready[0], &byte, 1) == 1;
+    ::close(ready[0]);
+    EXPECT_TRUE(listening);
+    EXPECT_EQ(BoardConnection::Open(path) != nullptr, c.taken);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+  }
 }
 
 }  // namespace

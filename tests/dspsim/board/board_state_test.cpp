@@ -1,7 +1,11 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
+#include <map>
+#include <sstream>
 
 #include "dsp/rudevoved.h"
 #include "dspsim/board/board_service.h"
@@ -25,6 +29,7 @@ SavedState Sample() {
   state.gains[2] = 0x40800000u;
   state.gains[24] = 0;
   state.staged[31] = 0x7FC00000u;  // any pattern survives
+  state.bypass = true;
   return state;
 }
 
@@ -68,6 +73,7 @@ TEST(BoardStateTest, OldFileIsTheSetOfTheDeviceInUse) {
   const auto old = ParseState(kOldStateFile);
   ASSERT_TRUE(old.has_value());
   EXPECT_EQ(old->devices, DeviceSets());
+  EXPECT_FALSE(old->bypass);
   EXPECT_EQ(dspsim::board::FormatState(*old), kOldStateFile);
   BoardService board(true);
   board.Restore(*old);
@@ -88,6 +94,10 @@ TEST(BoardStateTest, AnythingElseIsNoStateFile) {
       "zirovivizur-dsp state 2" + good.substr(good.find('\n')),
       good.substr(0, good.find("gains")) + "gains 3F800000\n" + good.substr(good.find("staged")),
       good.substr(0, good.find("path")) + "path 2G\n" + good.substr(good.find("gains")),
+      good.substr(0, good.find("bypass")) + "bypass 2\n",
+      good.substr(0, good.find("bypass")) + "bypass 0\n",
+      good.substr(0, good.find("bypass")) + "bypass\n",
+      good + "bypass 1\n",
   };
   for (const std::string& text : cases) EXPECT_FALSE(ParseState(text).has_value()) << text;
 }
@@ -143,6 +153,82 @@ TEST(BoardStateTest, SavedAtomicallyIntoAPrivateFolderAndLoadedBack) {
   EXPECT_TRUE(said.empty());
 }
 
+// The state file's disk as a save reaches it: each call with the file it
+// acted on ("folder" for the state's folder), and, around every write, what
+// a reader opening the state file would find.
+class RecordedDisk {
+ public:
+  explicit RecordedDisk(std::filesystem::path file) : file_(std::move(file)) {}
+
+  std::vector<std::string> steps;
+  // What a reader must find while a save runs: the state saved before.
+  std::optional<SavedState> before;
+  // What a reader found instead.
+  std::vector<std::string> torn;
+
+  dspsim::board::StateFileCalls Calls() {
+    const auto system = dspsim::board::StateFileCalls::System();
+    return {[this, system](int folder, const char* name, int flags, mode_t mode) {
+              const int fd = system.open_at(folder, name, flags, mode);
+              names_[fd] = name;
+              steps.push_back(std::string("open ") + name + (flags & O_TRUNC ? " truncated" : ""));
+              return fd;
+            },
+            [this, system](int fd, const void* data, std::size_t size) {
+              Read();
+              steps.push_back("write " + NameOf(fd));
+              const ssize_t written = system.write(fd, data, size);
+              Read();
+              return written;
+            },
+            [this, system](int fd) {
+              steps.push_back("fsync " + NameOf(fd));
+              return system.fsync(fd);
+            },
+            [this, system](int folder, const char* from, const char* to) {
+              steps.push_back(std::string("rename ") + from + " " + to);
+              return system.rename_at(folder, from, to);
+            }};
+  }
+
+ private:
+  std::string NameOf(int fd) {
+    struct stat info {};
+    return ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode) ? "folder" : names_[fd];
+  }
+  void Read() {
+    std::ifstream in(file_);
+    std::stringstream text;
+    text << in.rdbuf();
+    if (ParseState(text.str()) != before) torn.push_back(text.str());
+  }
+
+  std::filesystem::path file_;
+  std::map<int, std::string> names_;
+};
+
+// A save never leaves the state file half written, and counts as done only
+// once the new file's data and its name are on disk: written beside, flushed,
+// renamed over the old one, and the folder flushed.
+TEST(BoardStateTest, ASaveReachesTheDiskWholeAndInOrder) {
+  TempFolder folder;
+  const auto file = folder.path() / "dsp-state";
+  RecordedDisk disk(file);
+  std::vector<std::string> said;
+  dspsim::board::StateStore store(
+      file, [&](const std::string& line) { said.push_back(line); }, disk.Calls());
+  ASSERT_TRUE(store.Save(SavedState{}));
+  disk.before = SavedState{};
+  disk.steps.clear();
+  ASSERT_TRUE(store.Save(Sample()));
+  EXPECT_EQ(disk.steps, (std::vector<std::string>{
+                            "open dsp-state.new", "write dsp-state.new", "fsync dsp-state.new",
+                            "rename dsp-state.new dsp-state", "fsync folder"}));
+  EXPECT_EQ(disk.torn, std::vector<std::string>{});
+  EXPECT_EQ(store.Load(), Sample());
+  EXPECT_TRUE(said.empty());
+}
+
 // The largest state a board keeps: the most devices, each of the longest
 // name, is saved and read back whole.
 TEST(BoardStateTest, TheMostDevicesAreSavedAndLoadedBack) {
@@ -170,14 +256,17 @@ TEST(BoardStateTest, StateFileFollowsXdgStateHome) {
   EXPECT_EQ(dspsim::board::StateFilePath(), "/home/u/.local/state/zirovivizur/dsp-state");
 }
 
-// A restored board is the board that was saved, down to the staged words.
+// A restored board is the board that was saved, every word of both channels
+// down to the staged ones.
 TEST(BoardStateTest, RestoreBringsBackTheBoardThatWasSaved) {
   BoardService before;
-  std::vector<uint32_t> words(32, 0x3F000000u);
+  std::vector<uint32_t> words(32);
+  for (uint32_t n = 0; n < 32; ++n) words[n] = 0x3F000000u + n;  // a word of its own each
   before.Handle(InitializeRequest("/nonexistent"));
   before.Handle(PutRequest(words));
-  before.Handle(TransmitRequest(VX_FUNC_PROGRAM, 64));
-  before.Handle(PutRequest({0x41200000u}));
+  before.Handle(TransmitRequest(VX_FUNC_PROGRAM, 128));
+  std::reverse(words.begin(), words.end());
+  before.Handle(PutRequest(words));
   for (const bool close : {false, true}) {
     if (close) before.Handle(CloseRequest());
     BoardService after;
@@ -202,6 +291,70 @@ TEST(BoardStateTest, NewSessionKeepsTheGainsTheBoardPlays) {
   EXPECT_EQ(board.dsp().gains(), held);
   EXPECT_TRUE(board.dsp().session_open());
   EXPECT_EQ(board.Saved().path, "/elsewhere");
+}
+
+// The bypass plays unity gains and keeps the user's; it survives a restart
+// and a new session like the gains, and with a curve per output each device
+// keeps its own.
+TEST(BoardStateTest, BypassPlaysUnityAndKeepsTheGains) {
+  BoardService board(true);
+  board.UseOutput("speakers");
+  const std::vector<uint32_t> words(32, 0x40000000u);
+  board.Handle(PutRequest(words));
+  board.Handle(TransmitRequest(VX_FUNC_PROGRAM, 128));
+  const auto gains = board.dsp().gains();
+  struct Step {
+    BypassChange change;
+    bool bypass;
+  };
+  const Step steps[] = {{BypassChange::kOn, true},      {BypassChange::kOn, true},
+                        {BypassChange::kToggle, false}, {BypassChange::kToggle, true},
+                        {BypassChange::kOff, false},    {BypassChange::kOn, true}};
+  for (const Step& step : steps) {
+    const Reply reply = board.Handle(BypassRequest(step.change));
+    EXPECT_EQ(reply.status.bypass, step.bypass);
+    EXPECT_EQ(board.Saved().bypass, step.bypass);
+    EXPECT_EQ(board.played_gains(), step.bypass ? dspsim::FilledGains(dspsim::kUnityWord) : gains);
+    EXPECT_EQ(board.dsp().gains(), gains);
+    EXPECT_EQ(reply.status.gains, gains);
+  }
+  board.Handle(InitializeRequest("/elsewhere"));
+  EXPECT_TRUE(board.bypass());
+  BoardService restarted(true);
+  restarted.Restore(*ParseState(dspsim::board::FormatState(board.Saved())));
+  EXPECT_TRUE(restarted.bypass());
+  EXPECT_EQ(restarted.played_gains(), dspsim::FilledGains(dspsim::kUnityWord));
+
+  // Headphones, new: the bypass in use is theirs too; turned off there, the
+  // speakers still have theirs on.
+  restarted.UseOutput("speakers");
+  restarted.UseOutput("headphones");
+  EXPECT_TRUE(restarted.bypass());
+  restarted.Handle(BypassRequest(BypassChange::kOff));
+  restarted.UseOutput("speakers");
+  EXPECT_TRUE(restarted.bypass());
+  restarted.UseOutput("headphones");
+  EXPECT_FALSE(restarted.bypass());
+}
+
+// `set` changes the bands it names and nothing else: the other gains and
+// the words the program staged stay.
+TEST(BoardStateTest, SetGainsChangesOnlyTheNamedBands) {
+  BoardService board(false, dspsim::PhaseMode::minimum);
+  board.Handle(PutRequest(std::vector<uint32_t>(32, 0x40000000u)));
+  board.Handle(TransmitRequest(VX_FUNC_PROGRAM, 128));
+  board.Handle(PutRequest({0x41200000u, 0x41200000u}));
+  const auto staged = board.dsp().staged();
+  const Reply reply = board.Handle(SetGainsRequest({{2, 0x40800000u}, {24, 0}}));
+  auto expected = dspsim::FilledGains(0x40000000u);
+  expected[2] = 0x40800000u;
+  expected[24] = 0;
+  EXPECT_EQ(board.dsp().gains(), expected);
+  EXPECT_EQ(board.dsp().staged(), staged);
+  EXPECT_EQ(reply.status.gains, expected);
+  EXPECT_TRUE(reply.status.minimum_phase);
+  EXPECT_FALSE(board.Handle(PhaseRequest(false)).status.minimum_phase);
+  EXPECT_EQ(board.phase(), dspsim::PhaseMode::linear);
 }
 
 }  // namespace

@@ -78,7 +78,7 @@ TEST_P(PartitionedConvolverTest, PrimedFromThePastItContinuesTheStream) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, PartitionedConvolverTest,
-                         testing::Values(Shape{1, 16}, Shape{16, 16}, Shape{17, 16},
+                         testing::Values(Shape{1, 16}, Shape{16, 16}, Shape{17, 16}, Shape{40, 4},
                                          Shape{1023, 64}, Shape{1023, 1024}, Shape{300, 2048}));
 
 }  // namespace

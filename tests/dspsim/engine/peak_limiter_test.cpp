@@ -135,4 +135,18 @@ TEST(PeakLimiterTest, QuietAgainAfterABurstItOnlyDelaysOnceMore) {
   }
 }
 
+// One action per loud passage, however long; sound below the ceiling none.
+TEST(PeakLimiterTest, CountsEachLoudPassageOnce) {
+  PeakLimiter limiter(kRate);
+  const auto passage = [](double peak, std::size_t frames) { return Noise(frames, peak, 7); };
+  Limit(limiter, passage(0.9, 48000));
+  EXPECT_EQ(limiter.actions(), 0u);
+  Limit(limiter, passage(2.0, 24000));  // loud throughout half a second
+  EXPECT_EQ(limiter.actions(), 1u);
+  Limit(limiter, passage(0.5, 48000));  // the gain recovers
+  Limit(limiter, passage(3.0, 10));
+  Limit(limiter, passage(0.5, 48000));
+  EXPECT_EQ(limiter.actions(), 2u);
+}
+
 }  // namespace

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "dsp/rudevoved.h"
+#include "dspsim/protocol/board_socket.h"
 #include "tests/dspsim/board/board_fixture.h"
 
 namespace {
@@ -182,27 +183,48 @@ TEST_F(BoardForwardingTest, ABoardStoppedJustLongerThanTheWaitGetsTheVeryNextCal
   EXPECT_STREQ(VX_DLLVer(), "RUDEVOVED software DSP 1.0.0 (board service)");
 }
 
-// Something that takes connections at the socket and never answers: one
-// wait, then the calls go on in-process at their own pace.
+// Something that takes connections at the socket and never answers, whether
+// it leaves them in its queue or accepts them: one wait, no longer than the
+// reply time, then the calls go on in-process at their own pace.
 TEST_F(BoardForwardingTest, ASocketThatNeverAnswersCostsOneWait) {
   std::filesystem::create_directory(folder_.path() / "zirovivizur");
-  const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::strncpy(address.sun_path, socket_path_.c_str(), sizeof address.sun_path - 1);
-  ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(::listen(listener, 64), 0);  // and never accepts
+  for (const bool accepts : {false, true}) {
+    SCOPED_TRACE(accepts ? "accepts" : "leaves them queued");
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socket_path_.c_str(), sizeof address.sun_path - 1);
+    ::unlink(socket_path_.c_str());
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 64), 0);
+    std::vector<int> held;
+    std::thread acceptor;
+    if (accepts) {
+      acceptor = std::thread([&] {
+        for (int fd; (fd = ::accept(listener, nullptr, nullptr)) >= 0;) held.push_back(fd);
+      });
+    }
 
-  Initialize();  // the one wait
-  for (const int round : {1, 2}) {
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < 10; ++i) Program(GainsWithRightBand5(i % 2 ? kTwo : kFour));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1))
-        << "20 calls, round " << round;
-    EXPECT_STREQ(VX_DLLVer(), "RUDEVOVED software DSP 1.0.0 (in-process)");
-    OutwaitTheRest();  // the second round looks for the board once more
+    const auto waited = std::chrono::steady_clock::now();
+    Initialize();  // the one wait
+    EXPECT_LT(std::chrono::steady_clock::now() - waited,
+              dspsim::board::kReplyTimeout + std::chrono::seconds(1));
+    for (const int round : {1, 2}) {
+      const auto start = std::chrono::steady_clock::now();
+      for (int i = 0; i < 10; ++i) Program(GainsWithRightBand5(i % 2 ? kTwo : kFour));
+      EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1))
+          << "20 calls, round " << round;
+      EXPECT_STREQ(VX_DLLVer(), "RUDEVOVED software DSP 1.0.0 (in-process)");
+      OutwaitTheRest();  // the second round looks for the board once more
+    }
+    EXPECT_EQ(ReadGains(), Padded(GainsWithRightBand5(kTwo)));
+    VX_Close();
+    ::shutdown(listener, SHUT_RDWR);  // ends the acceptor's wait
+    if (acceptor.joinable()) acceptor.join();
+    EXPECT_EQ(held.empty(), !accepts);
+    for (const int fd : held) ::close(fd);
+    ::close(listener);
   }
-  ::close(listener);
 }
 
 }  // namespace

@@ -86,9 +86,13 @@ TEST(BoardProtocolTest, BrokenHeadersAreMalformedAsSoonAsTheyShow) {
     std::size_t shown;  // bytes handed to the decoder
   };
   const Case cases[] = {
-      {"first magic byte", 0, 'X', 1}, {"last magic byte", 3, 'X', 4},
-      {"version 2", 4, 2, 12},         {"operation 0", 6, 0, 12},
-      {"operation 8", 6, 8, 12},       {"length 1025, before any payload", 9, 4, 12},
+      {"first magic byte", 0, 'X', 1},
+      {"last magic byte", 3, 'X', 4},
+      {"version 0", 4, 0, 12},
+      {"version 3", 4, 3, 12},
+      {"operation 0", 6, 0, 12},
+      {"operation 12", 6, 12, 12},
+      {"length 1025, before any payload", 9, 4, 12},
       {"length 2^24", 11, 1, 12},
   };
   for (const Case& c : cases) {
@@ -132,6 +136,138 @@ TEST(BoardProtocolTest, EncodingCutsFieldsToTheLimits) {
   const auto init_bytes = EncodeRequest(init);
   const auto init_decoded = DecodeFrame(init_bytes);
   EXPECT_EQ(ParseRequest(init_decoded.frame)->path, std::string(255, 'p'));
+}
+
+BoardStatus SampleStatus() {
+  BoardStatus status;
+  status.output = "alsa_output.pci-0000_00_1f.3.analog-stereo";
+  status.output_description = std::string("Built-in \"Audio\"\n\0", 18);
+  status.rate = 48000;
+  status.delay_frames = 1070;
+  status.limiter_actions = (uint64_t{1} << 40) + 3;
+  status.minimum_phase = true;
+  status.bypass = true;
+  status.gains[2] = 0x40800000u;
+  status.gains[24] = 0;
+  return status;
+}
+
+TEST(BoardProtocolTest, ControlRequestsAndRepliesDecodeToThemselves) {
+  const Request requests[] = {
+      StatusRequest(),
+      BypassRequest(BypassChange::kOn),
+      BypassRequest(BypassChange::kOff),
+      BypassRequest(BypassChange::kToggle),
+      PhaseRequest(true),
+      PhaseRequest(false),
+      SetGainsRequest({{2, 0x41700000u}, {24, 0}}),
+      SetGainsRequest(std::vector<BandWord>(32, BandWord{31, 0xFFFFFFFFu})),
+  };
+  for (const Request& request : requests) {
+    const auto bytes = EncodeRequest(request);
+    const auto decoded = DecodeFrame(bytes);
+    ASSERT_EQ(decoded.status, FrameStatus::kComplete);
+    EXPECT_EQ(ParseRequest(decoded.frame), request);
+  }
+  for (const Operation operation :
+       {Operation::kStatus, Operation::kBypass, Operation::kPhase, Operation::kSetGains}) {
+    for (const BoardStatus& status : {BoardStatus{}, SampleStatus()}) {
+      Reply reply;
+      reply.operation = operation;
+      reply.status = status;
+      const auto bytes = EncodeReply(reply);
+      const auto decoded = DecodeFrame(bytes);
+      ASSERT_EQ(decoded.status, FrameStatus::kComplete);
+      EXPECT_EQ(ParseReply(decoded.frame), reply);
+    }
+  }
+}
+
+// A library of the previous version sends its frames with version 1 and
+// takes only replies of version 1: both stay as they were, byte for byte.
+TEST(BoardProtocolTest, TheLibrarysSevenOperationsStayInVersionOne) {
+  // Transmit(100, 128) as a version 1 library writes it.
+  const std::vector<uint8_t> old_transmit = {'C', 'V', 'Z', 'B', 1, 0, 4,   0, 8, 0,
+                                             0,   0,   100, 0,   0, 0, 128, 0, 0, 0};
+  const auto decoded = DecodeFrame(old_transmit);
+  ASSERT_EQ(decoded.status, FrameStatus::kComplete);
+  EXPECT_EQ(ParseRequest(decoded.frame), TransmitRequest(100, 128));
+  for (const Request& request : SampleRequests()) {
+    Reply reply;
+    reply.operation = request.operation;
+    for (const auto& bytes : {EncodeRequest(request), EncodeReply(reply)}) {
+      EXPECT_EQ(bytes[4], 1) << static_cast<int>(request.operation);
+      EXPECT_EQ(bytes[5], 0) << static_cast<int>(request.operation);
+    }
+  }
+}
+
+// The control's operations came with version 2: a frame saying version 1
+// cannot carry them, and the board of version 1 drops theirs.
+TEST(BoardProtocolTest, ControlOperationsNeedVersionTwo) {
+  for (const Request& request : {StatusRequest(), BypassRequest(BypassChange::kOn),
+                                 PhaseRequest(false), SetGainsRequest({{0, 0}})}) {
+    auto bytes = EncodeRequest(request);
+    EXPECT_EQ(bytes[4], 2);
+    EXPECT_EQ(DecodeFrame(bytes).status, FrameStatus::kComplete);
+    bytes[4] = 1;
+    EXPECT_EQ(DecodeFrame(bytes).status, FrameStatus::kMalformed)
+        << static_cast<int>(request.operation);
+  }
+  // A library operation may come in a frame of version 2 too.
+  auto version = EncodeRequest(VersionRequest());
+  version[4] = 2;
+  EXPECT_EQ(DecodeFrame(version).status, FrameStatus::kComplete);
+}
+
+TEST(BoardProtocolTest, ControlPayloadsThatDoNotFitAreRefused) {
+  const auto word = [](uint32_t value) {
+    return std::vector<uint8_t>{static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
+                                static_cast<uint8_t>(value >> 16),
+                                static_cast<uint8_t>(value >> 24)};
+  };
+  const auto pairs = [&](std::size_t count, uint32_t index) {
+    std::vector<uint8_t> bytes;
+    for (std::size_t i = 0; i < count; ++i) {
+      for (const uint32_t value : {index, 0u}) {
+        const auto w = word(value);
+        bytes.insert(bytes.end(), w.begin(), w.end());
+      }
+    }
+    return bytes;
+  };
+  struct Case {
+    const char* name;
+    Operation operation;
+    std::vector<uint8_t> payload;
+  };
+  const Case cases[] = {
+      {"status with a payload", Operation::kStatus, {0}},
+      {"bypass 3", Operation::kBypass, word(3)},
+      {"bypass of 2 bytes", Operation::kBypass, {1, 0}},
+      {"phase 2", Operation::kPhase, word(2)},
+      {"no gains", Operation::kSetGains, {}},
+      {"band 33", Operation::kSetGains, pairs(1, 32)},
+      {"33 gains", Operation::kSetGains, pairs(33, 0)},
+      {"half a gain", Operation::kSetGains, word(0)},
+  };
+  for (const Case& c : cases) {
+    EXPECT_FALSE(ParseRequest({c.operation, c.payload}).has_value()) << c.name;
+  }
+  Reply reply;
+  reply.operation = Operation::kStatus;
+  reply.status = SampleStatus();
+  const auto bytes = EncodeReply(reply);
+  const std::span payload = std::span(bytes).subspan(kHeaderSize);
+  for (std::size_t n = 0; n < payload.size(); ++n) {
+    EXPECT_FALSE(ParseReply({Operation::kStatus, payload.first(n)}).has_value()) << n;
+  }
+  auto longer = std::vector<uint8_t>(payload.begin(), payload.end());
+  longer.push_back(0);
+  EXPECT_FALSE(ParseReply({Operation::kStatus, longer}).has_value());
+  auto bad_phase = std::vector<uint8_t>(payload.begin(), payload.end());
+  bad_phase[16] = 2;
+  EXPECT_FALSE(ParseReply({Operation::kStatus, bad_phase}).has_value());
 }
 
 }  // namespace

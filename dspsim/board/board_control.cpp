@@ -1,0 +1,294 @@
+#include "dspsim/board/board_control.h"
+
+#include <algorithm>
+#include <bit>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+
+#include "equalizer/band_model.h"
+#include "settings/settings_text.h"
+
+namespace dspsim::board {
+namespace {
+
+constexpr int kLowestDb = 20;   // -20 dB, the lowest slider step above Mute
+constexpr int kHighestDb = 60;  // +60 dB
+
+std::string Lower(std::string_view text) {
+  std::string out(text);
+  std::ranges::transform(out, out.begin(), [](unsigned char c) { return std::tolower(c); });
+  return out;
+}
+
+// A whole number with an optional sign and nothing else; nullopt otherwise
+// or when it is far beyond any gain.
+std::optional<int> WholeNumber(std::string_view text) {
+  std::size_t at = 0;
+  bool negative = false;
+  if (at < text.size() && (text[at] == '+' || text[at] == '-')) negative = text[at++] == '-';
+  if (at == text.size() || text.size() - at > 6) return std::nullopt;
+  int value = 0;
+  for (; at < text.size(); ++at) {
+    if (text[at] < '0' || text[at] > '9') return std::nullopt;
+    value = value * 10 + (text[at] - '0');
+  }
+  return negative ? -value : value;
+}
+
+// The gain in dB a word plays with: not a number above 0 is muted (nullopt),
+// anything above 10^6 plays as 10^6, as in the equalizer.
+std::optional<double> PlayedDb(uint32_t word) {
+  const auto gain = std::bit_cast<float>(word);
+  if (!(gain > 0.0f) || !std::isfinite(gain)) return std::nullopt;
+  return 20.0 * std::log10(std::min(static_cast<double>(gain), 1e6));
+}
+
+// Rounded to 0.01 dB, without trailing zeros: 12, -3.5, 0.25.
+std::string JsonNumber(double value) {
+  double rounded = std::round(value * 100.0) / 100.0;
+  if (rounded == 0.0) rounded = 0.0;  // no "-0"
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", rounded);
+  std::string out = text;
+  while (out.back() == '0') out.pop_back();
+  if (out.back() == '.') out.pop_back();
+  return out;
+}
+
+std::string JsonString(std::string_view text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (byte < 0x20) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04x", byte);
+      out += escape;
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+const char* PhaseName(bool minimum_phase) { return minimum_phase ? "minimum" : "linear"; }
+
+double DelayMs(const BoardStatus& status) {
+  return 1000.0 * status.delay_frames / static_cast<double>(status.rate);
+}
+
+}  // namespace
+
+const char kControlUsage[] =
+    "Control of the running board (through its socket):\n"
+    "  zirovivizur-dsp status [--json]\n"
+    "      the output device, rate, phase mode, declared delay, bypass, how often\n"
+    "      the limiter acted since the board started, and the 32 gains in dB\n"
+    "  zirovivizur-dsp bypass on|off|toggle\n"
+    "      the sound passes unchanged, as late as with the gains; the gains stay\n"
+    "      (kept across restarts; prints the bypass as it is now)\n"
+    "  zirovivizur-dsp set BAND=GAIN...\n"
+    "      BAND R1..R16 or L1..L16, GAIN whole dB from -20 to +60 or mute,\n"
+    "      e.g. set R3=+12 L9=mute\n"
+    "  zirovivizur-dsp load FILE.HAL\n"
+    "  zirovivizur-dsp save FILE.HAL\n"
+    "      the 32 gains from or to a settings file of the Coravel Equalizer\n"
+    "  zirovivizur-dsp phase linear|minimum\n"
+    "      switches while playing, with a crossfade (until the board stops)\n"
+    "Exit status: 0 done, 1 no board or the board did not do it, 2 a wrong\n"
+    "command line (the message says which word).\n";
+
+bool IsControlCommand(std::string_view word) {
+  return word == "status" || word == "bypass" || word == "set" || word == "load" ||
+         word == "save" || word == "phase";
+}
+
+std::variant<BandWord, std::string> ParseBandSetting(std::string_view text) {
+  const auto equals = text.find('=');
+  if (equals == std::string_view::npos) {
+    return "'" + std::string(text) + "' is not BAND=GAIN (for example R3=+12 or L9=mute)";
+  }
+  const std::string band = Lower(text.substr(0, equals));
+  const std::string_view gain = text.substr(equals + 1);
+  const auto number =
+      band.size() >= 2 ? WholeNumber(std::string_view(band).substr(1)) : std::nullopt;
+  const bool sign = band.size() >= 2 && (band[1] == '+' || band[1] == '-');
+  if ((band.empty() || (band[0] != 'r' && band[0] != 'l')) || !number || sign || *number < 1 ||
+      *number > kBandsPerChannel) {
+    return "no band '" + std::string(text.substr(0, equals)) +
+           "' (the bands are R1..R16 and L1..L16)";
+  }
+  BandWord result;
+  result.index = static_cast<uint32_t>((band[0] == 'r' ? 0 : kBandsPerChannel) + *number - 1);
+  if (Lower(gain) == "mute") {
+    result.word = band::gainWord(band::kMutePosition);
+    return result;
+  }
+  const auto db = WholeNumber(gain);
+  if (!db || *db < -kLowestDb || *db > kHighestDb) {
+    return "'" + std::string(text) + "': the gain is a whole number of dB from -20 to +60, or mute";
+  }
+  result.word = band::gainWord(-*db);
+  return result;
+}
+
+std::variant<ControlCommand, std::string> ParseControl(const std::vector<std::string>& words) {
+  if (words.empty() || !IsControlCommand(words[0])) {
+    return "no control command (status, bypass, set, load, save or phase)";
+  }
+  ControlCommand command;
+  const std::string& name = words[0];
+  const std::size_t extra = words.size() - 1;
+  if (name == "status") {
+    command.kind = ControlKind::kStatus;
+    if (extra == 1 && words[1] == "--json") {
+      command.json = true;
+    } else if (extra > 0) {
+      return "status takes only --json, not '" + words[1] + "'";
+    }
+  } else if (name == "bypass") {
+    command.kind = ControlKind::kBypass;
+    if (extra != 1) return "bypass takes one of on, off or toggle";
+    if (words[1] == "on") {
+      command.bypass = BypassChange::kOn;
+    } else if (words[1] == "off") {
+      command.bypass = BypassChange::kOff;
+    } else if (words[1] == "toggle") {
+      command.bypass = BypassChange::kToggle;
+    } else {
+      return "bypass takes on, off or toggle, not '" + words[1] + "'";
+    }
+  } else if (name == "phase") {
+    command.kind = ControlKind::kPhase;
+    if (extra != 1) return "phase takes one of linear or minimum";
+    if (words[1] == "linear") {
+      command.phase = PhaseMode::linear;
+    } else if (words[1] == "minimum") {
+      command.phase = PhaseMode::minimum;
+    } else {
+      return "phase takes linear or minimum, not '" + words[1] + "'";
+    }
+  } else if (name == "set") {
+    command.kind = ControlKind::kSet;
+    if (extra == 0) return "set needs at least one BAND=GAIN (for example R3=+12 L9=mute)";
+    for (std::size_t i = 1; i < words.size(); ++i) {
+      auto band = ParseBandSetting(words[i]);
+      if (auto* error = std::get_if<std::string>(&band)) return *error;
+      command.bands.push_back(std::get<BandWord>(band));
+    }
+  } else {
+    command.kind = name == "load" ? ControlKind::kLoad : ControlKind::kSave;
+    if (extra != 1 || words[1].empty()) return name + " takes one settings file";
+    command.file = words[1];
+  }
+  return command;
+}
+
+std::string BandName(std::size_t index) {
+  return (index < kBandsPerChannel ? "R" : "L") + std::to_string(index % kBandsPerChannel + 1);
+}
+
+std::string GainText(uint32_t word) {
+  const auto db = PlayedDb(word);
+  if (!db) return "Mute";
+  const double tenths = std::round(*db * 10.0);
+  char text[32];
+  if (std::fmod(tenths, 10.0) == 0.0) {
+    const auto whole = static_cast<long>(tenths / 10.0);
+    std::snprintf(text, sizeof text, whole == 0 ? "%ld" : "%+ld", whole);
+  } else {
+    std::snprintf(text, sizeof text, "%+.1f", tenths / 10.0);
+  }
+  return text;
+}
+
+std::string StatusText(const BoardStatus& status) {
+  std::string text;
+  char line[512];
+  if (status.output.empty()) {
+    text += "Output:          none (no sound connected)\n";
+  } else if (status.output_description.empty() || status.output_description == status.output) {
+    text += "Output:          " + status.output + "\n";
+  } else {
+    text += "Output:          " + status.output_description + " (" + status.output + ")\n";
+  }
+  if (status.rate == 0) {
+    text += "Rate:            none\n";
+  } else {
+    std::snprintf(line, sizeof line, "Rate:            %u Hz\n", status.rate);
+    text += line;
+  }
+  text += std::string("Phase:           ") + PhaseName(status.minimum_phase) + "\n";
+  if (status.rate == 0) {
+    text += "Declared delay:  none\n";
+  } else {
+    std::snprintf(line, sizeof line, "Declared delay:  %u frames (%.1f ms)\n", status.delay_frames,
+                  DelayMs(status));
+    text += line;
+  }
+  text += std::string("Bypass:          ") + (status.bypass ? "on" : "off") + "\n";
+  std::snprintf(line, sizeof line, "Limiter:         acted %llu %s since the board started\n",
+                static_cast<unsigned long long>(status.limiter_actions),
+                status.limiter_actions == 1 ? "time" : "times");
+  text += line;
+  text += status.bypass ? "Gains in dB (kept, not playing while bypassed):\n" : "Gains in dB:\n";
+  text += "  Band ";
+  for (int band = 1; band <= kBandsPerChannel; ++band) {
+    std::snprintf(line, sizeof line, "%6d", band);
+    text += line;
+  }
+  text += '\n';
+  for (const auto& [name, first] : {std::pair{"Right", 0}, std::pair{"Left ", kBandsPerChannel}}) {
+    text += std::string("  ") + name;
+    for (int band = 0; band < kBandsPerChannel; ++band) {
+      std::snprintf(line, sizeof line, "%6s", GainText(status.gains[first + band]).c_str());
+      text += line;
+    }
+    text += '\n';
+  }
+  return text;
+}
+
+std::string StatusJson(const BoardStatus& status) {
+  std::string json = "{\"output\":";
+  if (status.output.empty()) {
+    json += "null";
+  } else {
+    json += "{\"name\":" + JsonString(status.output) +
+            ",\"description\":" + JsonString(status.output_description) + "}";
+  }
+  json += ",\"rate\":" + (status.rate == 0 ? std::string("null") : std::to_string(status.rate));
+  json += std::string(",\"phase\":\"") + PhaseName(status.minimum_phase) + "\"";
+  json += ",\"delay_frames\":" +
+          (status.rate == 0 ? std::string("null") : std::to_string(status.delay_frames));
+  json += ",\"delay_ms\":" + (status.rate == 0 ? std::string("null") : JsonNumber(DelayMs(status)));
+  json += std::string(",\"bypass\":") + (status.bypass ? "true" : "false");
+  json += ",\"limiter_actions\":" + std::to_string(status.limiter_actions);
+  json += ",\"gains\":{";
+  for (std::size_t i = 0; i < status.gains.size(); ++i) {
+    const auto db = PlayedDb(status.gains[i]);
+    if (i > 0) json += ',';
+    json += "\"" + BandName(i) + "\":" + (db ? JsonNumber(*db) : std::string("\"Mute\""));
+  }
+  json += "}}\n";
+  return json;
+}
+
+std::vector<BandWord> BandsFromSettings(const std::array<int, kGainWordCount>& values) {
+  std::vector<BandWord> bands;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    bands.push_back({static_cast<uint32_t>(i), band::gainWord(sliderPositionOf(values[i]))});
+  }
+  return bands;
+}
+
+std::array<int, kGainWordCount> SettingsFromGains(const GainBlock& gains) {
+  std::array<int, kGainWordCount> values{};
+  for (std::size_t i = 0; i < gains.size(); ++i) values[i] = -band::nearestPosition(gains[i]);
+  return values;
+}
+
+}  // namespace dspsim::board

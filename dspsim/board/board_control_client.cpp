@@ -1,0 +1,106 @@
+#include "dspsim/board/board_control_client.h"
+
+#include <QFile>
+#include <QString>
+
+#include "dspsim/protocol/board_socket.h"
+#include "settings/settings_file.h"
+#include "settings/settings_text.h"
+
+namespace dspsim::board {
+namespace {
+
+const char* CommandName(ControlKind kind) {
+  switch (kind) {
+    case ControlKind::kStatus:
+      return "status";
+    case ControlKind::kBypass:
+      return "bypass";
+    case ControlKind::kSet:
+      return "set";
+    case ControlKind::kLoad:
+      return "load";
+    case ControlKind::kSave:
+      return "save";
+    case ControlKind::kPhase:
+      return "phase";
+  }
+  return "";
+}
+
+int Fail(std::FILE* err, const std::string& why) {
+  std::fprintf(err, "zirovivizur-dsp: %s\n", why.c_str());
+  return 1;
+}
+
+// The request a command sends; load has read its file into `bands` before.
+Request RequestOf(const ControlCommand& command, std::vector<BandWord> bands) {
+  switch (command.kind) {
+    case ControlKind::kBypass:
+      return BypassRequest(command.bypass);
+    case ControlKind::kPhase:
+      return PhaseRequest(command.phase == PhaseMode::minimum);
+    case ControlKind::kSet:
+      return SetGainsRequest(command.bands);
+    case ControlKind::kLoad:
+      return SetGainsRequest(std::move(bands));
+    case ControlKind::kStatus:
+    case ControlKind::kSave:
+      break;
+  }
+  return StatusRequest();
+}
+
+}  // namespace
+
+int RunControl(const ControlCommand& command, const std::string& socket_path, std::FILE* out,
+               std::FILE* err) {
+  const QString file = QFile::decodeName(command.file.c_str());
+  std::vector<BandWord> bands;
+  if (command.kind == ControlKind::kLoad) {
+    // Read before the board is asked anything: a file that cannot be read
+    // changes nothing.
+    const SettingsFileRead read = readSettingsFile(file);
+    if (!read.ok) {
+      return Fail(err, "cannot read " + command.file + ": " + read.error.toStdString());
+    }
+    bands = BandsFromSettings(parseSettingsText(read.text));
+  }
+
+  std::string why;
+  const auto connection = BoardConnection::Open(socket_path, kReplyTimeout, &why);
+  if (!connection) return Fail(err, why);
+  const auto reply = connection->Call(RequestOf(command, std::move(bands)));
+  if (!reply) {
+    return Fail(err, "the board at " + socket_path + " did not answer '" +
+                         CommandName(command.kind) +
+                         "' (a board older than this command does not know it: restart it)");
+  }
+  const BoardStatus& status = reply->status;
+
+  switch (command.kind) {
+    case ControlKind::kStatus: {
+      const std::string text = command.json ? StatusJson(status) : StatusText(status);
+      std::fputs(text.c_str(), out);
+      break;
+    }
+    case ControlKind::kBypass:
+      std::fprintf(out, "bypass %s\n", status.bypass ? "on" : "off");
+      break;
+    case ControlKind::kSave: {
+      const SettingsFileWrite written =
+          writeSettingsFile(file, settingsFileText(SettingsFromGains(status.gains)));
+      if (!written.ok) {
+        return Fail(err, "cannot write " + command.file + ": " + written.error.toStdString());
+      }
+      break;
+    }
+    case ControlKind::kSet:
+    case ControlKind::kLoad:
+    case ControlKind::kPhase:
+      break;
+  }
+  return std::fflush(out) == 0 ? 0 : 1;
+}
+
+}  // namespace dspsim::board

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "dspsim/board/board_control.h"
+
+namespace dspsim::board {
+
+// Runs a control command against the board listening at `socket_path`:
+// what it answers goes to `out`, what went wrong to `err`, naming the
+// socket, the file or the board's silence. Returns the exit status: 0 done,
+// 1 not done.
+int RunControl(const ControlCommand& command, const std::string& socket_path, std::FILE* out,
+               std::FILE* err);
+
+}  // namespace dspsim::board

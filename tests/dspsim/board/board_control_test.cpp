@@ -1,0 +1,335 @@
+// The board's control commands: the command line, the answers' texts, and
+// the commands run against a board on a socket of the test.
+#include "dspsim/board/board_control.h"
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <bit>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "dspsim/board/board_control_client.h"
+#include "tests/dspsim/board/board_fixture.h"
+
+namespace {
+
+using namespace dspsim::board;  // NOLINT: the control's names throughout
+
+uint32_t Word(float gain) { return std::bit_cast<uint32_t>(gain); }
+
+std::string Error(const std::vector<std::string>& words) {
+  const auto parsed = ParseControl(words);
+  const auto* error = std::get_if<std::string>(&parsed);
+  return error ? *error : "(no error)";
+}
+
+TEST(BoardControlTest, CommandLinesBecomeCommands) {
+  const auto command = [](ControlKind kind) {
+    ControlCommand c;
+    c.kind = kind;
+    return c;
+  };
+  ControlCommand json = command(ControlKind::kStatus);
+  json.json = true;
+  ControlCommand on = command(ControlKind::kBypass);
+  on.bypass = BypassChange::kOn;
+  ControlCommand off = command(ControlKind::kBypass);
+  off.bypass = BypassChange::kOff;
+  ControlCommand toggle = command(ControlKind::kBypass);
+  ControlCommand minimum = command(ControlKind::kPhase);
+  minimum.phase = dspsim::PhaseMode::minimum;
+  ControlCommand linear = command(ControlKind::kPhase);
+  ControlCommand set = command(ControlKind::kSet);
+  // +12 dB, 10^(12/20) rounded to single; Mute 0; -20 dB 0.1 rounded to single.
+  set.bands = {{2, Word(static_cast<float>(3.9810717055349722))},
+               {24, 0},
+               {31, Word(0.1f)},
+               {0, 0x3F800000u}};
+  ControlCommand load = command(ControlKind::kLoad);
+  load.file = "My Curve.HAL";
+  ControlCommand save = command(ControlKind::kSave);
+  save.file = "/tmp/out.HAL";
+  const std::pair<std::vector<std::string>, ControlCommand> cases[] = {
+      {{"status"}, command(ControlKind::kStatus)},
+      {{"status", "--json"}, json},
+      {{"bypass", "on"}, on},
+      {{"bypass", "off"}, off},
+      {{"bypass", "toggle"}, toggle},
+      {{"phase", "minimum"}, minimum},
+      {{"phase", "linear"}, linear},
+      {{"set", "R3=+12", "l9=MUTE", "L16=-20", "r1=0"}, set},
+      {{"load", "My Curve.HAL"}, load},
+      {{"save", "/tmp/out.HAL"}, save},
+  };
+  for (const auto& [words, expected] : cases) {
+    const auto parsed = ParseControl(words);
+    ASSERT_TRUE(std::holds_alternative<ControlCommand>(parsed))
+        << words[0] << ": " << std::get<std::string>(parsed);
+    EXPECT_EQ(std::get<ControlCommand>(parsed), expected) << words[0];
+  }
+}
+
+// Every wrong command line is refused with a message naming what is wrong.
+TEST(BoardControlTest, WrongCommandLinesSayWhichWord) {
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"status", "--yaml"}, "'--yaml'"},
+      {{"bypass"}, "on, off or toggle"},
+      {{"bypass", "maybe"}, "'maybe'"},
+      {{"phase", "mixed"}, "'mixed'"},
+      {{"phase"}, "linear or minimum"},
+      {{"set"}, "BAND=GAIN"},
+      {{"set", "R3=+12", "R17=0"}, "no band 'R17'"},
+      {{"set", "R0=0"}, "no band 'R0'"},
+      {{"set", "X3=0"}, "no band 'X3'"},
+      {{"set", "R+3=0"}, "no band 'R+3'"},
+      {{"set", "=3"}, "no band ''"},
+      {{"set", "R3=+61"}, "'R3=+61'"},
+      {{"set", "R3=-21"}, "'R3=-21'"},
+      {{"set", "L9=1.5"}, "'L9=1.5'"},
+      {{"set", "L9="}, "'L9='"},
+      {{"set", "L9=loud"}, "'L9=loud'"},
+      {{"set", "L9"}, "'L9' is not BAND=GAIN"},
+      {{"load"}, "one settings file"},
+      {{"save", "a", "b"}, "one settings file"},
+  };
+  for (const auto& [words, named] : cases) {
+    EXPECT_NE(Error(words).find(named), std::string::npos)
+        << words.back() << " gave: " << Error(words);
+  }
+  EXPECT_TRUE(IsControlCommand("status"));
+  EXPECT_FALSE(IsControlCommand("--phase"));
+}
+
+TEST(BoardControlTest, GainsReadAsPeopleWriteThem) {
+  const std::pair<uint32_t, std::string> cases[] = {
+      {0x3F800000u, "0"},    {Word(static_cast<float>(3.9810717055349722)), "+12"},
+      {Word(0.1f), "-20"},   {Word(1000.0f), "+60"},
+      {Word(1.5f), "+3.5"},  {0, "Mute"},
+      {0x80000000u, "Mute"},  // -0
+      {0xBF800000u, "Mute"},  // -1
+      {0x7FC00000u, "Mute"},  // NaN
+      {0x7F800000u, "Mute"},  // infinity
+      {Word(1e9f), "+120"},   // plays as 10^6
+  };
+  for (const auto& [word, text] : cases) EXPECT_EQ(GainText(word), text) << std::hex << word;
+  EXPECT_EQ(BandName(0), "R1");
+  EXPECT_EQ(BandName(15), "R16");
+  EXPECT_EQ(BandName(16), "L1");
+  EXPECT_EQ(BandName(31), "L16");
+}
+
+BoardStatus Sample() {
+  BoardStatus status;
+  status.output = "test_output";
+  status.output_description = "Test \"output\"";
+  status.rate = 48000;
+  status.delay_frames = 1070;
+  status.limiter_actions = 1;
+  status.gains.fill(0x3F800000u);
+  status.gains[2] = Word(static_cast<float>(3.9810717055349722));
+  status.gains[24] = 0;
+  status.gains[31] = Word(1.5f);
+  return status;
+}
+
+TEST(BoardControlTest, StatusForPeople) {
+  EXPECT_EQ(StatusText(Sample()),
+            "Output:          Test \"output\" (test_output)\n"
+            "Rate:            48000 Hz\n"
+            "Phase:           linear\n"
+            "Declared delay:  1070 frames (22.3 ms)\n"
+            "Bypass:          off\n"
+            "Limiter:         acted 1 time since the board started\n"
+            "Gains in dB:\n"
+            "  Band      1     2     3     4     5     6     7     8     9    10    11    12"
+            "    13    14    15    16\n"
+            "  Right     0     0   +12     0     0     0     0     0     0     0     0     0"
+            "     0     0     0     0\n"
+            "  Left      0     0     0     0     0     0     0     0  Mute     0     0     0"
+            "     0     0     0  +3.5\n");
+  BoardStatus silent;
+  silent.gains.fill(0x3F800000u);
+  silent.bypass = true;
+  silent.minimum_phase = true;
+  const std::string text = StatusText(silent);
+  EXPECT_NE(text.find("Output:          none (no sound connected)\n"), std::string::npos);
+  EXPECT_NE(text.find("Rate:            none\n"), std::string::npos);
+  EXPECT_NE(text.find("Phase:           minimum\n"), std::string::npos);
+  EXPECT_NE(text.find("Bypass:          on\n"), std::string::npos);
+  EXPECT_NE(text.find("acted 0 times"), std::string::npos);
+}
+
+TEST(BoardControlTest, StatusForScripts) {
+  std::string gains;
+  for (int i = 0; i < 32; ++i) {
+    const std::string value = i == 2 ? "12" : i == 24 ? "\"Mute\"" : i == 31 ? "3.52" : "0";
+    gains += (i ? "," : "") + std::string("\"") + BandName(i) + "\":" + value;
+  }
+  EXPECT_EQ(StatusJson(Sample()),
+            "{\"output\":{\"name\":\"test_output\",\"description\":\"Test \\\"output\\\"\"},"
+            "\"rate\":48000,\"phase\":\"linear\",\"delay_frames\":1070,\"delay_ms\":22.29,"
+            "\"bypass\":false,\"limiter_actions\":1,\"gains\":{" +
+                gains + "}}\n");
+  BoardStatus silent;
+  silent.gains.fill(0x3F800000u);
+  EXPECT_TRUE(StatusJson(silent).starts_with(
+      "{\"output\":null,\"rate\":null,\"phase\":\"linear\",\"delay_frames\":null,"
+      "\"delay_ms\":null,\"bypass\":false,\"limiter_actions\":0,\"gains\":{\"R1\":0,"))
+      << StatusJson(silent);
+}
+
+// A settings file's values load as the program loads them, and the gains
+// save as the program saves what it reads back.
+TEST(BoardControlTest, SettingsFileValuesAndGains) {
+  std::array<int, 32> values{};
+  values[0] = 12;
+  values[1] = -21;   // Mute
+  values[2] = 70;    // beyond the top: +60
+  values[3] = -300;  // below the bottom: Mute
+  values[4] = -20;
+  const auto bands = BandsFromSettings(values);
+  ASSERT_EQ(bands.size(), 32u);
+  dspsim::GainBlock gains{};
+  for (const BandWord& band : bands) gains[band.index] = band.word;
+  EXPECT_EQ(GainText(gains[0]), "+12");
+  EXPECT_EQ(gains[1], 0u);
+  EXPECT_EQ(GainText(gains[2]), "+60");
+  EXPECT_EQ(gains[3], 0u);
+  EXPECT_EQ(GainText(gains[4]), "-20");
+  EXPECT_EQ(GainText(gains[5]), "0");
+  std::array<int, 32> saved{};
+  saved[0] = 12;
+  saved[1] = -21;
+  saved[2] = 60;
+  saved[3] = -21;
+  saved[4] = -20;
+  EXPECT_EQ(SettingsFromGains(gains), saved);
+}
+
+// What a command printed on one of its two streams.
+class Captured {
+ public:
+  Captured() : file_(std::tmpfile()) {}
+  ~Captured() { std::fclose(file_); }
+  Captured(const Captured&) = delete;
+  Captured& operator=(const Captured&) = delete;
+  std::FILE* file() { return file_; }
+  std::string text() {
+    std::fflush(file_);
+    std::rewind(file_);
+    std::string out;
+    for (int c; (c = std::fgetc(file_)) != EOF;) out += static_cast<char>(c);
+    return out;
+  }
+
+ private:
+  std::FILE* file_;
+};
+
+class BoardControlRunTest : public ::testing::Test {
+ protected:
+  std::string SocketPath() const { return (folder_.path() / "board" / "dsp.socket").string(); }
+  int Run(const std::vector<std::string>& words) {
+    const auto parsed = ParseControl(words);
+    EXPECT_TRUE(std::holds_alternative<ControlCommand>(parsed));
+    return RunControl(std::get<ControlCommand>(parsed), SocketPath(), out_.file(), err_.file());
+  }
+  std::string FileText(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+
+  TempFolder folder_;
+  Captured out_, err_;
+};
+
+TEST_F(BoardControlRunTest, CommandsChangeTheBoardAndSayWhatItIs) {
+  RunningBoard board(SocketPath());
+  EXPECT_EQ(Run({"set", "R3=+12", "L9=mute"}), 0);
+  EXPECT_EQ(GainText(board.Saved().gains[2]), "+12");
+  EXPECT_EQ(board.Saved().gains[24], 0u);
+  EXPECT_EQ(Run({"bypass", "toggle"}), 0);
+  EXPECT_EQ(Run({"bypass", "toggle"}), 0);
+  EXPECT_EQ(Run({"bypass", "on"}), 0);
+  EXPECT_EQ(out_.text(), "bypass on\nbypass off\nbypass on\n");
+  EXPECT_TRUE(board.Saved().bypass);
+  EXPECT_EQ(Run({"status", "--json"}), 0);
+  const std::string json = out_.text();
+  EXPECT_NE(json.find("\"bypass\":true"), std::string::npos) << json;
+  EXPECT_NE(json.find("\"R3\":12,"), std::string::npos) << json;
+  EXPECT_NE(json.find("\"L9\":\"Mute\""), std::string::npos) << json;
+  EXPECT_EQ(err_.text(), "");
+}
+
+TEST_F(BoardControlRunTest, LoadAndSaveSettingsFiles) {
+  RunningBoard board(SocketPath());
+  const auto file = folder_.path() / "curve.HAL";
+  // The program's reading rules: blanks skipped, hexadecimal, the rest of a
+  // line dropped, missing values 0.
+  std::ofstream(file, std::ios::binary) << "  12 dB\r\n-21\r\n$A\r\n-5\r\n";
+  EXPECT_EQ(Run({"load", file.string()}), 0);
+  const auto gains = board.Saved().gains;
+  EXPECT_EQ(GainText(gains[0]), "+12");
+  EXPECT_EQ(GainText(gains[1]), "Mute");
+  EXPECT_EQ(GainText(gains[2]), "+10");
+  EXPECT_EQ(GainText(gains[3]), "-5");
+  EXPECT_EQ(GainText(gains[31]), "0");
+
+  const auto saved = folder_.path() / "saved.HAL";
+  EXPECT_EQ(Run({"save", saved.string()}), 0);
+  std::string expected = "12\r\n-21\r\n10\r\n-5\r\n";
+  for (int i = 4; i < 32; ++i) expected += "0\r\n";
+  EXPECT_EQ(FileText(saved), expected);
+  EXPECT_EQ(err_.text(), "");
+}
+
+TEST_F(BoardControlRunTest, FailuresSayWhatWasWrong) {
+  // No board: where it looked.
+  EXPECT_EQ(Run({"status"}), 1);
+  EXPECT_EQ(err_.text(),
+            "zirovivizur-dsp: no board is running: nothing answers at " + SocketPath() + "\n");
+
+  RunningBoard board(SocketPath());
+  const auto before = board.Saved();
+  const auto missing = folder_.path() / "missing.HAL";
+  EXPECT_EQ(Run({"load", missing.string()}), 1);
+  EXPECT_NE(err_.text().find("cannot read " + missing.string() + ": No such file or directory"),
+            std::string::npos);
+  EXPECT_EQ(board.Saved(), before);
+  const auto nowhere = folder_.path() / "no-folder" / "x.HAL";
+  EXPECT_EQ(Run({"save", nowhere.string()}), 1);
+  EXPECT_NE(err_.text().find("cannot write " + nowhere.string()), std::string::npos);
+}
+
+// A board of the previous version drops the control's frames: the command
+// says the board did not answer instead of waiting or misreading.
+TEST_F(BoardControlRunTest, ABoardThatDropsTheCommandIsReported) {
+  std::filesystem::create_directories(std::filesystem::path(SocketPath()).parent_path());
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, SocketPath().c_str(), sizeof address.sun_path - 1);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listener, 1), 0);
+  std::thread old_board([listener] {
+    const int client = ::accept(listener, nullptr, nullptr);
+    char header[12];
+    [[maybe_unused]] const auto n = ::recv(client, header, sizeof header, MSG_WAITALL);
+    ::close(client);  // version 2: not for a board of version 1
+  });
+  EXPECT_EQ(Run({"bypass", "on"}), 1);
+  old_board.join();
+  ::close(listener);
+  EXPECT_NE(err_.text().find("the board at " + SocketPath() + " did not answer 'bypass'"),
+            std::string::npos)
+      << err_.text();
+}
+
+}  // namespace
