@@ -10,11 +10,12 @@
 //   sound_probe peaks RECORDING
 //     prints its loudest sample in dBFS and the samples at full scale:
 //     "peak DB dBFS, clipped N";
-//   sound_probe answers SECONDS
+//   sound_probe answers SECONDS [flat]
 //     programs the board at $RUDEVOVED_SOCKET (or the session's socket)
-//     every 10 ms for SECONDS, the gains alternating between two curves, and
-//     prints the slowest answer whenever it grows: "slowest MS ms of N
-//     answers", the last line the slowest of all;
+//     every 10 ms for SECONDS, the gains alternating between two curves
+//     (with "flat", every band at 0 dB each time, so that what plays stays
+//     as it is), and prints the slowest answer whenever it grows: "slowest
+//     MS ms of N answers", the last line the slowest of all;
 //   sound_probe program [right|left BAND DB|mute]...
 //     programs the board at $RUDEVOVED_SOCKET (or the session's socket) with
 //     the bands named at their gains (whole dB, or muted) and every other
@@ -508,13 +509,13 @@ int Steps(const char* path, double expected) {
   return 0;
 }
 
-int Answers(double seconds) {
+int Answers(double seconds, bool flat) {
   namespace board = dspsim::board;
   using Clock = std::chrono::steady_clock;
   auto connection = board::BoardConnection::Open(board::BoardSocketPath());
   if (!connection || !connection->Call(board::InitializeRequest(""))) return 1;
   const auto unity = dspsim::FilledGains(dspsim::kUnityWord);
-  const auto muted = dspsim::FilledGains(dspsim::kMuteWord);
+  const auto muted = dspsim::FilledGains(flat ? dspsim::kUnityWord : dspsim::kMuteWord);
   double slowest = 0;
   int answers = 0;
   const auto end = Clock::now() + std::chrono::duration<double>(seconds);
@@ -577,7 +578,10 @@ int main(int argc, char** argv) {
   }
   if (argc == 4 && std::strcmp(argv[1], "gains") == 0) return Gains(argv[2], argv[3]);
   if (argc == 3 && std::strcmp(argv[1], "peaks") == 0) return Peaks(argv[2]);
-  if (argc == 3 && std::strcmp(argv[1], "answers") == 0) return Answers(std::atof(argv[2]));
+  if ((argc == 3 || (argc == 4 && std::strcmp(argv[3], "flat") == 0)) &&
+      std::strcmp(argv[1], "answers") == 0) {
+    return Answers(std::atof(argv[2]), argc == 4);
+  }
   if (argc == 5 && std::strcmp(argv[1], "sine") == 0) {
     return WriteSine(argv[2], std::atof(argv[3]), static_cast<uint32_t>(std::atoi(argv[4]))) ? 0
                                                                                              : 1;
@@ -589,9 +593,9 @@ int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "program") == 0) return Program(argc - 2, argv + 2);
   std::fputs(
       "usage: sound_probe noise FILE SECONDS RATE | gains REFERENCE RECORDING |\n"
-      "       peaks RECORDING | answers SECONDS | sine FILE SECONDS RATE | silence RECORDING |\n"
-      "       flat REFERENCE RECORDING | lags REFERENCE RECORDING | steps RECORDING DEGREES |\n"
-      "       program [right|left BAND DB|mute]...\n",
+      "       peaks RECORDING | answers SECONDS [flat] | sine FILE SECONDS RATE |\n"
+      "       silence RECORDING | flat REFERENCE RECORDING | lags REFERENCE RECORDING |\n"
+      "       steps RECORDING DEGREES | program [right|left BAND DB|mute]...\n",
       stderr);
   return 2;
 }

@@ -148,7 +148,7 @@ std::optional<board::Reply> Forward(Library& library, const board::Request& requ
   auto reply = library.board->Call(request);
   if (!reply) {
     library.board.reset();
-    library.retry.Unanswered(Now());
+    library.retry.Lost();
   }
   return reply;
 }

@@ -23,8 +23,11 @@ inline constexpr std::chrono::milliseconds kProbeTimeout{100};
 // When a library that lost its board looks for it again. Looking costs
 // little when nothing listens, but is done at most once a second; a board
 // that takes the connection and does not answer is asked again after
-// longer and longer rests, up to kLongestRest. Times are given by the
-// caller, so the schedule needs no clock of its own.
+// longer and longer rests, up to kLongestRest. A board that answered until
+// now and then failed to is looked for again at the very next call, with
+// the short wait: a board stopped a moment longer than the library waits
+// is back by then, and the move made just after must reach it. Times are
+// given by the caller, so the schedule needs no clock of its own.
 class BoardRetry {
  public:
   using TimePoint = std::chrono::steady_clock::time_point;
@@ -34,6 +37,8 @@ class BoardRetry {
   bool Due(TimePoint now) const { return now >= next_; }
   // Nothing answered the connection.
   void Absent(TimePoint now) { next_ = now + kFirstRest; }
+  // The board the library was connected to failed to answer.
+  void Lost() { next_ = {}; }
   // A board was there but failed to answer.
   void Unanswered(TimePoint now) {
     next_ = now + rest_;

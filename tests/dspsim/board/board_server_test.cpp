@@ -323,7 +323,7 @@ TEST_F(BoardServerTest, AFullDescriptorTableNeverMakesTheBoardSpin) {
 }
 
 // The library's schedule for looking for a lost board, on made-up times.
-TEST(BoardRetryTest, OnceASecondWhenAbsentLongerAndLongerWhenUnanswered) {
+TEST(BoardRetryTest, OnceASecondWhenAbsentLongerAndLongerWhenUnansweredAtOnceWhenLost) {
   using std::chrono::milliseconds;
   const dspsim::board::BoardRetry::TimePoint t0{std::chrono::seconds(100)};
   dspsim::board::BoardRetry retry;
@@ -343,6 +343,12 @@ TEST(BoardRetryTest, OnceASecondWhenAbsentLongerAndLongerWhenUnanswered) {
   EXPECT_TRUE(retry.Due(now));
   retry.Unanswered(now);
   EXPECT_TRUE(retry.Due(now + milliseconds(1000))) << "back to the first rest";
+  // A board lost while connected is looked for at once, then as before.
+  retry.Found();
+  retry.Lost();
+  EXPECT_TRUE(retry.Due(now));
+  retry.Unanswered(now);
+  EXPECT_FALSE(retry.Due(now + milliseconds(999)));
 }
 
 // Run in a child process that takes another user id: 0 when the board

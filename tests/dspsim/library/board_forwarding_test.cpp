@@ -163,6 +163,26 @@ TEST_F(BoardForwardingTest, ABoardThatStallsAndGoesOnGetsTheNextMoves) {
   EXPECT_EQ(ReadGains(), Padded(GainsWithRightBand5(kFour)));
 }
 
+// Stopped a little longer than the library waits: the move made meanwhile
+// goes on in-process, and the very next call, made as soon as the board goes
+// on, reaches it, and with it that move.
+TEST_F(BoardForwardingTest, ABoardStoppedJustLongerThanTheWaitGetsTheVeryNextCall) {
+  RunningBoard board(socket_path_);
+  Initialize();
+  const auto paused = std::chrono::steady_clock::now();
+  board.Pause();
+  // The board's thread may be in the middle of a round of its loop, which it
+  // finishes, answering what comes meanwhile.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const auto words = GainsWithRightBand5(kTwo);
+  VX_PutIntArray(reinterpret_cast<const int32_t*>(words.data()), 32);  // waits, then in-process
+  std::this_thread::sleep_until(paused + std::chrono::milliseconds(2300));
+  board.Resume();
+  VX_DSPFuncTx(VX_FUNC_PROGRAM, 128);
+  EXPECT_EQ(board.Saved().gains[4], kTwo);
+  EXPECT_STREQ(VX_DLLVer(), "RUDEVOVED software DSP 1.0.0 (board service)");
+}
+
 // Something that takes connections at the socket and never answers, whether
 // it leaves them in its queue or accepts them: one wait, no longer than the
 // reply time, then the calls go on in-process at their own pace.
