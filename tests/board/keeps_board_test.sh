@@ -111,7 +111,11 @@ kill -KILL "$board_pid"
 wait "$board_pid" 2>/dev/null || true
 board_pid=
 move 1 Tab Tab Tab End    # right band 12
+moved_at=$(date +%s.%N)
 start_board
+# The move found no board, and the library looks at most once a second while
+# none answers: the next call must come after that second to find this one.
+sleep "$(awk -v since="$moved_at" -v now="$(date +%s.%N)" 'BEGIN { s = 1.2 - (now - since); print (s > 0 ? s : 0) }')"
 read_window_texts() {
   /usr/bin/python3 "$root/tests/e2e/atspi_reader.py" texts "$pid" "$work" || fail "the window's texts could not be read"
 }
