@@ -84,18 +84,18 @@ int WriteTaps(const char* path, double rate, dspsim::PhaseMode mode) {
   return file ? 0 : 1;
 }
 
-std::unique_ptr<board::BoardConnection> Connect() {
-  auto connection = board::BoardConnection::Open(board::BoardSocketPath());
-  if (!connection || !connection->Call(board::InitializeRequest(""))) {
+std::unique_ptr<board::BoardConnection> connect() {
+  auto connection = board::BoardConnection::open(board::BoardSocketPath());
+  if (!connection || !connection->call(board::InitializeRequest(""))) {
     std::fprintf(stderr, "board_tool: no board at %s\n", board::BoardSocketPath().c_str());
     return nullptr;
   }
   return connection;
 }
 
-bool Program(board::BoardConnection& connection, const dspsim::GainBlock& gains) {
-  return connection.Call(board::PutRequest({gains.begin(), gains.end()})) &&
-         connection.Call(board::TransmitRequest(VX_FUNC_PROGRAM, 128));
+bool program(board::BoardConnection& connection, const dspsim::GainBlock& gains) {
+  return connection.call(board::PutRequest({gains.begin(), gains.end()})) &&
+         connection.call(board::TransmitRequest(VX_FUNC_PROGRAM, 128));
 }
 
 // Levels of the recording as it arrives: one RMS per 64 frames, stamped with
@@ -155,12 +155,12 @@ class LevelReader {
 };
 
 int Reaction(int rounds) {
-  auto connection = Connect();
+  auto connection = connect();
   if (!connection) return 1;
   LevelReader levels;
   const auto unity = dspsim::FilledGains(dspsim::kUnityWord);
   const auto muted = dspsim::FilledGains(dspsim::kMuteWord);
-  Program(*connection, unity);
+  program(*connection, unity);
   std::this_thread::sleep_for(std::chrono::seconds(1));
   // The mean level of the noise at 0 dB, as the recording shows it.
   double sum = 0;
@@ -178,10 +178,10 @@ int Reaction(int rounds) {
   std::vector<double> times;
   for (int round = 0; round < rounds; ++round) {
     const bool mute = round % 2 == 0;
-    connection->Call(
+    connection->call(
         board::PutRequest({(mute ? muted : unity).begin(), (mute ? muted : unity).end()}));
     const auto sent = Clock::now();
-    connection->Call(board::TransmitRequest(VX_FUNC_PROGRAM, 128));
+    connection->call(board::TransmitRequest(VX_FUNC_PROGRAM, 128));
     const double ms = levels.MillisecondsUntil(
         sent, [&](double rms) { return mute ? rms < loud * 0.01 : rms > loud * 0.5; });
     std::printf("%s %.1f\n", mute ? "mute" : "unity", ms);
@@ -200,7 +200,7 @@ int Reaction(int rounds) {
 
 // Right band 1 swept between +12 dB and -12 dB a step each 100 ms.
 int Moves(double seconds) {
-  auto connection = Connect();
+  auto connection = connect();
   if (!connection) return 1;
   const auto end = Clock::now() + std::chrono::duration<double>(seconds);
   int db = 0, step = 1, moves = 0;
@@ -208,7 +208,7 @@ int Moves(double seconds) {
   while (Clock::now() < end) {
     auto gains = dspsim::FilledGains(dspsim::kUnityWord);
     gains[0] = dspsim::GainWordFromDb(db);
-    if (!Program(*connection, gains)) {
+    if (!program(*connection, gains)) {
       std::fprintf(stderr, "board_tool: the board stopped answering\n");
       return 1;
     }
@@ -232,11 +232,11 @@ int main(int argc, char** argv) {
                      minimum ? dspsim::PhaseMode::minimum : dspsim::PhaseMode::linear);
   }
   if (command == "program" && argc == 3) {
-    auto connection = Connect();
+    auto connection = connect();
     if (!connection) return 1;
     const bool preset = std::strcmp(argv[2], "preset") == 0;
-    if (preset) return connection->Call(board::TransmitRequest(VX_FUNC_PRESET, 0)) ? 0 : 1;
-    return Program(*connection, dspsim::FilledGains(dspsim::kUnityWord)) ? 0 : 1;
+    if (preset) return connection->call(board::TransmitRequest(VX_FUNC_PRESET, 0)) ? 0 : 1;
+    return program(*connection, dspsim::FilledGains(dspsim::kUnityWord)) ? 0 : 1;
   }
   if (command == "reaction" && argc == 3) return Reaction(std::atoi(argv[2]));
   if (command == "moves" && argc == 3) return Moves(std::atof(argv[2]));

@@ -90,7 +90,7 @@ class DirectFir {
   explicit DirectFir(std::vector<double> taps)
       : reversed_(taps.rbegin(), taps.rend()), history_(2 * taps.size(), 0.0) {}
 
-  void Process(const float* in, float* out, std::size_t count) {
+  void process(const float* in, float* out, std::size_t count) {
     const std::size_t length = reversed_.size();
     for (std::size_t i = 0; i < count; ++i) {
       history_[position_] = history_[position_ + length] = in[i];
@@ -120,8 +120,8 @@ void BM_DirectFormFir(benchmark::State& state, PhaseMode mode) {
   std::vector<float> out_left(kSecond), out_right(kSecond);
   for (auto _ : state) {
     for (std::size_t done = 0; done + block <= kSecond; done += block) {
-      left_fir.Process(left.data() + done, out_left.data() + done, block);
-      right_fir.Process(right.data() + done, out_right.data() + done, block);
+      left_fir.process(left.data() + done, out_left.data() + done, block);
+      right_fir.process(right.data() + done, out_right.data() + done, block);
     }
     benchmark::DoNotOptimize(out_left.data());
     benchmark::DoNotOptimize(out_right.data());

@@ -512,8 +512,8 @@ int Steps(const char* path, double expected) {
 int Answers(double seconds, bool flat) {
   namespace board = dspsim::board;
   using Clock = std::chrono::steady_clock;
-  auto connection = board::BoardConnection::Open(board::BoardSocketPath());
-  if (!connection || !connection->Call(board::InitializeRequest(""))) return 1;
+  auto connection = board::BoardConnection::open(board::BoardSocketPath());
+  if (!connection || !connection->call(board::InitializeRequest(""))) return 1;
   const auto unity = dspsim::FilledGains(dspsim::kUnityWord);
   const auto muted = dspsim::FilledGains(flat ? dspsim::kUnityWord : dspsim::kMuteWord);
   double slowest = 0;
@@ -522,8 +522,8 @@ int Answers(double seconds, bool flat) {
   for (bool mute = false; Clock::now() < end; mute = !mute) {
     const auto& gains = mute ? muted : unity;
     const auto start = Clock::now();
-    if (!connection->Call(board::PutRequest({gains.begin(), gains.end()})) ||
-        !connection->Call(board::TransmitRequest(VX_FUNC_PROGRAM, 128))) {
+    if (!connection->call(board::PutRequest({gains.begin(), gains.end()})) ||
+        !connection->call(board::TransmitRequest(VX_FUNC_PROGRAM, 128))) {
       return 1;
     }
     ++answers;
@@ -557,15 +557,15 @@ std::optional<dspsim::GainBlock> CurveWords(int count, char** triples) {
   return words;
 }
 
-int Program(int count, char** triples) {
+int program(int count, char** triples) {
   namespace board = dspsim::board;
   const auto words = CurveWords(count, triples);
   if (!words) return 2;
-  auto connection = board::BoardConnection::Open(board::BoardSocketPath());
-  const bool programmed = connection && connection->Call(board::InitializeRequest("")) &&
-                          connection->Call(board::PutRequest({words->begin(), words->end()})) &&
-                          connection->Call(board::TransmitRequest(VX_FUNC_PROGRAM, 128)) &&
-                          connection->Call(board::CloseRequest());
+  auto connection = board::BoardConnection::open(board::BoardSocketPath());
+  const bool programmed = connection && connection->call(board::InitializeRequest("")) &&
+                          connection->call(board::PutRequest({words->begin(), words->end()})) &&
+                          connection->call(board::TransmitRequest(VX_FUNC_PROGRAM, 128)) &&
+                          connection->call(board::CloseRequest());
   return programmed ? 0 : 1;
 }
 
@@ -590,7 +590,7 @@ int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "flat") == 0) return Flat(argv[2], argv[3]);
   if (argc == 4 && std::strcmp(argv[1], "lags") == 0) return Lags(argv[2], argv[3]);
   if (argc == 4 && std::strcmp(argv[1], "steps") == 0) return Steps(argv[2], std::atof(argv[3]));
-  if (argc >= 2 && std::strcmp(argv[1], "program") == 0) return Program(argc - 2, argv + 2);
+  if (argc >= 2 && std::strcmp(argv[1], "program") == 0) return program(argc - 2, argv + 2);
   std::fputs(
       "usage: sound_probe noise FILE SECONDS RATE | gains REFERENCE RECORDING |\n"
       "       peaks RECORDING | answers SECONDS [flat] | sine FILE SECONDS RATE |\n"

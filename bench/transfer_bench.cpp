@@ -14,7 +14,7 @@
 
 namespace {
 
-void Initialize() {
+void initialize() {
   const std::string path = ZV_STIMULUS_FILE;
   std::vector<uint8_t> text{static_cast<uint8_t>(path.size())};
   text.insert(text.end(), path.begin(), path.end());
@@ -22,7 +22,7 @@ void Initialize() {
 }
 
 // 32 gains in dB from `first`, one dB apart, both channels alike.
-void Program(int first) {
+void program(int first) {
   std::array<int32_t, 32> words{};
   for (int i = 0; i < 32; ++i) {
     const auto gain = static_cast<float>(std::pow(10.0, (first + i % 16) / 20.0));
@@ -44,10 +44,10 @@ int32_t Answer201() {
 // The gains changed since the last read: both filters are designed anew,
 // then measured. The usual case: the operator moved a slider.
 void BM_Read201AfterProgramming(benchmark::State& state) {
-  Initialize();
+  initialize();
   int first = -10;
   for (auto _ : state) {
-    Program(first);
+    program(first);
     first = first == -10 ? -9 : -10;
     if (Answer201() != 256) state.SkipWithError("201 did not answer 256 bytes");
   }
@@ -57,8 +57,8 @@ BENCHMARK(BM_Read201AfterProgramming)->Unit(benchmark::kMillisecond);
 
 // The same gains read again: the filters are kept, only the measurement runs.
 void BM_Read201SameGains(benchmark::State& state) {
-  Initialize();
-  Program(0);
+  initialize();
+  program(0);
   Answer201();
   for (auto _ : state) {
     if (Answer201() != 256) state.SkipWithError("201 did not answer 256 bytes");
@@ -71,8 +71,8 @@ BENCHMARK(BM_Read201SameGains)->Unit(benchmark::kMillisecond);
 void BM_Read201FirstInSession(benchmark::State& state) {
   int first = -10;
   for (auto _ : state) {
-    Initialize();
-    Program(first);
+    initialize();
+    program(first);
     first = first == -10 ? -9 : -10;
     if (Answer201() != 256) state.SkipWithError("201 did not answer 256 bytes");
   }

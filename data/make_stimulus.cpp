@@ -44,7 +44,7 @@ std::vector<double> ChirpSamples() {
   return samples;
 }
 
-void Write(std::ostream& out) {
+void write(std::ostream& out) {
   for (const double sample : ChirpSamples()) out << dspsim::FormatSample(sample) << '\n';
 }
 
@@ -56,11 +56,11 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (argc == 1) {
-    Write(std::cout);
+    write(std::cout);
     return std::cout.flush() ? 0 : 1;
   }
   std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
-  Write(out);
+  write(out);
   out.close();
   if (!out) {
     std::cerr << "make_stimulus: cannot write " << argv[1] << '\n';

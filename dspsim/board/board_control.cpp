@@ -5,6 +5,8 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
+#include <string_view>
 
 #include "equalizer/band_model.h"
 #include "settings/settings_text.h"
@@ -14,6 +16,14 @@ namespace {
 
 constexpr int kLowestDb = 20;   // -20 dB, the lowest slider step above Mute
 constexpr int kHighestDb = 60;  // +60 dB
+
+// The parts one after the other. (GCC 12 at -O2 warns, wrongly, of
+// overlapping copies in "text" + std::string(...), and warnings are errors.)
+std::string Joined(std::initializer_list<std::string_view> parts) {
+  std::string text;
+  for (const std::string_view part : parts) text += part;
+  return text;
+}
 
 std::string Lower(std::string_view text) {
   std::string out(text);
@@ -109,27 +119,27 @@ bool IsControlCommand(std::string_view word) {
 std::variant<BandWord, std::string> ParseBandSetting(std::string_view text) {
   const auto equals = text.find('=');
   if (equals == std::string_view::npos) {
-    return "'" + std::string(text) + "' is not BAND=GAIN (for example R3=+12 or L9=mute)";
+    return Joined({"'", text, "' is not BAND=GAIN (for example R3=+12 or L9=mute)"});
   }
   const std::string band = Lower(text.substr(0, equals));
   const std::string_view gain = text.substr(equals + 1);
   const auto number =
       band.size() >= 2 ? WholeNumber(std::string_view(band).substr(1)) : std::nullopt;
   const bool sign = band.size() >= 2 && (band[1] == '+' || band[1] == '-');
-  if ((band.empty() || (band[0] != 'r' && band[0] != 'l')) || !number || sign || *number < 1 ||
-      *number > kBandsPerChannel) {
-    return "no band '" + std::string(text.substr(0, equals)) +
-           "' (the bands are R1..R16 and L1..L16)";
+  const int band_number = number.value_or(0);
+  if ((band.empty() || (band[0] != 'r' && band[0] != 'l')) || sign || band_number < 1 ||
+      band_number > static_cast<int>(kBandsPerChannel)) {
+    return Joined({"no band '", text.substr(0, equals), "' (the bands are R1..R16 and L1..L16)"});
   }
   BandWord result;
-  result.index = static_cast<uint32_t>((band[0] == 'r' ? 0 : kBandsPerChannel) + *number - 1);
+  result.index = static_cast<uint32_t>((band[0] == 'r' ? 0 : kBandsPerChannel) + band_number - 1);
   if (Lower(gain) == "mute") {
     result.word = band::gainWord(band::kMutePosition);
     return result;
   }
   const auto db = WholeNumber(gain);
   if (!db || *db < -kLowestDb || *db > kHighestDb) {
-    return "'" + std::string(text) + "': the gain is a whole number of dB from -20 to +60, or mute";
+    return Joined({"'", text, "': the gain is a whole number of dB from -20 to +60, or mute"});
   }
   result.word = band::gainWord(-*db);
   return result;
@@ -188,7 +198,8 @@ std::variant<ControlCommand, std::string> ParseControl(const std::vector<std::st
 }
 
 std::string BandName(std::size_t index) {
-  return (index < kBandsPerChannel ? "R" : "L") + std::to_string(index % kBandsPerChannel + 1);
+  return Joined(
+      {index < kBandsPerChannel ? "R" : "L", std::to_string(index % kBandsPerChannel + 1)});
 }
 
 std::string GainText(uint32_t word) {
@@ -271,7 +282,7 @@ std::string StatusJson(const BoardStatus& status) {
   for (std::size_t i = 0; i < status.gains.size(); ++i) {
     const auto db = PlayedDb(status.gains[i]);
     if (i > 0) json += ',';
-    json += "\"" + BandName(i) + "\":" + (db ? JsonNumber(*db) : std::string("\"Mute\""));
+    json += Joined({"\"", BandName(i), "\":", db ? JsonNumber(*db) : std::string("\"Mute\"")});
   }
   json += "}}\n";
   return json;

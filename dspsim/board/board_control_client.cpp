@@ -68,9 +68,9 @@ int RunControl(const ControlCommand& command, const std::string& socket_path, st
   }
 
   std::string why;
-  const auto connection = BoardConnection::Open(socket_path, kReplyTimeout, &why);
+  const auto connection = BoardConnection::open(socket_path, kReplyTimeout, &why);
   if (!connection) return Fail(err, why);
-  const auto reply = connection->Call(RequestOf(command, std::move(bands)));
+  const auto reply = connection->call(RequestOf(command, std::move(bands)));
   if (!reply) {
     return Fail(err, "the board at " + socket_path + " did not answer '" +
                          CommandName(command.kind) +

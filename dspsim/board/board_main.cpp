@@ -137,22 +137,22 @@ class Board {
   Board(std::filesystem::path state_file, dspsim::PipeWireSink::Options sound, bool per_device)
       : state_(std::move(state_file), Say), service_(per_device, sound.phase), sound_(sound) {}
 
-  void LoadState() {
-    if (const auto saved = state_.Load()) {
-      service_.Restore(*saved);
+  void loadState() {
+    if (const auto saved = state_.load()) {
+      service_.restore(*saved);
       std::fprintf(stderr, "zirovivizur-dsp: gains restored from %s%s\n", state_.file().c_str(),
                    saved->bypass ? " (bypassed)" : "");
     }
-    sound_.SetGains(service_.played_gains());
+    sound_.setGains(service_.playedGains());
   }
 
-  board::Reply Handle(const board::Request& request) {
-    const board::SavedState before = service_.Saved();
+  board::Reply handle(const board::Request& request) {
+    const board::SavedState before = service_.saved();
     const dspsim::PhaseMode phase_before = service_.phase();
-    board::Reply reply = service_.Handle(request);
-    Changed(before);
+    board::Reply reply = service_.handle(request);
+    changed(before);
     if (service_.phase() != phase_before) {
-      sound_.SetPhaseMode(service_.phase());
+      sound_.setPhaseMode(service_.phase());
       Say(service_.phase() == dspsim::PhaseMode::linear ? "switching to linear phase"
                                                         : "switching to minimum phase");
     }
@@ -169,13 +169,13 @@ class Board {
 
   // The sound went to another output device: with a curve per device, its
   // set plays from now on.
-  void FollowOutput() {
+  void followOutput() {
     uint64_t events = 0;
-    [[maybe_unused]] const auto read = ::read(sound_.output_fd(), &events, sizeof events);
+    [[maybe_unused]] const auto read = ::read(sound_.outputFd(), &events, sizeof events);
     const std::string device = sound_.output();
-    if (device.empty() || device == service_.output_device()) return;
-    const board::SavedState before = service_.Saved();
-    switch (service_.UseOutput(device)) {
+    if (device.empty() || device == service_.outputDevice()) return;
+    const board::SavedState before = service_.saved();
+    switch (service_.useOutput(device)) {
       case board::DeviceSets::Move::none:
         break;
       case board::DeviceSets::Move::own_set:
@@ -185,21 +185,21 @@ class Board {
         Say("keeping the curve in use for " + device + ", new to the board");
         break;
     }
-    Changed(before);
+    changed(before);
   }
 
-  void Save() { state_.Save(service_.Saved()); }
+  void save() { state_.save(service_.saved()); }
 
   // Connects to PipeWire when it is not connected, at most every few
   // seconds; says once that it goes on without sound.
-  void KeepSoundConnected() {
+  void keepSoundConnected() {
     uint64_t events = 0;
-    [[maybe_unused]] const auto read = ::read(sound_.broken_fd(), &events, sizeof events);
+    [[maybe_unused]] const auto read = ::read(sound_.brokenFd(), &events, sizeof events);
     if (sound_.connected()) return;
     const auto now = std::chrono::steady_clock::now();
     if (now < next_attempt_) return;
     next_attempt_ = now + kReconnectInterval;
-    if (sound_.Connect()) {
+    if (sound_.connect()) {
       std::fprintf(stderr, "zirovivizur-dsp: playing through PipeWire as \"Coravel Equalizer\"\n");
       told_no_sound_ = false;
     } else if (!told_no_sound_) {
@@ -211,28 +211,28 @@ class Board {
   }
 
   // Readable when the sound's connection ends; cleared by KeepSoundConnected.
-  int sound_broken_fd() const { return sound_.broken_fd(); }
+  int sound_broken_fd() const { return sound_.brokenFd(); }
   // Readable when the sound goes to another output; cleared by FollowOutput.
-  int sound_output_fd() const { return sound_.output_fd(); }
+  int sound_output_fd() const { return sound_.outputFd(); }
   // How long the main loop may sleep: for good while the sound is
   // connected (idle, nothing wakes), else until the next attempt.
-  int PollTimeoutMs() const { return sound_.connected() ? -1 : 500; }
+  int pollTimeoutMs() const { return sound_.connected() ? -1 : 500; }
 
-  void Stop() {
-    sound_.Disconnect();
-    Save();
+  void stop() {
+    sound_.disconnect();
+    save();
   }
 
  private:
   // What follows a change of the board's state: the sound plays the gains
   // now held, and the state is kept.
-  void Changed(const board::SavedState& before) {
-    const board::SavedState after = service_.Saved();
+  void changed(const board::SavedState& before) {
+    const board::SavedState after = service_.saved();
     if (after.gains != before.gains || after.bypass != before.bypass) {
-      sound_.SetGains(service_.played_gains());
+      sound_.setGains(service_.playedGains());
     }
     if (after.bypass != before.bypass) Say(after.bypass ? "bypass on" : "bypass off");
-    if (after != before) Save();
+    if (after != before) save();
   }
 
   static void Say(const std::string& text) {
@@ -268,9 +268,9 @@ int main(int argc, char** argv) {
   }
 
   Board dsp(board::StateFilePath(), arguments->sound, arguments->per_device);
-  dsp.LoadState();
+  dsp.loadState();
   std::string error;
-  const auto server = board::BoardServer::Listen(board::BoardSocketPath(), error);
+  const auto server = board::BoardServer::listen(board::BoardSocketPath(), error);
   if (!server) {
     std::fprintf(stderr, "zirovivizur-dsp: %s\n", error.c_str());
     return 1;
@@ -281,17 +281,17 @@ int main(int argc, char** argv) {
                                pollfd{dsp.sound_output_fd(), POLLIN, 0}};
   pollfd& stop = wakers[0];
   while ((stop.revents & POLLIN) == 0) {
-    dsp.KeepSoundConnected();
-    dsp.FollowOutput();
-    server->Poll(wakers, dsp.PollTimeoutMs(),
-                 [&](const board::Request& request) { return dsp.Handle(request); });
+    dsp.keepSoundConnected();
+    dsp.followOutput();
+    server->poll(wakers, dsp.pollTimeoutMs(),
+                 [&](const board::Request& request) { return dsp.handle(request); });
   }
   signalfd_siginfo info{};
   if (::read(signals, &info, sizeof info) == sizeof info) {
     std::fprintf(stderr, "zirovivizur-dsp: stopping on %s\n",
                  strsignal(static_cast<int>(info.ssi_signo)));
   }
-  dsp.Stop();
+  dsp.stop();
   ::close(signals);
   return 0;
 }

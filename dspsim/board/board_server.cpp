@@ -59,7 +59,7 @@ bool ClearSocketPath(const std::string& path, std::string& error) {
             " (RUDEVOVED_SOCKET names another socket)";
     return false;
   }
-  if (BoardConnection::Open(path)) {
+  if (BoardConnection::open(path)) {
     error = "a board already answers at " + path;
     return false;
   }
@@ -69,7 +69,7 @@ bool ClearSocketPath(const std::string& path, std::string& error) {
 
 }  // namespace
 
-std::unique_ptr<BoardServer> BoardServer::Listen(const std::string& path, std::string& error) {
+std::unique_ptr<BoardServer> BoardServer::listen(const std::string& path, std::string& error) {
   sockaddr_un address{};
   if (path.empty() || path.size() >= sizeof address.sun_path) {
     error = "no usable socket path (set XDG_RUNTIME_DIR or RUDEVOVED_SOCKET)";
@@ -127,7 +127,7 @@ BoardServer::~BoardServer() {
   ::unlink(path_.c_str());
 }
 
-void BoardServer::Poll(std::span<pollfd> extra, int timeout_ms, const Handler& handler) {
+void BoardServer::poll(std::span<pollfd> extra, int timeout_ms, const Handler& handler) {
   const auto now = std::chrono::steady_clock::now();
   const bool accepting = now >= accept_paused_until_;
   if (!accepting) {
@@ -153,16 +153,16 @@ void BoardServer::Poll(std::span<pollfd> extra, int timeout_ms, const Handler& h
 
   // Walk back so that dropping a connection leaves the others' places.
   for (std::size_t i = served; i-- > 0;) {
-    if (!Serve(connections_[i], entries[1 + i].revents != 0, handler)) {
+    if (!serve(connections_[i], entries[1 + i].revents != 0, handler)) {
       ::close(connections_[i].fd);
       connections_.erase(connections_.begin() + static_cast<std::ptrdiff_t>(i));
     }
     if (AnyReady(extra)) return;
   }
-  if (entries[0].revents & POLLIN) Accept();
+  if (entries[0].revents & POLLIN) accept();
 }
 
-bool BoardServer::CloseQuietest() {
+bool BoardServer::closeQuietest() {
   if (connections_.empty()) return false;
   const auto quietest = std::ranges::min_element(connections_, {}, &Connection::last_active);
   ::close(quietest->fd);
@@ -170,7 +170,7 @@ bool BoardServer::CloseQuietest() {
   return true;
 }
 
-void BoardServer::Accept() {
+void BoardServer::accept() {
   for (;;) {
     const int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (fd < 0) {
@@ -178,7 +178,7 @@ void BoardServer::Accept() {
       // Out of descriptors: a quiet client makes room; without one the
       // waiting client stays in the queue while accepting rests, rather than
       // waking the loop again at once.
-      if ((errno == EMFILE || errno == ENFILE) && CloseQuietest()) continue;
+      if ((errno == EMFILE || errno == ENFILE) && closeQuietest()) continue;
       if (errno != EAGAIN && errno != EWOULDBLOCK) {
         accept_paused_until_ = std::chrono::steady_clock::now() + kAcceptPause;
       }
@@ -188,12 +188,12 @@ void BoardServer::Accept() {
       ::close(fd);
       continue;
     }
-    if (connections_.size() >= max_connections_) CloseQuietest();
+    if (connections_.size() >= max_connections_) closeQuietest();
     connections_.push_back({fd, {}, ++events_});
   }
 }
 
-bool BoardServer::Serve(Connection& connection, bool readable, const Handler& handler) {
+bool BoardServer::serve(Connection& connection, bool readable, const Handler& handler) {
   // Nothing more is read while a whole request waits: a client that sends
   // faster than it is served is held back by its socket, not by our memory.
   if (readable && DecodeFrame(connection.input).status == FrameStatus::kIncomplete) {

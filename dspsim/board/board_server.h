@@ -26,7 +26,7 @@ class BoardServer {
   // Listens at `path`, creating its folder when needed. nullptr, with the
   // reason in `error`, when the folder is not ours alone, another board
   // already answers there or the socket cannot be made.
-  static std::unique_ptr<BoardServer> Listen(const std::string& path, std::string& error);
+  static std::unique_ptr<BoardServer> listen(const std::string& path, std::string& error);
   // Closes every connection and removes the socket.
   ~BoardServer();
   BoardServer(const BoardServer&) = delete;
@@ -37,13 +37,13 @@ class BoardServer {
   // through `handler` and leaves the events of `extra` in their `revents`.
   // The caller's descriptors come first: as soon as one of them is ready,
   // Poll returns, with the clients still waiting served at the next call.
-  void Poll(std::span<pollfd> extra, int timeout_ms, const Handler& handler);
+  void poll(std::span<pollfd> extra, int timeout_ms, const Handler& handler);
 
-  std::size_t connection_count() const { return connections_.size(); }
+  std::size_t connectionCount() const { return connections_.size(); }
   // At most this many clients at a time; a new one beyond it takes the place
   // of the one that has been quiet longest (its library connects again when
   // it next needs the board). By default what the descriptor limit allows.
-  void set_max_connections(std::size_t count) { max_connections_ = count; }
+  void setMaxConnections(std::size_t count) { max_connections_ = count; }
 
  private:
   struct Connection {
@@ -54,12 +54,12 @@ class BoardServer {
   };
 
   BoardServer(std::string path, int fd);
-  void Accept();
+  void accept();
   // Closes the connection that has been quiet longest; false when there is none.
-  bool CloseQuietest();
+  bool closeQuietest();
   // Reads what `connection` sent when `readable`, and runs the first request
   // it holds. False when the connection must end.
-  bool Serve(Connection& connection, bool readable, const Handler& handler);
+  bool serve(Connection& connection, bool readable, const Handler& handler);
 
   std::string path_;
   int listen_fd_;

@@ -12,47 +12,47 @@ void Stage(Dsp& dsp, const GainBlock& words) {
   std::array<int32_t, kGainWordCount> signed_words{};
   std::ranges::transform(words, signed_words.begin(),
                          [](uint32_t word) { return static_cast<int32_t>(word); });
-  dsp.Put(signed_words.data(), kGainWordCount);
+  dsp.put(signed_words.data(), kGainWordCount);
 }
 
 // The DSP plays `gains` from now on, with `staged` staged for the next
 // programming, through the DSP's own operations.
-void Program(Dsp& dsp, const GainBlock& gains, GainBlock staged) {
+void program(Dsp& dsp, const GainBlock& gains, GainBlock staged) {
   Stage(dsp, gains);
-  dsp.Transmit(VX_FUNC_PROGRAM, 4 * kGainWordCount);
+  dsp.transmit(VX_FUNC_PROGRAM, 4 * kGainWordCount);
   Stage(dsp, staged);
 }
 
 }  // namespace
 
-Reply BoardService::Handle(const Request& request) {
+Reply BoardService::handle(const Request& request) {
   Reply reply;
   reply.operation = request.operation;
   switch (request.operation) {
     case Operation::kInitialize: {
       // Like a real board, it plays what it was last programmed with until
       // it is programmed again: a new session does not reset its gains.
-      SavedState held = Saved();
+      SavedState held = saved();
       held.session_open = true;
       held.path = request.path;
-      Restore(held);
+      restore(held);
       break;
     }
     case Operation::kClose:
-      dsp_.Close();
+      dsp_.close();
       break;
     case Operation::kVersion:
       reply.text = kBoardVersionText;
       break;
     case Operation::kTransmit:
-      dsp_.Transmit(request.code, request.argument);
+      dsp_.transmit(request.code, request.argument);
       break;
     case Operation::kReceive:
       reply.size = dsp_.Receive(request.code);
       break;
     case Operation::kPut: {
       std::vector<int32_t> words(request.words.begin(), request.words.end());
-      dsp_.Put(words.data(), static_cast<int32_t>(words.size()));
+      dsp_.put(words.data(), static_cast<int32_t>(words.size()));
       break;
     }
     case Operation::kGet: {
@@ -78,7 +78,7 @@ Reply BoardService::Handle(const Request& request) {
       for (const BandWord& band : request.bands) {
         if (band.index < gains.size()) gains[band.index] = band.word;
       }
-      Program(dsp_, gains, dsp_.staged());
+      program(dsp_, gains, dsp_.staged());
       break;
     }
   }
@@ -90,31 +90,31 @@ Reply BoardService::Handle(const Request& request) {
   return reply;
 }
 
-GainBlock BoardService::played_gains() const {
+GainBlock BoardService::playedGains() const {
   return bypass_ ? FilledGains(kUnityWord) : dsp_.gains();
 }
 
-void BoardService::Restore(const SavedState& state) {
-  dsp_.Initialize(state.path);
-  Program(dsp_, state.gains, state.staged);
-  if (!state.session_open) dsp_.Close();
+void BoardService::restore(const SavedState& state) {
+  dsp_.initialize(state.path);
+  program(dsp_, state.gains, state.staged);
+  if (!state.session_open) dsp_.close();
   bypass_ = state.bypass;
   devices_ = state.devices;
 }
 
-SavedState BoardService::Saved() const {
-  return {dsp_.session_open(), dsp_.path(), dsp_.gains(), dsp_.staged(), bypass_, devices_};
+SavedState BoardService::saved() const {
+  return {dsp_.sessionOpen(), dsp_.path(), dsp_.gains(), dsp_.staged(), bypass_, devices_};
 }
 
-DeviceSets::Move BoardService::UseOutput(const std::string& device) {
+DeviceSets::Move BoardService::useOutput(const std::string& device) {
   output_device_ = device;
   if (!per_device_) return DeviceSets::Move::none;
-  DeviceSet set = SetInUse(Saved());
-  const DeviceSets::Move move = devices_.MoveTo(device, set);
+  DeviceSet set = SetInUse(saved());
+  const DeviceSets::Move move = devices_.moveTo(device, set);
   // Programmed as a client would, but in the middle of whatever session is
   // open: its staged words and its reply block stay as they were.
   if (move == DeviceSets::Move::own_set) {
-    Program(dsp_, set.gains, dsp_.staged());
+    program(dsp_, set.gains, dsp_.staged());
     bypass_ = set.bypass;
   }
   return move;

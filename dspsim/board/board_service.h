@@ -41,22 +41,22 @@ class BoardService {
   explicit BoardService(bool curve_per_device = false, PhaseMode phase = PhaseMode::linear)
       : per_device_(curve_per_device), phase_(phase) {}
 
-  Reply Handle(const Request& request);
+  Reply handle(const Request& request);
 
   // The board's sound now goes to the output device of node name `device`.
   // With a curve per device, that device's set plays from now on: its own,
   // or, for a device never seen before, the set in use, which becomes its
   // own; every change is then the device's. Without, nothing changes but
   // the name.
-  DeviceSets::Move UseOutput(const std::string& device);
+  DeviceSets::Move useOutput(const std::string& device);
   // The node name of the output device the board's sound goes to, as last
   // told to UseOutput; empty before.
-  const std::string& output_device() const { return output_device_; }
+  const std::string& outputDevice() const { return output_device_; }
 
   // Puts the DSP into a state saved earlier, through the DSP's own
   // operations, so it is exactly what those operations would have left.
-  void Restore(const SavedState& state);
-  SavedState Saved() const;
+  void restore(const SavedState& state);
+  SavedState saved() const;
 
   const Dsp& dsp() const { return dsp_; }
   bool bypass() const { return bypass_; }
@@ -64,7 +64,7 @@ class BoardService {
   // What the sound plays with: the gains, or unity gains while bypassed, so
   // that the sound passes unchanged through the same kind of filter, as
   // late as with the gains.
-  GainBlock played_gains() const;
+  GainBlock playedGains() const;
 
  private:
   bool per_device_;

@@ -124,7 +124,7 @@ std::optional<DeviceSets> ReadDevices(std::istream& in) {
     if (!kept || others.size() == DeviceSets::kMaxDevices) return std::nullopt;
     others.push_back(std::move(*kept));
   }
-  return DeviceSets::FromKept(*device, std::move(others));
+  return DeviceSets::fromKept(*device, std::move(others));
 }
 
 }  // namespace
@@ -289,7 +289,7 @@ StateStore::~StateStore() {
   if (folder_ >= 0) ::close(folder_);
 }
 
-std::optional<SavedState> StateStore::Load() {
+std::optional<SavedState> StateStore::load() {
   if (folder_ < 0) return std::nullopt;
   // Without blocking: a FIFO put in its place must not hang the start.
   const int fd = ::openat(folder_, kStateName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -321,9 +321,9 @@ std::optional<SavedState> StateStore::Load() {
   return std::nullopt;
 }
 
-bool StateStore::Save(const SavedState& state) {
+bool StateStore::save(const SavedState& state) {
   if (folder_ < 0) return false;
-  const std::string error = Write(state);
+  const std::string error = write(state);
   if (!error.empty() && error != last_write_error_) {
     say_("cannot write " + file_.string() + ": " + error);
   }
@@ -331,7 +331,7 @@ bool StateStore::Save(const SavedState& state) {
   return error.empty();
 }
 
-std::string StateStore::Write(const SavedState& state) {
+std::string StateStore::write(const SavedState& state) {
   const std::string text = FormatState(state);
   // A file of that name is what a crash mid-write left; it is removed, and a
   // link is removed as a link, never followed.

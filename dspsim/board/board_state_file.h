@@ -51,23 +51,23 @@ class StateStore {
   StateStore& operator=(const StateStore&) = delete;
 
   // True when the state is kept in the folder, false when only in memory.
-  bool on_disk() const { return folder_ >= 0; }
+  bool onDisk() const { return folder_ >= 0; }
   const std::filesystem::path& file() const { return file_; }
 
   // The saved state; nullopt when there is none. A state file that cannot be
   // read (not a regular file, a link, cut short, not a state file) is
   // reported with the reason and moved aside to dsp-state.bad, so that the
   // next save does not wipe out what may still be of use to the user.
-  std::optional<SavedState> Load();
+  std::optional<SavedState> load();
   // Writes the state file atomically: a reader, or a crash at any moment,
   // sees the old file or the new one whole. A write that fails is reported
   // with the system's reason, once until writing works again. False when the
   // state was not written.
-  bool Save(const SavedState& state);
+  bool save(const SavedState& state);
 
  private:
   // The system's reason when the state could not be written; empty when it was.
-  std::string Write(const SavedState& state);
+  std::string write(const SavedState& state);
 
   std::filesystem::path file_;
   Say say_;

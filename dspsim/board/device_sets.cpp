@@ -14,7 +14,7 @@ bool Nameable(const std::string& device) {
 
 }  // namespace
 
-std::optional<DeviceSets> DeviceSets::FromKept(std::string device, std::vector<Kept> others) {
+std::optional<DeviceSets> DeviceSets::fromKept(std::string device, std::vector<Kept> others) {
   if (device.empty() ? !others.empty() : !Nameable(device)) return std::nullopt;
   if (others.size() >= kMaxDevices) return std::nullopt;
   std::set<std::string> names{device};
@@ -27,7 +27,7 @@ std::optional<DeviceSets> DeviceSets::FromKept(std::string device, std::vector<K
   return sets;
 }
 
-DeviceSets::Move DeviceSets::MoveTo(const std::string& device, DeviceSet& in_use) {
+DeviceSets::Move DeviceSets::moveTo(const std::string& device, DeviceSet& in_use) {
   if (!Nameable(device) || device == device_) return Move::none;
   const auto own = std::ranges::find(others_, device, &Kept::device);
   std::optional<DeviceSet> found;

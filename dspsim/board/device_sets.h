@@ -49,12 +49,12 @@ class DeviceSets {
   // (empty while none is known) and the others, the one played to longest
   // ago first. nullopt when no DeviceSets could hold them: others without a
   // current device, an empty, too long or repeated name, or too many.
-  static std::optional<DeviceSets> FromKept(std::string device, std::vector<Kept> others);
+  static std::optional<DeviceSets> fromKept(std::string device, std::vector<Kept> others);
 
   // The board's sound now goes to `device`, with `in_use` the set playing
   // until now: that set stays the leaving device's, and `in_use` becomes
   // the set of `device`: its own when it was seen before, else unchanged.
-  Move MoveTo(const std::string& device, DeviceSet& in_use);
+  Move moveTo(const std::string& device, DeviceSet& in_use);
 
   // The device whose set is in use; empty while none is known.
   const std::string& device() const { return device_; }

@@ -258,7 +258,7 @@ void AudioEngine::Impl::TakeNextStage() noexcept {
   if (next == nullptr) return;
   // The new filter starts from the same past input as the playing one, so
   // both play the same sound through their own filter from the first frame.
-  for (std::size_t c : {kLeft, kRight}) next->channels[c].Prime(history[c]);
+  for (std::size_t c : {kLeft, kRight}) next->channels[c].prime(history[c]);
   incoming = next;
   fade_position = 0;
 }
@@ -279,12 +279,12 @@ void AudioEngine::Impl::ProcessChunk(std::span<const float> in_left,
       const float x = in[c][i];
       samples[i] = std::isfinite(x) ? x : 0.0;
     }
-    history[c].Append(samples, frames);
+    history[c].append(samples, frames);
     double* y = playing_output[c].data();
-    playing->channels[c].Process(samples, y, frames);
+    playing->channels[c].process(samples, y, frames);
     if (incoming != nullptr) {
       double* z = incoming_output[c].data();
-      incoming->channels[c].Process(samples, z, frames);
+      incoming->channels[c].process(samples, z, frames);
       for (std::size_t i = 0; i < frames; ++i) {
         const std::size_t position = fade_position + i;
         const double w = position < fade_in.size() ? fade_in[position] : 1.0;

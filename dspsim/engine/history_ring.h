@@ -17,14 +17,14 @@ class HistoryRing {
 
   std::size_t capacity() const { return samples_.size(); }
 
-  void Append(const double* samples, std::size_t count) {
+  void append(const double* samples, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) samples_[(end_ + i) & mask_] = samples[i];
     end_ += count;
   }
 
   // Copies the `count` samples that start `back` samples before the newest
   // one's end (back >= count, back <= capacity()) into `target`.
-  void CopyPast(std::size_t back, std::size_t count, double* target) const {
+  void copyPast(std::size_t back, std::size_t count, double* target) const {
     const std::size_t start = end_ - back;
     for (std::size_t i = 0; i < count; ++i) target[i] = samples_[(start + i) & mask_];
   }

@@ -50,23 +50,23 @@ PartitionedConvolver::PartitionedConvolver(std::span<const double> taps, std::si
   std::fill_n(output_.get(), 2 * partition, 0.0);
 }
 
-void PartitionedConvolver::Prime(const HistoryRing& history) noexcept {
+void PartitionedConvolver::prime(const HistoryRing& history) noexcept {
   const std::size_t b = partition_;
   // The delay line's entry i partitions back holds the window of the
   // partition i + 1 back and the one before it.
   for (std::size_t back = 0; back + 1 < partition_count_; ++back) {
-    history.CopyPast((back + 2) * b, 2 * b, output_.get());
+    history.copyPast((back + 2) * b, 2 * b, output_.get());
     const std::size_t entry = (partition_count_ - back) % partition_count_;
     plans_->forward(output_.get(), delay_line_.get() + entry * bin_count_);
   }
   newest_ = 0;
-  history.CopyPast(b, b, window_.get());
+  history.copyPast(b, b, window_.get());
   std::fill_n(window_.get() + b, b, 0.0);
   fill_ = 0;
-  SumTail();
+  sumTail();
 }
 
-void PartitionedConvolver::Process(const double* input, double* output,
+void PartitionedConvolver::process(const double* input, double* output,
                                    std::size_t count) noexcept {
   const std::size_t b = partition_;
   while (count > 0) {
@@ -81,21 +81,21 @@ void PartitionedConvolver::Process(const double* input, double* output,
     input += step;
     output += step;
     count -= step;
-    if (fill_ == b) AdvancePartition();
+    if (fill_ == b) advancePartition();
   }
 }
 
-void PartitionedConvolver::AdvancePartition() noexcept {
+void PartitionedConvolver::advancePartition() noexcept {
   const std::size_t b = partition_;
   newest_ = (newest_ + 1) % partition_count_;
   CopyBins(spectrum_.get(), delay_line_.get() + newest_ * bin_count_, bin_count_);
   std::copy_n(window_.get() + b, b, window_.get());
   std::fill_n(window_.get() + b, b, 0.0);
   fill_ = 0;
-  SumTail();
+  sumTail();
 }
 
-void PartitionedConvolver::SumTail() noexcept {
+void PartitionedConvolver::sumTail() noexcept {
   // Run by run of bins, every older partition's product is added to sums
   // held in registers, instead of reading and writing the whole tail once
   // per partition. The partition sizes are powers of two from 16, so the

@@ -30,20 +30,20 @@ class PartitionedConvolver {
   std::size_t partition() const { return partition_; }
   // Input samples Prime reads: the partitions the delay line holds, and the
   // one before the first.
-  std::size_t history_needed() const { return partition_count_ * partition_; }
+  std::size_t historyNeeded() const { return partition_count_ * partition_; }
 
   // Starts from the past in `history` instead of silence, with its newest
   // sample just before the next Process call's first. history.capacity()
-  // must be at least history_needed().
-  void Prime(const HistoryRing& history) noexcept;
+  // must be at least historyNeeded().
+  void prime(const HistoryRing& history) noexcept;
 
   // Filters `count` samples (any number).
-  void Process(const double* input, double* output, std::size_t count) noexcept;
+  void process(const double* input, double* output, std::size_t count) noexcept;
 
  private:
   // Summing the older partitions' share of the partition that starts now.
-  void SumTail() noexcept;
-  void AdvancePartition() noexcept;
+  void sumTail() noexcept;
+  void advancePartition() noexcept;
 
   std::size_t partition_;
   std::size_t bin_count_;

@@ -13,7 +13,7 @@ PeakLimiter::PeakLimiter(double sampleRate)
       right_(lookahead_, 0.0),
       needed_(lookahead_, 1.0) {}
 
-double PeakLimiter::Allowed(double needed, std::size_t distance) const noexcept {
+double PeakLimiter::allowed(double needed, std::size_t distance) const noexcept {
   return needed +
          (1.0 - needed) * static_cast<double>(distance) / static_cast<double>(lookahead_ + 1);
 }
@@ -40,9 +40,9 @@ void PeakLimiter::process(double* left, double* right, std::size_t frames) noexc
       for (std::size_t d = 1; d < size; ++d) {
         if (++at == size) at = 0;
         const double n = needed_[at];
-        if (n < 1.0) limit = std::min(limit, Allowed(n, d));
+        if (n < 1.0) limit = std::min(limit, allowed(n, d));
       }
-      if (needed < 1.0) limit = std::min(limit, Allowed(needed, lookahead_));
+      if (needed < 1.0) limit = std::min(limit, allowed(needed, lookahead_));
     }
     // Recovered to within single precision's resolution is recovered: from
     // there on the sound passes untouched again.

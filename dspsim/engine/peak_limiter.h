@@ -36,7 +36,7 @@ class PeakLimiter {
  private:
   // The most gain allowed now for the peak `distance` frames ahead needing
   // `needed`: a straight line from 1 (beyond the look-ahead) down to it.
-  double Allowed(double needed, std::size_t distance) const noexcept;
+  double allowed(double needed, std::size_t distance) const noexcept;
 
   std::size_t lookahead_;
   double release_;

@@ -12,7 +12,7 @@
 
 namespace dspsim {
 
-void Dsp::Initialize(std::string path) {
+void Dsp::initialize(std::string path) {
   session_open_ = true;
   path_ = std::move(path);
   stimulus_ = PrepareStimulus(ReadStimulusFile(ChooseStimulusFile(path_, InstalledStimulusPath())));
@@ -22,7 +22,7 @@ void Dsp::Initialize(std::string path) {
   reply_.clear();
 }
 
-void Dsp::Close() {
+void Dsp::close() {
   session_open_ = false;
   path_.clear();
   reply_.clear();
@@ -30,19 +30,19 @@ void Dsp::Close() {
   meter_.reset();
 }
 
-void Dsp::Put(const int32_t* words, int32_t count) {
+void Dsp::put(const int32_t* words, int32_t count) {
   if (words == nullptr || count <= 0) return;
   const int32_t taken = std::min(count, kGainWordCount);
   for (int32_t i = 0; i < taken; ++i) staged_[i] = static_cast<uint32_t>(words[i]);
 }
 
-void Dsp::Transmit(int32_t code, int32_t argument) {
+void Dsp::transmit(int32_t code, int32_t argument) {
   switch (code) {
     case VX_FUNC_PRESET:
       gains_ = PresetGains();
       break;
     case VX_FUNC_PROGRAM:
-      Program(argument);
+      program(argument);
       break;
     case VX_FUNC_MUTE:
       gains_ = FilledGains(kMuteWord);
@@ -57,7 +57,7 @@ void Dsp::Transmit(int32_t code, int32_t argument) {
   }
 }
 
-void Dsp::Program(int32_t byte_count) {
+void Dsp::program(int32_t byte_count) {
   const int32_t taken = std::clamp(byte_count / 4, 0, kGainWordCount);
   std::copy_n(staged_.begin(), taken, gains_.begin());
 }
@@ -82,7 +82,7 @@ std::vector<uint32_t> Dsp::MeasureTransfer() {
   return words;
 }
 
-void Dsp::Get(int32_t* words, int32_t count) const {
+void Dsp::get(int32_t* words, int32_t count) const {
   if (words == nullptr || count <= 0) return;
   // The caller owns `count` words; they are written in place, nothing is
   // allocated, whatever the count.

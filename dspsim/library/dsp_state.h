@@ -20,20 +20,20 @@ class Dsp {
   // Starts a session with the stimulus data file's path (its raw bytes):
   // reads the stimulus from that file, now and only now, and puts every gain
   // and staged word back to 1.0.
-  void Initialize(std::string path);
+  void initialize(std::string path);
   // Ends the session. The gains stay; the stimulus goes back to a unit
   // impulse; later calls still work.
-  void Close();
+  void close();
 
   // Stages up to 32 words; fewer update only the first `count`.
-  void Put(const int32_t* words, int32_t count);
-  void Transmit(int32_t code, int32_t argument);
+  void put(const int32_t* words, int32_t count);
+  void transmit(int32_t code, int32_t argument);
   // Prepares the reply block for `code` and answers its size in bytes.
   int32_t Receive(int32_t code);
   // Copies the reply block into `words[0..count)`; words past it read as 0.
-  void Get(int32_t* words, int32_t count) const;
+  void get(int32_t* words, int32_t count) const;
 
-  bool session_open() const { return session_open_; }
+  bool sessionOpen() const { return session_open_; }
   const std::string& path() const { return path_; }
   const GainBlock& gains() const { return gains_; }
   const GainBlock& staged() const { return staged_; }
@@ -44,7 +44,7 @@ class Dsp {
 
  private:
   // Code 100: takes argument / 4 staged words (the argument is a byte count).
-  void Program(int32_t byte_count);
+  void program(int32_t byte_count);
   // Code 201: |H| at i * 375 Hz, i = 1..32, right channel then left, as
   // single-precision words.
   std::vector<uint32_t> MeasureTransfer();

@@ -76,7 +76,7 @@ std::chrono::nanoseconds SinceLoad() { return std::chrono::steady_clock::now() -
 template <typename MakeLine>
 void Record(MakeLine make_line) {
   dspsim::TraceWriter& trace = Trace();
-  if (trace.enabled()) trace.Write(make_line());
+  if (trace.enabled()) trace.write(make_line());
 }
 
 board::Request MakeRequest(board::Operation operation) {
@@ -100,7 +100,7 @@ std::string AbsolutePath(const std::string& path) {
 
 // Puts a board just found into the program's state: the session and its data
 // file, the gains, the staged words. The reply block stays in this process.
-bool Program(Library& library, board::BoardConnection& connection) {
+bool program(Library& library, board::BoardConnection& connection) {
   std::vector<uint32_t> gains(library.dsp.gains().begin(), library.dsp.gains().end());
   std::vector<uint32_t> staged(library.dsp.staged().begin(), library.dsp.staged().end());
   const board::Request requests[] = {
@@ -110,31 +110,31 @@ bool Program(Library& library, board::BoardConnection& connection) {
       board::PutRequest(std::move(staged)),
   };
   for (const board::Request& request : requests) {
-    if (!connection.Call(request)) return false;
+    if (!connection.call(request)) return false;
   }
   return true;
 }
 
 // Looks for the board while a session is open, when the schedule says so.
 void LookForBoard(Library& library) {
-  if (library.board || !library.dsp.session_open() || !library.retry.Due(Now())) return;
-  auto connection = board::BoardConnection::Open(board::BoardSocketPath(), board::kProbeTimeout);
+  if (library.board || !library.dsp.sessionOpen() || !library.retry.due(Now())) return;
+  auto connection = board::BoardConnection::open(board::BoardSocketPath(), board::kProbeTimeout);
   if (!connection) {
-    library.retry.Absent(Now());
+    library.retry.absent(Now());
     return;
   }
   // A short question first: a board that takes connections but does not
   // answer costs little. Then the full time for each operation.
-  if (!connection->Call(board::VersionRequest())) {
-    library.retry.Unanswered(Now());
+  if (!connection->call(board::VersionRequest())) {
+    library.retry.unanswered(Now());
     return;
   }
-  connection->set_timeout(board::kReplyTimeout);
-  if (!Program(library, *connection)) {
-    library.retry.Unanswered(Now());
+  connection->setTimeout(board::kReplyTimeout);
+  if (!program(library, *connection)) {
+    library.retry.unanswered(Now());
     return;
   }
-  library.retry.Found();
+  library.retry.found();
   library.reply_on_board = false;
   library.board = std::move(connection);
 }
@@ -145,10 +145,10 @@ void LookForBoard(Library& library) {
 std::optional<board::Reply> Forward(Library& library, const board::Request& request) {
   LookForBoard(library);
   if (!library.board) return std::nullopt;
-  auto reply = library.board->Call(request);
+  auto reply = library.board->call(request);
   if (!reply) {
     library.board.reset();
-    library.retry.Lost();
+    library.retry.lost();
   }
   return reply;
 }
@@ -164,17 +164,17 @@ int32_t VX_Initialize(const uint8_t* path) {
   std::string bytes = dspsim::ReadLengthPrefixed(path);
   Record([&] { return dspsim::TraceInitialize(time, bytes); });
   library.board_path = AbsolutePath(bytes);
-  library.board = board::BoardConnection::Open(board::BoardSocketPath());
+  library.board = board::BoardConnection::open(board::BoardSocketPath());
   if (!library.board) {
-    library.retry.Absent(Now());
-  } else if (library.board->Call(board::InitializeRequest(library.board_path))) {
-    library.retry.Found();
+    library.retry.absent(Now());
+  } else if (library.board->call(board::InitializeRequest(library.board_path))) {
+    library.retry.found();
   } else {
     library.board.reset();
-    library.retry.Unanswered(Now());
+    library.retry.unanswered(Now());
   }
   library.reply_on_board = false;
-  library.dsp.Initialize(std::move(bytes));
+  library.dsp.initialize(std::move(bytes));
   return 0;
 }
 
@@ -183,10 +183,10 @@ int32_t VX_Close(void) {
   const std::lock_guard lock(g_lock);
   Library& library = State();
   // A board that is not there now is not looked for only to be closed.
-  if (library.board) library.board->Call(board::CloseRequest());
+  if (library.board) library.board->call(board::CloseRequest());
   library.board.reset();
   library.reply_on_board = false;
-  library.dsp.Close();
+  library.dsp.close();
   Record([&] { return dspsim::TraceClose(time); });
   return 0;
 }
@@ -213,7 +213,7 @@ int32_t VX_DSPFuncTx(int32_t code, int32_t argument) {
   request.code = code;
   request.argument = argument;
   Forward(library, request);
-  library.dsp.Transmit(code, argument);
+  library.dsp.transmit(code, argument);
   Record([&] { return dspsim::TraceTx(time, code, argument); });
   return 0;
 }
@@ -242,7 +242,7 @@ int32_t VX_PutIntArray(const int32_t* words, int32_t count) {
     request.words.assign(words, words + staged);
   }
   Forward(library, request);
-  library.dsp.Put(words, count);
+  library.dsp.put(words, count);
   Record([&] { return dspsim::TracePut(time, words, count); });
   return 0;
 }
@@ -268,7 +268,7 @@ int32_t VX_GetIntArray(int32_t* words, int32_t count) {
     // same state, before reading it.
     if (library.reply_on_board) library.dsp.Receive(library.receive_code);
     library.reply_on_board = false;
-    library.dsp.Get(words, count);
+    library.dsp.get(words, count);
   }
   Record([&] { return dspsim::TraceGet(time, words, count); });
   return 0;

@@ -11,7 +11,7 @@ TraceWriter::~TraceWriter() {
   if (file_ != nullptr) std::fclose(file_);
 }
 
-void TraceWriter::Write(std::string_view line) {
+void TraceWriter::write(std::string_view line) {
   if (!enabled() || open_failed_) return;
   if (file_ == nullptr) {
     // A trace file that cannot be opened must not disturb the DSP: tracing

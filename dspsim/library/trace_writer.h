@@ -17,7 +17,7 @@ class TraceWriter {
   TraceWriter& operator=(const TraceWriter&) = delete;
 
   bool enabled() const { return !path_.empty(); }
-  void Write(std::string_view line);
+  void write(std::string_view line);
 
  private:
   std::string path_;

@@ -90,7 +90,7 @@ std::optional<unsigned> PeerUserId(int fd) {
   return credentials.uid;
 }
 
-std::unique_ptr<BoardConnection> BoardConnection::Open(const std::string& path,
+std::unique_ptr<BoardConnection> BoardConnection::open(const std::string& path,
                                                        std::chrono::milliseconds timeout,
                                                        std::string* why) {
   const auto refuse = [why](std::string reason) -> std::unique_ptr<BoardConnection> {
@@ -126,7 +126,7 @@ std::unique_ptr<BoardConnection> BoardConnection::Open(const std::string& path,
 
 BoardConnection::~BoardConnection() { ::close(fd_); }
 
-std::optional<Reply> BoardConnection::Call(const Request& request) {
+std::optional<Reply> BoardConnection::call(const Request& request) {
   const auto deadline = Clock::now() + timeout_;
   if (!SendAll(fd_, EncodeRequest(request), deadline)) return std::nullopt;
   return ReceiveReply(fd_, request.operation, deadline);

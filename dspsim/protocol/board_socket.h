@@ -34,17 +34,17 @@ class BoardRetry {
   static constexpr std::chrono::milliseconds kFirstRest{1000};
   static constexpr std::chrono::milliseconds kLongestRest{8000};
 
-  bool Due(TimePoint now) const { return now >= next_; }
+  bool due(TimePoint now) const { return now >= next_; }
   // Nothing answered the connection.
-  void Absent(TimePoint now) { next_ = now + kFirstRest; }
+  void absent(TimePoint now) { next_ = now + kFirstRest; }
   // The board the library was connected to failed to answer.
-  void Lost() { next_ = {}; }
+  void lost() { next_ = {}; }
   // A board was there but failed to answer.
-  void Unanswered(TimePoint now) {
+  void unanswered(TimePoint now) {
     next_ = now + rest_;
     rest_ = std::min(rest_ * 2, kLongestRest);
   }
-  void Found() {
+  void found() {
     next_ = {};
     rest_ = kFirstRest;
   }
@@ -62,7 +62,7 @@ class BoardConnection {
  public:
   // Connects to the board at `path` when one answers there and runs as this
   // same user; nullptr otherwise, with the reason in `why` when given.
-  static std::unique_ptr<BoardConnection> Open(const std::string& path,
+  static std::unique_ptr<BoardConnection> open(const std::string& path,
                                                std::chrono::milliseconds timeout = kReplyTimeout,
                                                std::string* why = nullptr);
   ~BoardConnection();
@@ -71,8 +71,8 @@ class BoardConnection {
 
   // The board's reply, or nullopt when there was none within the timeout or
   // it was not the reply to this request.
-  std::optional<Reply> Call(const Request& request);
-  void set_timeout(std::chrono::milliseconds timeout) { timeout_ = timeout; }
+  std::optional<Reply> call(const Request& request);
+  void setTimeout(std::chrono::milliseconds timeout) { timeout_ = timeout; }
 
  private:
   BoardConnection(int fd, std::chrono::milliseconds timeout) : fd_(fd), timeout_(timeout) {}

@@ -32,7 +32,7 @@ class TempFile {
 
   const std::filesystem::path& path() const { return path_; }
 
-  void Write(const std::string& bytes) const {
+  void write(const std::string& bytes) const {
     std::ofstream out(path_, std::ios::binary | std::ios::trunc);
     out << bytes;
   }
@@ -40,7 +40,7 @@ class TempFile {
   // `head`, then zero bytes up to `size` in all; the tail takes no disk space
   // where the file system has sparse files.
   void WriteWithZeroTail(const std::string& head, std::uintmax_t size) const {
-    Write(head);
+    write(head);
     std::filesystem::resize_file(path_, size);
   }
 

@@ -7,7 +7,7 @@
 
 namespace dspsim {
 
-std::string DefaultOutputPolicy::NameJson(const std::string& name) {
+std::string DefaultOutputPolicy::nameJson(const std::string& name) {
   std::string json = "{ \"name\": \"";
   for (const char c : name) {
     if (c == '"' || c == '\\') json += '\\';
@@ -16,13 +16,13 @@ std::string DefaultOutputPolicy::NameJson(const std::string& name) {
   return json + "\" }";
 }
 
-const DefaultOutputPolicy::Output* DefaultOutputPolicy::Find(const std::string& name) const {
+const DefaultOutputPolicy::Output* DefaultOutputPolicy::find(const std::string& name) const {
   const auto known =
       std::ranges::find(outputs_, name, [](const Known& k) { return k.output.name; });
   return known == outputs_.end() ? nullptr : &known->output;
 }
 
-const DefaultOutputPolicy::Known* DefaultOutputPolicy::Best() const {
+const DefaultOutputPolicy::Known* DefaultOutputPolicy::bestOutput() const {
   const Known* best = nullptr;
   for (const Known& known : outputs_) {
     if (best == nullptr || known.output.priority > best->output.priority) best = &known;
@@ -30,37 +30,37 @@ const DefaultOutputPolicy::Known* DefaultOutputPolicy::Best() const {
   return best;
 }
 
-void DefaultOutputPolicy::PlayTo(const std::string& name, Actions& actions) {
+void DefaultOutputPolicy::playTo(const std::string& name, Actions& actions) {
   if (!keep_default_) actions.push_back({Action::Kind::set_target, name});
   if (name == output_) return;
   output_ = name;
-  actions.push_back({Action::Kind::log, "playing to " + output_description()});
+  actions.push_back({Action::Kind::log, "playing to " + outputDescription()});
 }
 
-std::string DefaultOutputPolicy::output_description() const {
-  const Output* output = Find(output_);
+std::string DefaultOutputPolicy::outputDescription() const {
+  const Output* output = find(output_);
   return output != nullptr && !output->description.empty() ? output->description : output_;
 }
 
-DefaultOutputPolicy::Actions DefaultOutputPolicy::OutputAdded(std::uint32_t id, Output output) {
+DefaultOutputPolicy::Actions DefaultOutputPolicy::outputAdded(std::uint32_t id, Output output) {
   if (output.name.empty() || output.name == kOurName) return {};
   std::erase_if(outputs_, [id](const Known& k) { return k.id == id; });
   outputs_.push_back({id, std::move(output)});
   Actions actions;
   // Nothing to play to before: the first output to come is the one.
-  if (ready_ && holding_ && output_.empty()) PlayTo(Best()->output.name, actions);
+  if (ready_ && holding_ && output_.empty()) playTo(bestOutput()->output.name, actions);
   return actions;
 }
 
-DefaultOutputPolicy::Actions DefaultOutputPolicy::OutputRemoved(std::uint32_t id) {
+DefaultOutputPolicy::Actions DefaultOutputPolicy::outputRemoved(std::uint32_t id) {
   const auto gone = std::ranges::find(outputs_, id, &Known::id);
   if (gone == outputs_.end()) return {};
   const std::string name = gone->output.name;
   outputs_.erase(gone);
   Actions actions;
   if (!ready_ || !holding_ || name != output_) return actions;
-  if (const Known* best = Best()) {
-    PlayTo(best->output.name, actions);
+  if (const Known* best = bestOutput()) {
+    playTo(best->output.name, actions);
   } else {
     output_.clear();
     actions.push_back({Action::Kind::set_target, std::nullopt});
@@ -69,7 +69,7 @@ DefaultOutputPolicy::Actions DefaultOutputPolicy::OutputRemoved(std::uint32_t id
   return actions;
 }
 
-DefaultOutputPolicy::Actions DefaultOutputPolicy::ConfiguredDefaultChanged(
+DefaultOutputPolicy::Actions DefaultOutputPolicy::configuredDefaultChanged(
     std::optional<std::string> json) {
   configured_now_ = std::move(json);
   Actions actions;
@@ -78,27 +78,27 @@ DefaultOutputPolicy::Actions DefaultOutputPolicy::ConfiguredDefaultChanged(
   if (name.empty() || name == kOurName) return actions;
   // The user chose another output: our sound goes there, it is the choice
   // given back later, and the default comes back to us.
-  configured_before_ = NameJson(name);
-  PlayTo(name, actions);
-  actions.push_back({Action::Kind::set_configured_default, NameJson(kOurName)});
+  configured_before_ = nameJson(name);
+  playTo(name, actions);
+  actions.push_back({Action::Kind::set_configured_default, nameJson(kOurName)});
   return actions;
 }
 
-DefaultOutputPolicy::Actions DefaultOutputPolicy::DefaultChanged(std::optional<std::string> json) {
+DefaultOutputPolicy::Actions DefaultOutputPolicy::defaultChanged(std::optional<std::string> json) {
   effective_default_ = json ? DefaultNodeName(*json) : std::string();
   Actions actions;
   if (ready_ && keep_default_ && !effective_default_.empty() && effective_default_ != kOurName) {
-    PlayTo(effective_default_, actions);
+    playTo(effective_default_, actions);
   }
   return actions;
 }
 
-DefaultOutputPolicy::Actions DefaultOutputPolicy::Ready() {
+DefaultOutputPolicy::Actions DefaultOutputPolicy::ready() {
   ready_ = true;
   Actions actions;
   const bool default_is_other = !effective_default_.empty() && effective_default_ != kOurName;
   if (keep_default_) {
-    if (default_is_other) PlayTo(effective_default_, actions);
+    if (default_is_other) playTo(effective_default_, actions);
     return actions;
   }
   holding_ = true;
@@ -108,23 +108,23 @@ DefaultOutputPolicy::Actions DefaultOutputPolicy::Ready() {
   if (configured_before_ && DefaultNodeName(*configured_before_) == kOurName) {
     configured_before_.reset();
   }
-  actions.push_back({Action::Kind::set_configured_default, NameJson(kOurName)});
+  actions.push_back({Action::Kind::set_configured_default, nameJson(kOurName)});
   if (default_is_other) {
-    PlayTo(effective_default_, actions);
-  } else if (const Known* best = Best()) {
-    PlayTo(best->output.name, actions);
+    playTo(effective_default_, actions);
+  } else if (const Known* best = bestOutput()) {
+    playTo(best->output.name, actions);
   }
   return actions;
 }
 
-void DefaultOutputPolicy::MetadataGone() {
+void DefaultOutputPolicy::metadataGone() {
   ready_ = false;
   holding_ = false;
   configured_now_.reset();
   effective_default_.clear();
 }
 
-DefaultOutputPolicy::Actions DefaultOutputPolicy::Leave() {
+DefaultOutputPolicy::Actions DefaultOutputPolicy::leave() {
   if (!holding_) return {};
   holding_ = false;
   return {{Action::Kind::set_configured_default, configured_before_}};

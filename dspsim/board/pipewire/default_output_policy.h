@@ -51,37 +51,37 @@ class DefaultOutputPolicy {
   explicit DefaultOutputPolicy(bool keep_default) : keep_default_(keep_default) {}
 
   // An audio sink in the graph other than our own (registry id).
-  Actions OutputAdded(std::uint32_t id, Output output);
-  Actions OutputRemoved(std::uint32_t id);
+  Actions outputAdded(std::uint32_t id, Output output);
+  Actions outputRemoved(std::uint32_t id);
   // default.configured.audio.sink changed: its JSON, nullopt when removed.
-  Actions ConfiguredDefaultChanged(std::optional<std::string> json);
+  Actions configuredDefaultChanged(std::optional<std::string> json);
   // default.audio.sink changed: the JSON naming the default in use.
-  Actions DefaultChanged(std::optional<std::string> json);
+  Actions defaultChanged(std::optional<std::string> json);
   // Everything the metadata and registry held when we came is known.
-  Actions Ready();
+  Actions ready();
   // The metadata went away (the session manager stopped).
-  void MetadataGone();
+  void metadataGone();
   // Leaving: the default as the user had it.
-  Actions Leave();
+  Actions leave();
 
   // The node name our sound is sent to; empty when none.
   const std::string& output() const { return output_; }
   // What the user calls that output (its description, else its name).
-  std::string output_description() const;
-  bool holding_default() const { return holding_; }
+  std::string outputDescription() const;
+  bool holdingDefault() const { return holding_; }
 
  private:
   struct Known {
     std::uint32_t id;
     Output output;
   };
-  const Output* Find(const std::string& name) const;
+  const Output* find(const std::string& name) const;
   // The output the session manager makes the default when the one chosen
   // is missing: the highest priority, the earliest seen among equals.
-  const Known* Best() const;
+  const Known* bestOutput() const;
   // Sends our sound to `name`; logs when it changes.
-  void PlayTo(const std::string& name, Actions& actions);
-  static std::string NameJson(const std::string& name);
+  void playTo(const std::string& name, Actions& actions);
+  static std::string nameJson(const std::string& name);
 
   bool keep_default_;
   std::vector<Known> outputs_;

@@ -119,7 +119,7 @@ struct PipeWireSink::Impl {
   int goodbye_sync = -1;
   bool goodbye_done = false;
 
-  void ApplyGains() {
+  void applyGains() {
     if (!engine_owner) return;
     engine_owner->setGainWords(FloatWords(gains));
     engine_owner->setPhaseMode(phase);
@@ -130,7 +130,7 @@ struct PipeWireSink::Impl {
   // transforms takes long enough (hundreds of milliseconds at high rates)
   // that nothing else of PipeWire's may wait for it. The old engine plays
   // on meanwhile.
-  void UseRate(uint32_t rate) {
+  void useRate(uint32_t rate) {
     {
       const std::lock_guard lock(maker_mutex);
       if (wanted_rate == rate) return;
@@ -143,7 +143,7 @@ struct PipeWireSink::Impl {
   // not the one made, hands it to the audio thread under the loop's lock
   // (a pointer swap), and frees the engine it replaced once the audio
   // thread is no longer inside it. Sleeps in between.
-  void MakeEngines() {
+  void makeEngines() {
     uint32_t made_rate = 0;
     std::unique_lock lock(maker_mutex);
     while (true) {
@@ -154,7 +154,7 @@ struct PipeWireSink::Impl {
         // PipeWire raises the data thread a moment after the sound starts.
         check_priority = false;
         if (maker_wake.wait_for(lock, kPriorityGrace, [&] { return maker_stopping; })) return;
-        TellPriority();
+        tellPriority();
         continue;
       }
       const uint32_t rate = made_rate = wanted_rate;
@@ -172,22 +172,22 @@ struct PipeWireSink::Impl {
       }
       if (fresh) {
         pw_thread_loop_lock(loop);
-        std::unique_ptr<AudioEngine> replaced = Install(std::move(fresh));
+        std::unique_ptr<AudioEngine> replaced = install(std::move(fresh));
         pw_thread_loop_unlock(loop);
-        FreeWhenUnused(std::move(replaced));
+        freeWhenUnused(std::move(replaced));
       }
       lock.lock();
     }
   }
 
   // Loop lock held: `fresh` plays from the next block on.
-  std::unique_ptr<AudioEngine> Install(std::unique_ptr<AudioEngine> fresh) {
+  std::unique_ptr<AudioEngine> install(std::unique_ptr<AudioEngine> fresh) {
     engine.store(fresh.get(), std::memory_order_seq_cst);
     std::unique_ptr<AudioEngine> replaced = std::move(engine_owner);
     if (replaced) limiter_actions_before += replaced->limiterActions();
     engine_owner = std::move(fresh);
-    ApplyGains();  // gains and phase that came while it was made
-    PublishLatency();
+    applyGains();  // gains and phase that came while it was made
+    publishLatency();
     const double rate = engine_owner->sampleRate();
     const std::size_t delay = engine_owner->latencyFramesOf(phase);
     std::fprintf(stderr,
@@ -201,7 +201,7 @@ struct PipeWireSink::Impl {
   // one). Once the engine pointer has been swapped, a block that begins
   // later takes the new engine, so the old one is free as soon as no block
   // is under way or the one under way has ended: at most one block's wait.
-  void FreeWhenUnused(std::unique_ptr<AudioEngine> replaced) {
+  void freeWhenUnused(std::unique_ptr<AudioEngine> replaced) {
     if (!replaced) return;
     const uint64_t seen = blocks.load(std::memory_order_seq_cst);
     while ((seen & 1) != 0 && blocks.load(std::memory_order_seq_cst) == seen) {
@@ -224,7 +224,7 @@ struct PipeWireSink::Impl {
   // it from the start and after every change, even when no neighbour ever
   // says anything, so that a player can line our sound up with its
   // pictures.
-  void PublishLatency() {
+  void publishLatency() {
     const auto delay =
         static_cast<uint32_t>(engine_owner ? engine_owner->latencyFramesOf(phase) : 0);
     for (const auto& [stream, info] :
@@ -243,23 +243,23 @@ struct PipeWireSink::Impl {
 
   // A neighbour's latency: downstream ones reach our output, upstream ones
   // our input; ours, echoed back, are neither.
-  void NeighbourLatency(const spa_pod* param, spa_direction wanted) {
+  void neighbourLatency(const spa_pod* param, spa_direction wanted) {
     spa_latency_info info{};
     if (spa_latency_parse(param, &info) < 0 || info.direction != wanted) return;
     spa_latency_info& kept = wanted == SPA_DIRECTION_INPUT ? downstream_latency : upstream_latency;
     if (std::memcmp(&kept, &info, sizeof info) == 0) return;
     kept = info;
-    PublishLatency();
+    publishLatency();
   }
 
   // Audio thread: the newest block played into the sink, equalized, out.
-  void Process() {
+  void process() {
     blocks.fetch_add(1, std::memory_order_seq_cst);
-    ProcessBlock();
+    processBlock();
     blocks.fetch_add(1, std::memory_order_seq_cst);
   }
 
-  void ProcessBlock() {
+  void processBlock() {
     pw_buffer* in = nullptr;
     while (pw_buffer* newer = pw_stream_dequeue_buffer(capture)) {
       if (in) pw_stream_queue_buffer(capture, in);
@@ -306,7 +306,7 @@ struct PipeWireSink::Impl {
     pw_stream_queue_buffer(playback, out);
   }
 
-  void SetDefault(const std::optional<std::string>& json) {
+  void setDefault(const std::optional<std::string>& json) {
     if (!metadata) return;
     pw_metadata_set_property(metadata, PW_ID_CORE, kConfiguredSinkKey,
                              json ? "Spa:String:JSON" : nullptr, json ? json->c_str() : nullptr);
@@ -315,7 +315,7 @@ struct PipeWireSink::Impl {
   // Once the sound flows: says when the system refused the data thread
   // real-time priority (it runs on at normal priority, more easily
   // interrupted by a busy machine).
-  void TellPriority() const {
+  void tellPriority() const {
     // The data thread is the one thread PipeWire's module raises.
     std::error_code error;
     for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
@@ -332,7 +332,7 @@ struct PipeWireSink::Impl {
   // Sends our own sound to `target`. The server refuses metadata about a
   // node this client has not yet been told of in the registry (the stream
   // knows its id sooner), so it is said once the registry has shown it.
-  void PointOutput() {
+  void pointOutput() {
     target_pending = true;
     if (!metadata || !playback) return;
     const uint32_t node = pw_stream_get_node_id(playback);
@@ -342,26 +342,26 @@ struct PipeWireSink::Impl {
     target_pending = false;
   }
 
-  void Execute(const DefaultOutputPolicy::Actions& actions) {
+  void execute(const DefaultOutputPolicy::Actions& actions) {
     for (const auto& action : actions) {
       switch (action.kind) {
         case DefaultOutputPolicy::Action::Kind::set_configured_default:
-          SetDefault(action.value);
+          setDefault(action.value);
           break;
         case DefaultOutputPolicy::Action::Kind::set_target:
           target = action.value;
-          PointOutput();
+          pointOutput();
           break;
         case DefaultOutputPolicy::Action::Kind::log:
           std::fprintf(stderr, "zirovivizur-dsp: %s\n", action.value->c_str());
           break;
       }
     }
-    TellOutput();
+    tellOutput();
   }
 
   // Tells the main loop when our sound has gone to another output.
-  void TellOutput() {
+  void tellOutput() {
     {
       const std::lock_guard lock(output_mutex);
       if (policy.output().empty() || policy.output() == output) return;
@@ -371,9 +371,9 @@ struct PipeWireSink::Impl {
     [[maybe_unused]] const auto written = ::write(output_event, &one, sizeof one);
   }
 
-  void GiveDefaultBack() {
-    if (!policy.holding_default() || !metadata) return;
-    Execute(policy.Leave());
+  void giveDefaultBack() {
+    if (!policy.holdingDefault() || !metadata) return;
+    execute(policy.leave());
     goodbye_done = false;
     goodbye_sync = pw_core_sync(core, PW_ID_CORE, 0);
     timespec deadline{};
@@ -385,12 +385,12 @@ struct PipeWireSink::Impl {
 
   // --- PipeWire's callbacks, on the loop thread unless marked.
 
-  static void OnCoreDone(void* data, uint32_t id, int seq) {
+  static void onCoreDone(void* data, uint32_t id, int seq) {
     auto* self = static_cast<Impl*>(data);
     if (id != PW_ID_CORE) return;
     if (seq == self->metadata_sync) {
       self->metadata_ready = true;
-      self->Execute(self->policy.Ready());
+      self->execute(self->policy.ready());
     }
     if (seq == self->goodbye_sync) {
       self->goodbye_done = true;
@@ -398,7 +398,7 @@ struct PipeWireSink::Impl {
     }
   }
 
-  static void OnCoreError(void* data, uint32_t id, int, int res, const char*) {
+  static void onCoreError(void* data, uint32_t id, int, int res, const char*) {
     auto* self = static_cast<Impl*>(data);
     if (id == PW_ID_CORE && res == -EPIPE) {
       self->broken = true;
@@ -408,24 +408,24 @@ struct PipeWireSink::Impl {
     }
   }
 
-  static int OnMetadataProperty(void* data, uint32_t subject, const char* key, const char*,
+  static int onMetadataProperty(void* data, uint32_t subject, const char* key, const char*,
                                 const char* value) {
     auto* self = static_cast<Impl*>(data);
     if (subject != PW_ID_CORE || key == nullptr) return 0;
     const auto json = value ? std::optional<std::string>(value) : std::nullopt;
     if (std::string_view(key) == kConfiguredSinkKey) {
-      self->Execute(self->policy.ConfiguredDefaultChanged(json));
+      self->execute(self->policy.configuredDefaultChanged(json));
     } else if (std::string_view(key) == kDefaultSinkKey) {
-      self->Execute(self->policy.DefaultChanged(json));
+      self->execute(self->policy.defaultChanged(json));
     }
     return 0;
   }
 
-  static void OnGlobal(void* data, uint32_t id, uint32_t, const char* type, uint32_t,
+  static void onGlobal(void* data, uint32_t id, uint32_t, const char* type, uint32_t,
                        const spa_dict* props) {
     auto* self = static_cast<Impl*>(data);
     if (std::strcmp(type, PW_TYPE_INTERFACE_Node) == 0) {
-      self->OnNode(id, props);
+      self->onNode(id, props);
       return;
     }
     if (self->metadata || std::strcmp(type, PW_TYPE_INTERFACE_Metadata) != 0) return;
@@ -438,7 +438,7 @@ struct PipeWireSink::Impl {
     static const pw_metadata_events kEvents = [] {
       pw_metadata_events events{};
       events.version = PW_VERSION_METADATA_EVENTS;
-      events.property = OnMetadataProperty;
+      events.property = onMetadataProperty;
       return events;
     }();
     pw_metadata_add_listener(self->metadata, &self->metadata_listener, &kEvents, self);
@@ -448,25 +448,25 @@ struct PipeWireSink::Impl {
 
   // Every audio sink but ours is an output we may play to; our own output
   // node showing up means it has the id its target is said about.
-  void OnNode(uint32_t id, const spa_dict* props) {
+  void onNode(uint32_t id, const spa_dict* props) {
     const char* name = props ? spa_dict_lookup(props, PW_KEY_NODE_NAME) : nullptr;
     const char* media_class = props ? spa_dict_lookup(props, PW_KEY_MEDIA_CLASS) : nullptr;
     if (name == nullptr) return;
     if (std::strcmp(name, kOutputName) == 0) {
       output_global = id;
-      if (target_pending) PointOutput();
+      if (target_pending) pointOutput();
     }
     if (media_class == nullptr || std::strcmp(media_class, "Audio/Sink") != 0) return;
     const char* description = spa_dict_lookup(props, PW_KEY_NODE_DESCRIPTION);
     const char* priority = spa_dict_lookup(props, PW_KEY_PRIORITY_SESSION);
-    Execute(policy.OutputAdded(
+    execute(policy.outputAdded(
         id, {name, description ? description : "", priority ? std::atoi(priority) : 0}));
   }
 
-  static void OnGlobalRemove(void* data, uint32_t id) {
+  static void onGlobalRemove(void* data, uint32_t id) {
     auto* self = static_cast<Impl*>(data);
     if (id != self->metadata_id || !self->metadata) {
-      self->Execute(self->policy.OutputRemoved(id));
+      self->execute(self->policy.outputRemoved(id));
       return;
     }
     spa_hook_remove(&self->metadata_listener);
@@ -474,39 +474,39 @@ struct PipeWireSink::Impl {
     self->metadata = nullptr;
     self->metadata_id = SPA_ID_INVALID;
     self->metadata_ready = false;
-    self->policy.MetadataGone();
+    self->policy.metadataGone();
   }
 
-  static void OnCaptureParam(void* data, uint32_t id, const spa_pod* param) {
+  static void onCaptureParam(void* data, uint32_t id, const spa_pod* param) {
     auto* self = static_cast<Impl*>(data);
     if (id == SPA_PARAM_Latency && param != nullptr) {
-      self->NeighbourLatency(param, SPA_DIRECTION_OUTPUT);
+      self->neighbourLatency(param, SPA_DIRECTION_OUTPUT);
     }
     if (id != SPA_PARAM_Format || param == nullptr) return;
     spa_audio_info_raw info{};
     if (spa_format_audio_raw_parse(param, &info) < 0 || info.rate == 0) return;
-    self->UseRate(info.rate);
+    self->useRate(info.rate);
   }
 
   // Audio thread: the sink's block is in; the output stream runs right
   // after it, in the same cycle.
-  static void OnCaptureProcess(void* data) {
+  static void onCaptureProcess(void* data) {
     pw_stream_trigger_process(static_cast<Impl*>(data)->playback);
   }
 
-  static void OnPlaybackProcess(void* data) { static_cast<Impl*>(data)->Process(); }
+  static void onPlaybackProcess(void* data) { static_cast<Impl*>(data)->process(); }
 
-  static void OnPlaybackParam(void* data, uint32_t id, const spa_pod* param) {
+  static void onPlaybackParam(void* data, uint32_t id, const spa_pod* param) {
     auto* self = static_cast<Impl*>(data);
     if (id == SPA_PARAM_Latency && param != nullptr) {
-      self->NeighbourLatency(param, SPA_DIRECTION_INPUT);
+      self->neighbourLatency(param, SPA_DIRECTION_INPUT);
     }
   }
 
-  static void OnPlaybackState(void* data, pw_stream_state, pw_stream_state state, const char*) {
+  static void onPlaybackState(void* data, pw_stream_state, pw_stream_state state, const char*) {
     auto* self = static_cast<Impl*>(data);
     if (state == PW_STREAM_STATE_PAUSED || state == PW_STREAM_STATE_STREAMING) {
-      if (self->target_pending) self->PointOutput();
+      if (self->target_pending) self->pointOutput();
     }
     if (state == PW_STREAM_STATE_STREAMING && !self->told_priority) {
       self->told_priority = true;
@@ -534,7 +534,7 @@ struct PipeWireSink::Impl {
     return stream;
   }
 
-  bool ConnectStream(pw_stream* stream, pw_direction direction, pw_stream_flags flags) {
+  bool connectStream(pw_stream* stream, pw_direction direction, pw_stream_flags flags) {
     spa_audio_info_raw info{};
     info.format = SPA_AUDIO_FORMAT_F32P;
     info.channels = 2;
@@ -547,11 +547,11 @@ struct PipeWireSink::Impl {
     return pw_stream_connect(stream, direction, PW_ID_ANY, flags, &param, 1) == 0;
   }
 
-  bool Start() {
+  bool start() {
     maker_stopping = false;
     check_priority = false;
     wanted_rate = 0;
-    maker = std::thread([this] { MakeEngines(); });
+    maker = std::thread([this] { makeEngines(); });
     loop = pw_thread_loop_new("zirovivizur-dsp", nullptr);
     if (!loop) return false;
     // The configuration PipeWire's own players use: it loads the module
@@ -561,19 +561,19 @@ struct PipeWireSink::Impl {
                              pw_properties_new(PW_KEY_CONFIG_NAME, "client-rt.conf", nullptr), 0);
     if (!context || pw_thread_loop_start(loop) != 0) return false;
     pw_thread_loop_lock(loop);
-    const bool started = StartLocked();
+    const bool started = startLocked();
     pw_thread_loop_unlock(loop);
     return started;
   }
 
-  bool StartLocked() {
+  bool startLocked() {
     core = pw_context_connect(context, nullptr, 0);
     if (!core) return false;
     static const pw_core_events kCoreEvents = [] {
       pw_core_events events{};
       events.version = PW_VERSION_CORE_EVENTS;
-      events.done = OnCoreDone;
-      events.error = OnCoreError;
+      events.done = onCoreDone;
+      events.error = onCoreError;
       return events;
     }();
     pw_core_add_listener(core, &core_listener, &kCoreEvents, this);
@@ -582,8 +582,8 @@ struct PipeWireSink::Impl {
     static const pw_registry_events kRegistryEvents = [] {
       pw_registry_events events{};
       events.version = PW_VERSION_REGISTRY_EVENTS;
-      events.global = OnGlobal;
-      events.global_remove = OnGlobalRemove;
+      events.global = onGlobal;
+      events.global_remove = onGlobalRemove;
       return events;
     }();
     pw_registry_add_listener(registry, &registry_listener, &kRegistryEvents, this);
@@ -591,16 +591,16 @@ struct PipeWireSink::Impl {
     static const pw_stream_events kCaptureEvents = [] {
       pw_stream_events events{};
       events.version = PW_VERSION_STREAM_EVENTS;
-      events.param_changed = OnCaptureParam;
-      events.process = OnCaptureProcess;
+      events.param_changed = onCaptureParam;
+      events.process = onCaptureProcess;
       return events;
     }();
     static const pw_stream_events kPlaybackEvents = [] {
       pw_stream_events events{};
       events.version = PW_VERSION_STREAM_EVENTS;
-      events.state_changed = OnPlaybackState;
-      events.param_changed = OnPlaybackParam;
-      events.process = OnPlaybackProcess;
+      events.state_changed = onPlaybackState;
+      events.param_changed = onPlaybackParam;
+      events.process = onPlaybackProcess;
       return events;
     }();
     capture =
@@ -617,18 +617,18 @@ struct PipeWireSink::Impl {
     if (!capture || !playback) return false;
     // Most graphs run at this rate: the engine is made before the first
     // sound instead of while the sound starts.
-    UseRate(kLikelyRate);
+    useRate(kLikelyRate);
     const auto common = static_cast<pw_stream_flags>(
         PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS | PW_STREAM_FLAG_RT_PROCESS);
     const bool connected =
-        ConnectStream(capture, PW_DIRECTION_INPUT, common) &&
-        ConnectStream(playback, PW_DIRECTION_OUTPUT,
+        connectStream(capture, PW_DIRECTION_INPUT, common) &&
+        connectStream(playback, PW_DIRECTION_OUTPUT,
                       static_cast<pw_stream_flags>(common | PW_STREAM_FLAG_TRIGGER));
-    if (connected) PublishLatency();
+    if (connected) publishLatency();
     return connected;
   }
 
-  void Stop() {
+  void stop() {
     if (maker.joinable()) {
       {
         const std::lock_guard lock(maker_mutex);
@@ -639,7 +639,7 @@ struct PipeWireSink::Impl {
     }
     if (loop) {
       pw_thread_loop_lock(loop);
-      if (core && !broken) GiveDefaultBack();
+      if (core && !broken) giveDefaultBack();
       if (capture) pw_stream_destroy(capture);
       if (playback) pw_stream_destroy(playback);
       capture = playback = nullptr;
@@ -676,36 +676,36 @@ PipeWireSink::PipeWireSink(Options options) : impl_(std::make_unique<Impl>(optio
 }
 
 PipeWireSink::~PipeWireSink() {
-  Disconnect();
+  disconnect();
   ::close(impl_->broken_event);
   ::close(impl_->output_event);
   pw_deinit();
 }
 
-int PipeWireSink::broken_fd() const { return impl_->broken_event; }
+int PipeWireSink::brokenFd() const { return impl_->broken_event; }
 
-int PipeWireSink::output_fd() const { return impl_->output_event; }
+int PipeWireSink::outputFd() const { return impl_->output_event; }
 
 std::string PipeWireSink::output() const {
   const std::lock_guard lock(impl_->output_mutex);
   return impl_->output;
 }
 
-bool PipeWireSink::Connect() {
-  Disconnect();
-  if (impl_->Start()) return true;
-  impl_->Stop();
+bool PipeWireSink::connect() {
+  disconnect();
+  if (impl_->start()) return true;
+  impl_->stop();
   return false;
 }
 
 bool PipeWireSink::connected() const { return impl_->core != nullptr && !impl_->broken; }
 
-void PipeWireSink::Disconnect() { impl_->Stop(); }
+void PipeWireSink::disconnect() { impl_->stop(); }
 
-void PipeWireSink::SetGains(const GainBlock& gains) {
+void PipeWireSink::setGains(const GainBlock& gains) {
   if (impl_->loop) pw_thread_loop_lock(impl_->loop);
   impl_->gains = gains;
-  impl_->ApplyGains();
+  impl_->applyGains();
   {
     const std::lock_guard lock(impl_->maker_mutex);
     impl_->maker_gains = gains;
@@ -713,13 +713,13 @@ void PipeWireSink::SetGains(const GainBlock& gains) {
   if (impl_->loop) pw_thread_loop_unlock(impl_->loop);
 }
 
-void PipeWireSink::SetPhaseMode(PhaseMode mode) {
+void PipeWireSink::setPhaseMode(PhaseMode mode) {
   if (impl_->loop) pw_thread_loop_lock(impl_->loop);
   impl_->phase = mode;
-  impl_->ApplyGains();
+  impl_->applyGains();
   // The graph learns of the new delay as the switch is asked for: the
   // crossfade that follows is a few milliseconds.
-  impl_->PublishLatency();
+  impl_->publishLatency();
   {
     const std::lock_guard lock(impl_->maker_mutex);
     impl_->maker_phase = mode;
@@ -733,7 +733,7 @@ PipeWireSink::Status PipeWireSink::status() const {
   status.limiter_actions = impl_->limiter_actions_before;
   if (connected()) {
     status.output = impl_->policy.output();
-    if (!status.output.empty()) status.output_description = impl_->policy.output_description();
+    if (!status.output.empty()) status.output_description = impl_->policy.outputDescription();
     if (const AudioEngine* engine = impl_->engine_owner.get()) {
       status.rate = static_cast<uint32_t>(engine->sampleRate());
       status.delay_frames = static_cast<uint32_t>(engine->latencyFramesOf(impl_->phase));

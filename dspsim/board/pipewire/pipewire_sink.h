@@ -31,22 +31,22 @@ class PipeWireSink {
 
   // Connects to the PipeWire of this session and offers the sink. False when
   // no PipeWire answers; try again later.
-  bool Connect();
+  bool connect();
   // True between a successful Connect and the PipeWire connection's end.
   bool connected() const;
   // Gives the default output back and leaves the graph.
-  void Disconnect();
+  void disconnect();
 
   // Readable when the PipeWire connection has ended (read it to clear it):
   // a caller waiting for other things learns of it without looking from
   // time to time.
-  int broken_fd() const;
+  int brokenFd() const;
 
   // The gains to play with from now on; kept across reconnections.
-  void SetGains(const GainBlock& gains);
+  void setGains(const GainBlock& gains);
   // Switches to `mode` while playing, with the engine's crossfade; kept
   // across reconnections and rate changes.
-  void SetPhaseMode(PhaseMode mode);
+  void setPhaseMode(PhaseMode mode);
 
   // What the sound is doing now, for the board's status.
   struct Status {
@@ -63,7 +63,7 @@ class PipeWireSink {
   // while disconnected.
   std::string output() const;
   // Readable when output() has changed (read it to clear it).
-  int output_fd() const;
+  int outputFd() const;
 
  private:
   struct Impl;

@@ -150,12 +150,12 @@ TEST_F(BoardAttackTest, NothingPlantedInTheStateFolderReachesTheBoardOrTheUsersF
     Said said;
     {
       StateStore store(state_file_, said.Sink());
-      EXPECT_FALSE(store.on_disk());
+      EXPECT_FALSE(store.onDisk());
       EXPECT_TRUE(said.Has(attack.said)) << said.All();
       EXPECT_TRUE(said.Has("keeping it in memory")) << said.All();
       EXPECT_EQ(said.lines.size(), 1u) << said.All();
-      EXPECT_FALSE(store.Load().has_value());
-      EXPECT_FALSE(store.Save(Quiet()));
+      EXPECT_FALSE(store.load().has_value());
+      EXPECT_FALSE(store.save(Quiet()));
     }
     EXPECT_TRUE(profile.Intact());
     EXPECT_EQ(Mode(home_), 0755u);
@@ -197,7 +197,7 @@ TEST_F(BoardAttackTest, NothingPlantedAtTheSocketPathIsTouched) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(AsNobody(c.plant));
     std::string error;
-    EXPECT_EQ(dspsim::board::BoardServer::Listen(c.socket, error), nullptr);
+    EXPECT_EQ(dspsim::board::BoardServer::listen(c.socket, error), nullptr);
     EXPECT_NE(error.find(c.refusal), std::string::npos) << error;
     EXPECT_TRUE(notes.Intact());
     EXPECT_EQ(Mode(home_), 0755u);
@@ -217,15 +217,15 @@ TEST(BoardStateFolderTest, AFolderOfTheUsersOwnKeepsItsMode) {
   ASSERT_EQ(::chmod(state_folder.c_str(), 0755), 0);
   Said said;
   StateStore store(state_folder / "dsp-state", said.Sink());
-  EXPECT_TRUE(store.on_disk()) << said.All();
-  EXPECT_TRUE(store.Save(Quiet()));
-  EXPECT_EQ(store.Load(), Quiet());
+  EXPECT_TRUE(store.onDisk()) << said.All();
+  EXPECT_TRUE(store.save(Quiet()));
+  EXPECT_EQ(store.load(), Quiet());
   EXPECT_EQ(Mode(state_folder), 0755u);
   EXPECT_TRUE(said.lines.empty()) << said.All();
 
   ASSERT_EQ(::chmod(state_folder.c_str(), 0777), 0);
   StateStore open_to_all(state_folder / "dsp-state", said.Sink());
-  EXPECT_FALSE(open_to_all.on_disk());
+  EXPECT_FALSE(open_to_all.onDisk());
   EXPECT_TRUE(said.Has("other users may write in it")) << said.All();
   EXPECT_EQ(Mode(state_folder), 0777u);
 }
@@ -250,11 +250,11 @@ TEST(BoardStateFolderTest, ALeftoverNewFileIsReplacedNotFollowed) {
   const auto state_folder = folder.path() / "zirovivizur";
   Said said;
   StateStore store(state_folder / "dsp-state", said.Sink());
-  ASSERT_TRUE(store.on_disk()) << said.All();
+  ASSERT_TRUE(store.onDisk()) << said.All();
   ASSERT_EQ(::symlink(canary.path.c_str(), (state_folder / "dsp-state.new").c_str()), 0);
-  EXPECT_TRUE(store.Save(Quiet())) << said.All();
+  EXPECT_TRUE(store.save(Quiet())) << said.All();
   EXPECT_TRUE(canary.Intact());
-  EXPECT_EQ(store.Load(), Quiet());
+  EXPECT_EQ(store.load(), Quiet());
   EXPECT_FALSE(Exists(state_folder / "dsp-state.new"));
 }
 
@@ -287,17 +287,17 @@ TEST(BoardStateFolderTest, AnUnreadableStateFileIsMovedAsideWithItsReason) {
     const auto file = folder.path() / "zirovivizur" / "dsp-state";
     Said said;
     StateStore store(file, said.Sink());
-    ASSERT_TRUE(store.on_disk()) << said.All();
+    ASSERT_TRUE(store.onDisk()) << said.All();
     c.make(file, canary.path);
-    EXPECT_FALSE(store.Load().has_value());
+    EXPECT_FALSE(store.load().has_value());
     EXPECT_TRUE(said.Has(c.reason)) << said.All();
     EXPECT_TRUE(said.Has("moved it aside to dsp-state.bad")) << said.All();
     EXPECT_FALSE(Exists(file));
     EXPECT_TRUE(Exists(file.parent_path() / "dsp-state.bad"));
     EXPECT_TRUE(canary.Intact());
     // The next save makes a new state file and leaves the bad one be.
-    EXPECT_TRUE(store.Save(Quiet()));
-    EXPECT_EQ(store.Load(), Quiet());
+    EXPECT_TRUE(store.save(Quiet()));
+    EXPECT_EQ(store.load(), Quiet());
     EXPECT_TRUE(Exists(file.parent_path() / "dsp-state.bad"));
   }
 }
@@ -308,13 +308,13 @@ TEST(BoardStateFolderTest, AWriteThatFailsSaysWhyOnce) {
   Said said;
   StateStore store(file, said.Sink());
   fs::create_directories(file / "in the way");
-  EXPECT_FALSE(store.Save(Quiet()));
-  EXPECT_FALSE(store.Save(Loud()));
+  EXPECT_FALSE(store.save(Quiet()));
+  EXPECT_FALSE(store.save(Loud()));
   ASSERT_EQ(said.lines.size(), 1u) << said.All();
   EXPECT_EQ(said.lines[0], "cannot write " + file.string() + ": " + std::strerror(EISDIR));
   fs::remove_all(file);
-  EXPECT_TRUE(store.Save(Quiet()));
-  EXPECT_EQ(store.Load(), Quiet());
+  EXPECT_TRUE(store.save(Quiet()));
+  EXPECT_EQ(store.load(), Quiet());
 }
 
 }  // namespace

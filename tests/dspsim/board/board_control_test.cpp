@@ -253,13 +253,13 @@ class BoardControlRunTest : public ::testing::Test {
 TEST_F(BoardControlRunTest, CommandsChangeTheBoardAndSayWhatItIs) {
   RunningBoard board(SocketPath());
   EXPECT_EQ(Run({"set", "R3=+12", "L9=mute"}), 0);
-  EXPECT_EQ(GainText(board.Saved().gains[2]), "+12");
-  EXPECT_EQ(board.Saved().gains[24], 0u);
+  EXPECT_EQ(GainText(board.saved().gains[2]), "+12");
+  EXPECT_EQ(board.saved().gains[24], 0u);
   EXPECT_EQ(Run({"bypass", "toggle"}), 0);
   EXPECT_EQ(Run({"bypass", "toggle"}), 0);
   EXPECT_EQ(Run({"bypass", "on"}), 0);
   EXPECT_EQ(out_.text(), "bypass on\nbypass off\nbypass on\n");
-  EXPECT_TRUE(board.Saved().bypass);
+  EXPECT_TRUE(board.saved().bypass);
   EXPECT_EQ(Run({"status", "--json"}), 0);
   const std::string json = out_.text();
   EXPECT_NE(json.find("\"bypass\":true"), std::string::npos) << json;
@@ -275,7 +275,7 @@ TEST_F(BoardControlRunTest, LoadAndSaveSettingsFiles) {
   // line dropped, missing values 0.
   std::ofstream(file, std::ios::binary) << "  12 dB\r\n-21\r\n$A\r\n-5\r\n";
   EXPECT_EQ(Run({"load", file.string()}), 0);
-  const auto gains = board.Saved().gains;
+  const auto gains = board.saved().gains;
   EXPECT_EQ(GainText(gains[0]), "+12");
   EXPECT_EQ(GainText(gains[1]), "Mute");
   EXPECT_EQ(GainText(gains[2]), "+10");
@@ -297,12 +297,12 @@ TEST_F(BoardControlRunTest, FailuresSayWhatWasWrong) {
             "zirovivizur-dsp: no board is running: nothing answers at " + SocketPath() + "\n");
 
   RunningBoard board(SocketPath());
-  const auto before = board.Saved();
+  const auto before = board.saved();
   const auto missing = folder_.path() / "missing.HAL";
   EXPECT_EQ(Run({"load", missing.string()}), 1);
   EXPECT_NE(err_.text().find("cannot read " + missing.string() + ": No such file or directory"),
             std::string::npos);
-  EXPECT_EQ(board.Saved(), before);
+  EXPECT_EQ(board.saved(), before);
   const auto nowhere = folder_.path() / "no-folder" / "x.HAL";
   EXPECT_EQ(Run({"save", nowhere.string()}), 1);
   EXPECT_NE(err_.text().find("cannot write " + nowhere.string()), std::string::npos);

@@ -58,17 +58,17 @@ class RunningBoard {
   // `max_connections`: the server's bound on clients, its default when 0.
   explicit RunningBoard(std::string socket_path, std::size_t max_connections = 0)
       : path_(std::move(socket_path)), max_connections_(max_connections) {
-    Start();
+    start();
   }
-  ~RunningBoard() { Stop(); }
+  ~RunningBoard() { stop(); }
   RunningBoard(const RunningBoard&) = delete;
   RunningBoard& operator=(const RunningBoard&) = delete;
 
-  void Start() {
+  void start() {
     std::string error;
-    server_ = dspsim::board::BoardServer::Listen(path_, error);
+    server_ = dspsim::board::BoardServer::listen(path_, error);
     ASSERT_NE(server_, nullptr) << error;
-    if (max_connections_ > 0) server_->set_max_connections(max_connections_);
+    if (max_connections_ > 0) server_->setMaxConnections(max_connections_);
     stop_ = false;
     thread_ = std::thread([this] {
       while (!stop_) {
@@ -76,16 +76,16 @@ class RunningBoard {
           std::this_thread::sleep_for(std::chrono::milliseconds(5));
           continue;
         }
-        server_->Poll({}, 20, [this](const dspsim::board::Request& request) {
+        server_->poll({}, 20, [this](const dspsim::board::Request& request) {
           const std::lock_guard lock(mutex_);
-          return service_.Handle(request);
+          return service_.handle(request);
         });
       }
     });
   }
 
   // Closes the socket and every connection, as a board that goes away.
-  void Stop() {
+  void stop() {
     stop_ = true;
     if (thread_.joinable()) thread_.join();
     server_.reset();
@@ -96,9 +96,9 @@ class RunningBoard {
   void Pause() { paused_ = true; }
   void Resume() { paused_ = false; }
 
-  dspsim::board::SavedState Saved() {
+  dspsim::board::SavedState saved() {
     const std::lock_guard lock(mutex_);
-    return service_.Saved();
+    return service_.saved();
   }
   const std::string& path() const { return path_; }
 

@@ -47,9 +47,9 @@ long CpuTicks(pid_t pid) {
 }
 
 bool Answers(const std::string& socket) {
-  auto client = BoardConnection::Open(socket);
+  auto client = BoardConnection::open(socket);
   if (!client) return false;
-  const auto reply = client->Call(VersionRequest());
+  const auto reply = client->call(VersionRequest());
   return reply && reply->text == kBoardVersionText;
 }
 
@@ -64,7 +64,7 @@ class BoardProcessTest : public ::testing::Test {
   }
 
   // Starts the board with at most `descriptors` open files; waits for its socket.
-  void Start(rlim_t descriptors) {
+  void start(rlim_t descriptors) {
     fs::create_directories(folder_.path() / "runtime");
     pid_ = ::fork();
     if (pid_ == 0) {
@@ -106,14 +106,14 @@ class BoardProcessTest : public ::testing::Test {
 };
 
 TEST_F(BoardProcessTest, StopsOnSigtermWhateverItsClientsDo) {
-  Start(1024);
+  start(1024);
   // One names a FIFO as its data file, one sends half a request, one sends
   // requests as fast as it can and never reads a reply.
   const auto fifo = folder_.path() / "stimulus.fifo";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  auto naming = BoardConnection::Open(socket_);
+  auto naming = BoardConnection::open(socket_);
   ASSERT_NE(naming, nullptr);
-  EXPECT_TRUE(naming->Call(InitializeRequest(fifo.string())));
+  EXPECT_TRUE(naming->call(InitializeRequest(fifo.string())));
   const int half = ConnectClient(socket_, SOCK_NONBLOCK);
   ASSERT_GE(half, 0);
   clients_.push_back(half);
@@ -145,7 +145,7 @@ TEST_F(BoardProcessTest, MoreIdleClientsThanDescriptorsCostNothingAndShutOutNoOn
   if (own.rlim_max < kClients + 100) GTEST_SKIP() << "needs room for the client descriptors here";
   own.rlim_cur = own.rlim_max;
   ::setrlimit(RLIMIT_NOFILE, &own);
-  Start(1024);
+  start(1024);
   const auto deadline = Clock::now() + std::chrono::seconds(15);
   while (clients_.size() < kClients && Clock::now() < deadline) {
     const int fd = ConnectClient(socket_, SOCK_NONBLOCK);

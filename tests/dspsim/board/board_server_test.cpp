@@ -57,7 +57,7 @@ bool ClosedByBoard(int fd) {
 }
 
 bool Answers(BoardConnection& client) {
-  const auto reply = client.Call(VersionRequest());
+  const auto reply = client.call(VersionRequest());
   return reply && reply->text == dspsim::board::kBoardVersionText;
 }
 
@@ -76,7 +76,7 @@ TEST_F(BoardServerTest, ASecondBoardOnTheSameSocketIsRefusedAndTheSocketGoesWith
   {
     RunningBoard board(SocketPath());
     std::string error;
-    EXPECT_EQ(dspsim::board::BoardServer::Listen(SocketPath(), error), nullptr);
+    EXPECT_EQ(dspsim::board::BoardServer::listen(SocketPath(), error), nullptr);
     EXPECT_NE(error.find("already answers"), std::string::npos) << error;
   }
   EXPECT_FALSE(std::filesystem::exists(SocketPath()));
@@ -91,25 +91,25 @@ TEST_F(BoardServerTest, AFolderOfSomeoneElseIsRefused) {
     GTEST_SKIP() << "needs root to give the folder to another user";
   }
   std::string error;
-  EXPECT_EQ(dspsim::board::BoardServer::Listen(SocketPath(), error), nullptr);
+  EXPECT_EQ(dspsim::board::BoardServer::listen(SocketPath(), error), nullptr);
   EXPECT_NE(error.find("belongs to another user"), std::string::npos) << error;
 }
 
 TEST_F(BoardServerTest, RunsTheOperationsOnTheBoardsDsp) {
   RunningBoard board(SocketPath());
-  auto client = BoardConnection::Open(SocketPath());
+  auto client = BoardConnection::open(SocketPath());
   ASSERT_NE(client, nullptr);
   std::vector<uint32_t> words(32, 0x3F800000u);
   words[4] = 0x40000000u;  // right band 5: 2.0
-  ASSERT_TRUE(client->Call(InitializeRequest("/nonexistent")));
-  ASSERT_TRUE(client->Call(PutRequest(words)));
-  ASSERT_TRUE(client->Call(TransmitRequest(VX_FUNC_PROGRAM, 128)));
-  EXPECT_EQ(board.Saved().gains[4], 0x40000000u);
+  ASSERT_TRUE(client->call(InitializeRequest("/nonexistent")));
+  ASSERT_TRUE(client->call(PutRequest(words)));
+  ASSERT_TRUE(client->call(TransmitRequest(VX_FUNC_PROGRAM, 128)));
+  EXPECT_EQ(board.saved().gains[4], 0x40000000u);
 
-  const auto size = client->Call(ReceiveRequest(VX_FUNC_READ_GAINS));
+  const auto size = client->call(ReceiveRequest(VX_FUNC_READ_GAINS));
   ASSERT_TRUE(size);
   EXPECT_EQ(size->size, 128);
-  const auto got = client->Call(GetRequest(1000));
+  const auto got = client->call(GetRequest(1000));
   ASSERT_TRUE(got);
   EXPECT_EQ(got->words, words);  // the reply block only; the library pads it
 }
@@ -152,7 +152,7 @@ TEST_F(BoardServerTest, ALibraryOfVersionOneIsServedAsBefore) {
   ::close(fd);
   EXPECT_EQ(replies[3], std::vector<uint8_t>({128, 0, 0, 0}));
   EXPECT_EQ(replies[4], std::vector<uint8_t>({0, 0, 0, 0x40, 0, 0, 0x80, 0x3F}));
-  EXPECT_EQ(board.Saved().gains[0], 0x40000000u);
+  EXPECT_EQ(board.saved().gains[0], 0x40000000u);
 }
 
 // Each bad message ends its own connection; a client connected before it
@@ -180,7 +180,7 @@ TEST_F(BoardServerTest, ABadMessageClosesOnlyItsOwnConnection) {
       {"payload not fitting its operation", wrong_payload, false},
       {"truncated, then the end of the stream", truncated, true},
   };
-  auto other = BoardConnection::Open(SocketPath());
+  auto other = BoardConnection::open(SocketPath());
   ASSERT_NE(other, nullptr);
   for (const Case& c : cases) {
     const int fd = ConnectClient(SocketPath());
@@ -191,7 +191,7 @@ TEST_F(BoardServerTest, ABadMessageClosesOnlyItsOwnConnection) {
     EXPECT_TRUE(ClosedByBoard(fd)) << c.name;
     ::close(fd);
     EXPECT_TRUE(Answers(*other)) << "after " << c.name;
-    auto later = BoardConnection::Open(SocketPath());
+    auto later = BoardConnection::open(SocketPath());
     ASSERT_NE(later, nullptr);
     EXPECT_TRUE(Answers(*later)) << "after " << c.name;
   }
@@ -204,8 +204,8 @@ TEST_F(BoardServerTest, AStalledClientHoldsUpNoOne) {
   ASSERT_GE(stalled, 0);
   const auto half = EncodeRequest(TransmitRequest(101, 0));
   ASSERT_EQ(::send(stalled, half.data(), 14, MSG_NOSIGNAL), 14);
-  auto first = BoardConnection::Open(SocketPath());
-  auto second = BoardConnection::Open(SocketPath());
+  auto first = BoardConnection::open(SocketPath());
+  auto second = BoardConnection::open(SocketPath());
   ASSERT_NE(first, nullptr);
   ASSERT_NE(second, nullptr);
   for (int i = 0; i < 20; ++i) {
@@ -217,7 +217,7 @@ TEST_F(BoardServerTest, AStalledClientHoldsUpNoOne) {
             static_cast<ssize_t>(half.size() - 14));
   pollfd entry{stalled, POLLIN, 0};
   ASSERT_EQ(::poll(&entry, 1, 2000), 1);
-  EXPECT_EQ(board.Saved().gains[0], 0u);  // code 101: all muted
+  EXPECT_EQ(board.saved().gains[0], 0u);  // code 101: all muted
   ::close(stalled);
 }
 
@@ -227,13 +227,13 @@ TEST_F(BoardServerTest, AFifoNamedAsTheDataFileHoldsUpNoOne) {
   RunningBoard board(SocketPath());
   const auto fifo = folder_.path() / "stimulus.fifo";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  auto naming = BoardConnection::Open(SocketPath());
-  auto other = BoardConnection::Open(SocketPath());
+  auto naming = BoardConnection::open(SocketPath());
+  auto other = BoardConnection::open(SocketPath());
   ASSERT_NE(naming, nullptr);
   ASSERT_NE(other, nullptr);
-  EXPECT_TRUE(naming->Call(InitializeRequest(fifo.string())));
+  EXPECT_TRUE(naming->call(InitializeRequest(fifo.string())));
   EXPECT_TRUE(Answers(*other));
-  EXPECT_EQ(board.Saved().path, fifo.string());
+  EXPECT_EQ(board.saved().path, fifo.string());
   // Were the board stuck opening it, a writer lets it go, so the test ends.
   const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
   if (writer >= 0) ::close(writer);
@@ -244,12 +244,12 @@ TEST_F(BoardServerTest, ConnectionsAreBoundedTheQuietestMakingRoom) {
   RunningBoard board(SocketPath(), 3);
   std::vector<std::unique_ptr<BoardConnection>> clients;
   for (int i = 0; i < 3; ++i) {
-    clients.push_back(BoardConnection::Open(SocketPath()));
+    clients.push_back(BoardConnection::open(SocketPath()));
     ASSERT_NE(clients.back(), nullptr);
     ASSERT_TRUE(Answers(*clients.back()));
   }
   ASSERT_TRUE(Answers(*clients[0]));  // client 1 is now the latest to speak
-  clients.push_back(BoardConnection::Open(SocketPath()));
+  clients.push_back(BoardConnection::open(SocketPath()));
   ASSERT_NE(clients.back(), nullptr);
   EXPECT_TRUE(Answers(*clients.back()));
   EXPECT_FALSE(Answers(*clients[1])) << "the quietest was closed";
@@ -282,15 +282,15 @@ TEST_F(BoardServerTest, AFullDescriptorTableNeverMakesTheBoardSpin) {
       const rlimit limit{24, 24};
       if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(3);
       std::string error;
-      auto server = dspsim::board::BoardServer::Listen(SocketPath(), error);
+      auto server = dspsim::board::BoardServer::listen(SocketPath(), error);
       if (!server) ::_exit(4);
-      server->set_max_connections(1000);
+      server->setMaxConnections(1000);
       if (filled_by_others) {
         while (::dup(0) >= 0) {
         }
       }
       dspsim::board::BoardService service;
-      for (;;) server->Poll({}, 500, [&](const Request& r) { return service.Handle(r); });
+      for (;;) server->poll({}, 500, [&](const Request& r) { return service.handle(r); });
     }
     // The child goes on every way out of this test, a failed assertion too.
     struct Ender {
@@ -314,7 +314,7 @@ TEST_F(BoardServerTest, AFullDescriptorTableNeverMakesTheBoardSpin) {
     // A spinning loop takes the whole second (about 100 ticks).
     EXPECT_LT(used, 30) << "ticks of processor time in one second";
     if (!filled_by_others) {
-      auto late = BoardConnection::Open(SocketPath());
+      auto late = BoardConnection::open(SocketPath());
       EXPECT_TRUE(late && Answers(*late));
     }
     for (const int fd : idle) ::close(fd);
@@ -327,28 +327,28 @@ TEST(BoardRetryTest, OnceASecondWhenAbsentLongerAndLongerWhenUnansweredAtOnceWhe
   using std::chrono::milliseconds;
   const dspsim::board::BoardRetry::TimePoint t0{std::chrono::seconds(100)};
   dspsim::board::BoardRetry retry;
-  EXPECT_TRUE(retry.Due(t0));
-  retry.Absent(t0);
-  EXPECT_FALSE(retry.Due(t0 + milliseconds(999)));
-  EXPECT_TRUE(retry.Due(t0 + milliseconds(1000)));
+  EXPECT_TRUE(retry.due(t0));
+  retry.absent(t0);
+  EXPECT_FALSE(retry.due(t0 + milliseconds(999)));
+  EXPECT_TRUE(retry.due(t0 + milliseconds(1000)));
   // Unanswered: rests of 1, 2, 4, 8, 8 s.
   auto now = t0;
   for (const int rest : {1000, 2000, 4000, 8000, 8000}) {
-    retry.Unanswered(now);
-    EXPECT_FALSE(retry.Due(now + milliseconds(rest - 1))) << rest;
-    EXPECT_TRUE(retry.Due(now + milliseconds(rest))) << rest;
+    retry.unanswered(now);
+    EXPECT_FALSE(retry.due(now + milliseconds(rest - 1))) << rest;
+    EXPECT_TRUE(retry.due(now + milliseconds(rest))) << rest;
     now += milliseconds(rest);
   }
-  retry.Found();
-  EXPECT_TRUE(retry.Due(now));
-  retry.Unanswered(now);
-  EXPECT_TRUE(retry.Due(now + milliseconds(1000))) << "back to the first rest";
+  retry.found();
+  EXPECT_TRUE(retry.due(now));
+  retry.unanswered(now);
+  EXPECT_TRUE(retry.due(now + milliseconds(1000))) << "back to the first rest";
   // A board lost while connected is looked for at once, then as before.
-  retry.Found();
-  retry.Lost();
-  EXPECT_TRUE(retry.Due(now));
-  retry.Unanswered(now);
-  EXPECT_FALSE(retry.Due(now + milliseconds(999)));
+  retry.found();
+  retry.lost();
+  EXPECT_TRUE(retry.due(now));
+  retry.unanswered(now);
+  EXPECT_FALSE(retry.due(now + milliseconds(999)));
 }
 
 // Run in a child process that takes another user id: 0 when the board
@@ -380,7 +380,7 @@ TEST_F(BoardServerTest, APeerOfAnotherUserIsRefused) {
   std::filesystem::permissions(folder_.path() / "zirovivizur", std::filesystem::perms::all);
   std::filesystem::permissions(SocketPath(), std::filesystem::perms::all);
   EXPECT_EQ(TryAsOtherUser(SocketPath()), 0);
-  auto own = BoardConnection::Open(SocketPath());
+  auto own = BoardConnection::open(SocketPath());
   ASSERT_NE(own, nullptr);
   EXPECT_TRUE(Answers(*own));
 }
@@ -391,12 +391,12 @@ TEST_F(BoardServerTest, APeerOfAnotherUserIsRefused) {
 // requests are answered at the next call.
 TEST_F(BoardServerTest, TheCallersDescriptorsComeBackWithTheirOwnEvents) {
   BoardService service;
-  const auto handler = [&](const Request& request) { return service.Handle(request); };
+  const auto handler = [&](const Request& request) { return service.handle(request); };
   for (const std::size_t clients : {0u, 1u, 3u}) {
     for (const std::size_t ready : {0u, 1u}) {
       SCOPED_TRACE(std::to_string(clients) + " clients, descriptor " + std::to_string(ready));
       std::string error;
-      const auto server = dspsim::board::BoardServer::Listen(SocketPath(), error);
+      const auto server = dspsim::board::BoardServer::listen(SocketPath(), error);
       ASSERT_NE(server, nullptr) << error;
       int pipes[2][2];
       ASSERT_EQ(::pipe2(pipes[0], O_CLOEXEC), 0);
@@ -404,23 +404,23 @@ TEST_F(BoardServerTest, TheCallersDescriptorsComeBackWithTheirOwnEvents) {
       std::array<pollfd, 2> extra{pollfd{pipes[0][0], POLLIN, 0}, pollfd{pipes[1][0], POLLIN, 0}};
       std::vector<int> fds;
       for (std::size_t i = 0; i < clients; ++i) fds.push_back(ConnectClient(SocketPath()));
-      for (int i = 0; i < 50 && server->connection_count() < clients; ++i) {
-        server->Poll(extra, 100, handler);
+      for (int i = 0; i < 50 && server->connectionCount() < clients; ++i) {
+        server->poll(extra, 100, handler);
       }
-      ASSERT_EQ(server->connection_count(), clients);
+      ASSERT_EQ(server->connectionCount(), clients);
       const auto request = EncodeRequest(VersionRequest());
       for (const int fd : fds) ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
       ASSERT_EQ(::write(pipes[ready][1], "!", 1), 1);
 
       const auto start = std::chrono::steady_clock::now();
-      server->Poll(extra, 20000, handler);
+      server->poll(extra, 20000, handler);
       EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
       EXPECT_EQ(extra[ready].revents, POLLIN);
       EXPECT_EQ(extra[1 - ready].revents, 0);
 
       char byte;
       ASSERT_EQ(::read(pipes[ready][0], &byte, 1), 1);
-      for (int i = 0; i < 3; ++i) server->Poll(extra, 100, handler);
+      for (int i = 0; i < 3; ++i) server->poll(extra, 100, handler);
       EXPECT_EQ(extra[0].revents | extra[1].revents, 0);
       for (const int fd : fds) {
         pollfd answer{fd, POLLIN, 0};
@@ -474,7 +474,7 @@ TEST_F(BoardServerTest, TheLibraryTakesNoBoardOfAnotherUser) {
     const bool listening = ::read(ready[0], &byte, 1) == 1;
     ::close(ready[0]);
     EXPECT_TRUE(listening);
-    EXPECT_EQ(BoardConnection::Open(path) != nullptr, c.taken);
+    EXPECT_EQ(BoardConnection::open(path) != nullptr, c.taken);
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);
   }

@@ -40,7 +40,7 @@ SavedState WithDevices() {
   bypassed.bypass = true;
   bypassed.gains[7] = 0x42C80000u;
   dspsim::board::DeviceSet muted{dspsim::FilledGains(dspsim::kMuteWord), false};
-  state.devices = *DeviceSets::FromKept("alsa_output.pci-0000_00_1f.3.analog-stereo",
+  state.devices = *DeviceSets::fromKept("alsa_output.pci-0000_00_1f.3.analog-stereo",
                                         {{"bluez_output.00_1B_66_A1_B2_C3.1", bypassed},
                                          {std::string("odd name \x01\n", 11), muted}});
   return state;
@@ -76,10 +76,10 @@ TEST(BoardStateTest, OldFileIsTheSetOfTheDeviceInUse) {
   EXPECT_FALSE(old->bypass);
   EXPECT_EQ(dspsim::board::FormatState(*old), kOldStateFile);
   BoardService board(true);
-  board.Restore(*old);
-  EXPECT_EQ(board.UseOutput("speakers"), DeviceSets::Move::first_seen);
+  board.restore(*old);
+  EXPECT_EQ(board.useOutput("speakers"), DeviceSets::Move::first_seen);
   EXPECT_EQ(board.dsp().gains(), old->gains);
-  const auto saved = ParseState(dspsim::board::FormatState(board.Saved()));
+  const auto saved = ParseState(dspsim::board::FormatState(board.saved()));
   ASSERT_TRUE(saved.has_value());
   EXPECT_EQ(saved->devices.device(), "speakers");
   EXPECT_EQ(saved->gains, old->gains);
@@ -140,10 +140,10 @@ TEST(BoardStateTest, SavedAtomicallyIntoAPrivateFolderAndLoadedBack) {
   const auto file = folder.path() / "state" / "zirovivizur" / "dsp-state";
   std::vector<std::string> said;
   dspsim::board::StateStore store(file, [&](const std::string& line) { said.push_back(line); });
-  EXPECT_FALSE(store.Load().has_value());  // none yet, and nothing to say about it
-  ASSERT_TRUE(store.Save(Sample()));
-  ASSERT_TRUE(store.Save(Sample()));  // replaces the file
-  EXPECT_EQ(store.Load(), Sample());
+  EXPECT_FALSE(store.load().has_value());  // none yet, and nothing to say about it
+  ASSERT_TRUE(store.save(Sample()));
+  ASSERT_TRUE(store.save(Sample()));  // replaces the file
+  EXPECT_EQ(store.load(), Sample());
   EXPECT_FALSE(std::filesystem::exists(file.string() + ".new"));
   struct stat info {};
   ASSERT_EQ(::stat(file.parent_path().c_str(), &info), 0);
@@ -217,15 +217,15 @@ TEST(BoardStateTest, ASaveReachesTheDiskWholeAndInOrder) {
   std::vector<std::string> said;
   dspsim::board::StateStore store(
       file, [&](const std::string& line) { said.push_back(line); }, disk.Calls());
-  ASSERT_TRUE(store.Save(SavedState{}));
+  ASSERT_TRUE(store.save(SavedState{}));
   disk.before = SavedState{};
   disk.steps.clear();
-  ASSERT_TRUE(store.Save(Sample()));
+  ASSERT_TRUE(store.save(Sample()));
   EXPECT_EQ(disk.steps, (std::vector<std::string>{
                             "open dsp-state.new", "write dsp-state.new", "fsync dsp-state.new",
                             "rename dsp-state.new dsp-state", "fsync folder"}));
   EXPECT_EQ(disk.torn, std::vector<std::string>{});
-  EXPECT_EQ(store.Load(), Sample());
+  EXPECT_EQ(store.load(), Sample());
   EXPECT_TRUE(said.empty());
 }
 
@@ -240,12 +240,12 @@ TEST(BoardStateTest, TheMostDevicesAreSavedAndLoadedBack) {
     others.push_back({name(i), {dspsim::FilledGains(0x12345678u), i % 2 == 0}});
   }
   SavedState state = Sample();
-  state.devices = *DeviceSets::FromKept(name(0), others);
+  state.devices = *DeviceSets::fromKept(name(0), others);
   TempFolder folder;
   dspsim::board::StateStore store(folder.path() / "zirovivizur" / "dsp-state",
                                   [](const std::string& line) { ADD_FAILURE() << line; });
-  ASSERT_TRUE(store.Save(state));
-  EXPECT_EQ(store.Load(), state);
+  ASSERT_TRUE(store.save(state));
+  EXPECT_EQ(store.load(), state);
 }
 
 TEST(BoardStateTest, StateFileFollowsXdgStateHome) {
@@ -262,19 +262,19 @@ TEST(BoardStateTest, RestoreBringsBackTheBoardThatWasSaved) {
   BoardService before;
   std::vector<uint32_t> words(32);
   for (uint32_t n = 0; n < 32; ++n) words[n] = 0x3F000000u + n;  // a word of its own each
-  before.Handle(InitializeRequest("/nonexistent"));
-  before.Handle(PutRequest(words));
-  before.Handle(TransmitRequest(VX_FUNC_PROGRAM, 128));
+  before.handle(InitializeRequest("/nonexistent"));
+  before.handle(PutRequest(words));
+  before.handle(TransmitRequest(VX_FUNC_PROGRAM, 128));
   std::reverse(words.begin(), words.end());
-  before.Handle(PutRequest(words));
+  before.handle(PutRequest(words));
   for (const bool close : {false, true}) {
-    if (close) before.Handle(CloseRequest());
+    if (close) before.handle(CloseRequest());
     BoardService after;
-    after.Restore(before.Saved());
-    EXPECT_EQ(after.Saved(), before.Saved());
+    after.restore(before.saved());
+    EXPECT_EQ(after.saved(), before.saved());
     EXPECT_EQ(after.dsp().gains(), before.dsp().gains());
     EXPECT_EQ(after.dsp().staged(), before.dsp().staged());
-    EXPECT_EQ(after.dsp().session_open(), !close);
+    EXPECT_EQ(after.dsp().sessionOpen(), !close);
   }
 }
 
@@ -282,15 +282,15 @@ TEST(BoardStateTest, RestoreBringsBackTheBoardThatWasSaved) {
 // plays; only programming changes them.
 TEST(BoardStateTest, NewSessionKeepsTheGainsTheBoardPlays) {
   BoardService board;
-  board.Handle(InitializeRequest("/nonexistent"));
-  board.Handle(PutRequest(std::vector<uint32_t>(32, 0x40000000u)));
-  board.Handle(TransmitRequest(VX_FUNC_PROGRAM, 128));
+  board.handle(InitializeRequest("/nonexistent"));
+  board.handle(PutRequest(std::vector<uint32_t>(32, 0x40000000u)));
+  board.handle(TransmitRequest(VX_FUNC_PROGRAM, 128));
   const auto held = board.dsp().gains();
-  board.Handle(CloseRequest());
-  board.Handle(InitializeRequest("/elsewhere"));
+  board.handle(CloseRequest());
+  board.handle(InitializeRequest("/elsewhere"));
   EXPECT_EQ(board.dsp().gains(), held);
-  EXPECT_TRUE(board.dsp().session_open());
-  EXPECT_EQ(board.Saved().path, "/elsewhere");
+  EXPECT_TRUE(board.dsp().sessionOpen());
+  EXPECT_EQ(board.saved().path, "/elsewhere");
 }
 
 // The bypass plays unity gains and keeps the user's; it survives a restart
@@ -298,10 +298,10 @@ TEST(BoardStateTest, NewSessionKeepsTheGainsTheBoardPlays) {
 // keeps its own.
 TEST(BoardStateTest, BypassPlaysUnityAndKeepsTheGains) {
   BoardService board(true);
-  board.UseOutput("speakers");
+  board.useOutput("speakers");
   const std::vector<uint32_t> words(32, 0x40000000u);
-  board.Handle(PutRequest(words));
-  board.Handle(TransmitRequest(VX_FUNC_PROGRAM, 128));
+  board.handle(PutRequest(words));
+  board.handle(TransmitRequest(VX_FUNC_PROGRAM, 128));
   const auto gains = board.dsp().gains();
   struct Step {
     BypassChange change;
@@ -311,29 +311,29 @@ TEST(BoardStateTest, BypassPlaysUnityAndKeepsTheGains) {
                         {BypassChange::kToggle, false}, {BypassChange::kToggle, true},
                         {BypassChange::kOff, false},    {BypassChange::kOn, true}};
   for (const Step& step : steps) {
-    const Reply reply = board.Handle(BypassRequest(step.change));
+    const Reply reply = board.handle(BypassRequest(step.change));
     EXPECT_EQ(reply.status.bypass, step.bypass);
-    EXPECT_EQ(board.Saved().bypass, step.bypass);
-    EXPECT_EQ(board.played_gains(), step.bypass ? dspsim::FilledGains(dspsim::kUnityWord) : gains);
+    EXPECT_EQ(board.saved().bypass, step.bypass);
+    EXPECT_EQ(board.playedGains(), step.bypass ? dspsim::FilledGains(dspsim::kUnityWord) : gains);
     EXPECT_EQ(board.dsp().gains(), gains);
     EXPECT_EQ(reply.status.gains, gains);
   }
-  board.Handle(InitializeRequest("/elsewhere"));
+  board.handle(InitializeRequest("/elsewhere"));
   EXPECT_TRUE(board.bypass());
   BoardService restarted(true);
-  restarted.Restore(*ParseState(dspsim::board::FormatState(board.Saved())));
+  restarted.restore(*ParseState(dspsim::board::FormatState(board.saved())));
   EXPECT_TRUE(restarted.bypass());
-  EXPECT_EQ(restarted.played_gains(), dspsim::FilledGains(dspsim::kUnityWord));
+  EXPECT_EQ(restarted.playedGains(), dspsim::FilledGains(dspsim::kUnityWord));
 
   // Headphones, new: the bypass in use is theirs too; turned off there, the
   // speakers still have theirs on.
-  restarted.UseOutput("speakers");
-  restarted.UseOutput("headphones");
+  restarted.useOutput("speakers");
+  restarted.useOutput("headphones");
   EXPECT_TRUE(restarted.bypass());
-  restarted.Handle(BypassRequest(BypassChange::kOff));
-  restarted.UseOutput("speakers");
+  restarted.handle(BypassRequest(BypassChange::kOff));
+  restarted.useOutput("speakers");
   EXPECT_TRUE(restarted.bypass());
-  restarted.UseOutput("headphones");
+  restarted.useOutput("headphones");
   EXPECT_FALSE(restarted.bypass());
 }
 
@@ -341,11 +341,11 @@ TEST(BoardStateTest, BypassPlaysUnityAndKeepsTheGains) {
 // the words the program staged stay.
 TEST(BoardStateTest, SetGainsChangesOnlyTheNamedBands) {
   BoardService board(false, dspsim::PhaseMode::minimum);
-  board.Handle(PutRequest(std::vector<uint32_t>(32, 0x40000000u)));
-  board.Handle(TransmitRequest(VX_FUNC_PROGRAM, 128));
-  board.Handle(PutRequest({0x41200000u, 0x41200000u}));
+  board.handle(PutRequest(std::vector<uint32_t>(32, 0x40000000u)));
+  board.handle(TransmitRequest(VX_FUNC_PROGRAM, 128));
+  board.handle(PutRequest({0x41200000u, 0x41200000u}));
   const auto staged = board.dsp().staged();
-  const Reply reply = board.Handle(SetGainsRequest({{2, 0x40800000u}, {24, 0}}));
+  const Reply reply = board.handle(SetGainsRequest({{2, 0x40800000u}, {24, 0}}));
   auto expected = dspsim::FilledGains(0x40000000u);
   expected[2] = 0x40800000u;
   expected[24] = 0;
@@ -353,7 +353,7 @@ TEST(BoardStateTest, SetGainsChangesOnlyTheNamedBands) {
   EXPECT_EQ(board.dsp().staged(), staged);
   EXPECT_EQ(reply.status.gains, expected);
   EXPECT_TRUE(reply.status.minimum_phase);
-  EXPECT_FALSE(board.Handle(PhaseRequest(false)).status.minimum_phase);
+  EXPECT_FALSE(board.handle(PhaseRequest(false)).status.minimum_phase);
   EXPECT_EQ(board.phase(), dspsim::PhaseMode::linear);
 }
 

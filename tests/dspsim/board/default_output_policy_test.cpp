@@ -45,9 +45,9 @@ Step Configured(std::string name, Actions expected = {}) {
 Step InUse(std::string name, Actions expected = {}) {
   return {Step::Event::in_use, 0, std::move(name), 0, std::move(expected)};
 }
-Step Ready(Actions expected) { return {Step::Event::ready, 0, {}, 0, std::move(expected)}; }
+Step ready(Actions expected) { return {Step::Event::ready, 0, {}, 0, std::move(expected)}; }
 Step Gone() { return {Step::Event::gone, 0, {}, 0, {}}; }
-Step Leave(Actions expected) { return {Step::Event::leave, 0, {}, 0, std::move(expected)}; }
+Step leave(Actions expected) { return {Step::Event::leave, 0, {}, 0, std::move(expected)}; }
 
 Actions Deliver(DefaultOutputPolicy& policy, const Step& step) {
   const auto json = [&]() -> std::optional<std::string> {
@@ -55,20 +55,20 @@ Actions Deliver(DefaultOutputPolicy& policy, const Step& step) {
   };
   switch (step.event) {
     case Step::Event::added:
-      return policy.OutputAdded(step.id, {step.name, "Output " + step.name, step.priority});
+      return policy.outputAdded(step.id, {step.name, "Output " + step.name, step.priority});
     case Step::Event::removed:
-      return policy.OutputRemoved(step.id);
+      return policy.outputRemoved(step.id);
     case Step::Event::configured:
-      return policy.ConfiguredDefaultChanged(json());
+      return policy.configuredDefaultChanged(json());
     case Step::Event::in_use:
-      return policy.DefaultChanged(json());
+      return policy.defaultChanged(json());
     case Step::Event::ready:
-      return policy.Ready();
+      return policy.ready();
     case Step::Event::gone:
-      policy.MetadataGone();
+      policy.metadataGone();
       return {};
     case Step::Event::leave:
-      return policy.Leave();
+      return policy.leave();
   }
   return {};
 }
@@ -87,25 +87,25 @@ TEST(DefaultOutputPolicyTest, FollowsTheOutputsAndTheUsersChoice) {
       {"plays to the default it found, not to a higher ranked output",
        false,
        {Added(1, "a", 1000), Added(2, "b", 2000), Configured("a"), InUse("a"),
-        Ready({Configure(Json(kUs)), Target("a"), Log("playing to Output a")}), Configured(kUs),
-        InUse(kUs), Leave({Configure(Json("a"))})},
+        ready({Configure(Json(kUs)), Target("a"), Log("playing to Output a")}), Configured(kUs),
+        InUse(kUs), leave({Configure(Json("a"))})},
        "a"},
       {"an output added later changes nothing",
        false,
        {Added(1, "a", 1000), InUse("a"),
-        Ready({Configure(Json(kUs)), Target("a"), Log("playing to Output a")}), Added(3, "c", 3000),
+        ready({Configure(Json(kUs)), Target("a"), Log("playing to Output a")}), Added(3, "c", 3000),
         Removed(3)},
        "a"},
       {"while our sink is not yet there, the default in use is nobody's choice",
        false,
        {Added(1, "a", 1000), Added(2, "b", 2000), InUse("a"),
-        Ready({Configure(Json(kUs)), Target("a"), Log("playing to Output a")}), InUse("b"),
+        ready({Configure(Json(kUs)), Target("a"), Log("playing to Output a")}), InUse("b"),
         InUse(kUs)},
        "a"},
       {"its output gone: the highest ranked left, the earliest among equals",
        false,
        {Added(1, "a", 1000), Added(2, "b", 500), Added(3, "c", 800), Added(4, "d", 800), InUse("a"),
-        Ready({Configure(Json(kUs)), Target("a"), Log("playing to Output a")}), Removed(2),
+        ready({Configure(Json(kUs)), Target("a"), Log("playing to Output a")}), Removed(2),
         Removed(1, {Target("c"), Log("playing to Output c")}),
         Removed(3, {Target("d"), Log("playing to Output d")}),
         Removed(4, {Target(std::nullopt), Log("no output left to play to")}),
@@ -114,26 +114,26 @@ TEST(DefaultOutputPolicyTest, FollowsTheOutputsAndTheUsersChoice) {
       {"the user picks another default: it plays there and takes the default back",
        false,
        {Added(1, "a", 1000), Added(2, "b", 2000), Configured("a"), InUse("a"),
-        Ready({Configure(Json(kUs)), Target("a"), Log("playing to Output a")}), Configured(kUs),
+        ready({Configure(Json(kUs)), Target("a"), Log("playing to Output a")}), Configured(kUs),
         Configured("b", {Target("b"), Log("playing to Output b"), Configure(Json(kUs))}),
         Configured(kUs), Configured("b", {Target("b"), Configure(Json(kUs))}),
-        Leave({Configure(Json("b"))}), Leave({})},
+        leave({Configure(Json("b"))}), leave({})},
        "b"},
       {"a default of ours left by a killed board is not the user's",
        false,
        {Added(1, "a", 100), Added(2, "b", 900), Configured(kUs), InUse(kUs),
-        Ready({Configure(Json(kUs)), Target("b"), Log("playing to Output b")}),
-        Leave({Configure(std::nullopt)})},
+        ready({Configure(Json(kUs)), Target("b"), Log("playing to Output b")}),
+        leave({Configure(std::nullopt)})},
        "b"},
       {"no output at all until one comes",
        false,
-       {Ready({Configure(Json(kUs))}), Added(1, "a", 1, {Target("a"), Log("playing to Output a")}),
+       {ready({Configure(Json(kUs))}), Added(1, "a", 1, {Target("a"), Log("playing to Output a")}),
         Added(2, "b", 2)},
        "a"},
       {"our own sink is no output",
        false,
        {Added(7, kUs, 5000), Added(1, "a", 1),
-        Ready({Configure(Json(kUs)), Target("a"), Log("playing to Output a")}), Removed(7)},
+        ready({Configure(Json(kUs)), Target("a"), Log("playing to Output a")}), Removed(7)},
        "a"},
       {"nothing is done before the metadata is known",
        false,
@@ -142,15 +142,15 @@ TEST(DefaultOutputPolicyTest, FollowsTheOutputsAndTheUsersChoice) {
       {"the session manager restarted: the default is taken again",
        false,
        {Added(1, "a", 1), Added(2, "b", 2), InUse("a"),
-        Ready({Configure(Json(kUs)), Target("a"), Log("playing to Output a")}), Gone(),
-        Configured("b"), Leave({}), InUse("b"),
-        Ready({Configure(Json(kUs)), Target("b"), Log("playing to Output b")})},
+        ready({Configure(Json(kUs)), Target("a"), Log("playing to Output a")}), Gone(),
+        Configured("b"), leave({}), InUse("b"),
+        ready({Configure(Json(kUs)), Target("b"), Log("playing to Output b")})},
        "b"},
       {"keep_default: it says where the default is and touches nothing",
        true,
        {Added(1, "a", 1), Added(2, "b", 2), Configured("a"), InUse("a"),
-        Ready({Log("playing to Output a")}), Added(3, "c", 3), Removed(1),
-        InUse("b", {Log("playing to Output b")}), Configured("c"), Leave({})},
+        ready({Log("playing to Output a")}), Added(3, "c", 3), Removed(1),
+        InUse("b", {Log("playing to Output b")}), Configured("c"), leave({})},
        "b"},
   };
   for (const Case& c : cases) {

@@ -62,7 +62,7 @@ TEST(DeviceSetsTest, EachDeviceGetsItsOwnSetBack) {
     if (step.move_to.empty()) {
       in_use = Curve(step.curve);
     } else {
-      EXPECT_EQ(sets.MoveTo(step.move_to, in_use), step.move);
+      EXPECT_EQ(sets.moveTo(step.move_to, in_use), step.move);
       EXPECT_EQ(in_use, Curve(step.curve));
     }
     EXPECT_EQ(sets.device(), step.device);
@@ -81,14 +81,14 @@ TEST(DeviceSetsTest, ForgetsTheDevicePlayedToLongestAgo) {
   DeviceSet in_use;
   const int devices = static_cast<int>(DeviceSets::kMaxDevices) + 6;
   for (int d = 0; d < devices; ++d) {
-    ASSERT_EQ(sets.MoveTo("out" + std::to_string(d), in_use), Move::first_seen);
+    ASSERT_EQ(sets.moveTo("out" + std::to_string(d), in_use), Move::first_seen);
     in_use = Curve(d);
   }
   ASSERT_EQ(sets.others().size(), DeviceSets::kMaxDevices - 1);
   EXPECT_EQ(sets.others().front().device, "out6");
-  EXPECT_EQ(sets.MoveTo("out6", in_use), Move::own_set);
+  EXPECT_EQ(sets.moveTo("out6", in_use), Move::own_set);
   EXPECT_EQ(in_use, Curve(6));
-  EXPECT_EQ(sets.MoveTo("out0", in_use), Move::first_seen);
+  EXPECT_EQ(sets.moveTo("out0", in_use), Move::first_seen);
   EXPECT_EQ(in_use, Curve(6));
   EXPECT_EQ(sets.others().size(), DeviceSets::kMaxDevices - 1);
   EXPECT_EQ(sets.others().front().device, "out8");  // out7 went to make room
@@ -119,7 +119,7 @@ TEST(DeviceSetsTest, KeptSetsAreOnlyWhatMovesCouldLeave) {
       {"A", too_many, false},
   };
   for (const Case& c : cases) {
-    const auto sets = DeviceSets::FromKept(c.device, c.others);
+    const auto sets = DeviceSets::fromKept(c.device, c.others);
     EXPECT_EQ(sets.has_value(), c.valid) << c.device.substr(0, 8) << " " << c.others.size();
     if (sets) {
       EXPECT_EQ(sets->device(), c.device);
@@ -128,9 +128,9 @@ TEST(DeviceSetsTest, KeptSetsAreOnlyWhatMovesCouldLeave) {
   }
 }
 
-void Program(BoardService& board, const dspsim::GainBlock& gains) {
-  board.Handle(dspsim::board::PutRequest({gains.begin(), gains.end()}));
-  board.Handle(dspsim::board::TransmitRequest(VX_FUNC_PROGRAM, 128));
+void program(BoardService& board, const dspsim::GainBlock& gains) {
+  board.handle(dspsim::board::PutRequest({gains.begin(), gains.end()}));
+  board.handle(dspsim::board::TransmitRequest(VX_FUNC_PROGRAM, 128));
 }
 
 // The board with a curve per device, in the middle of a program's session:
@@ -138,48 +138,48 @@ void Program(BoardService& board, const dspsim::GainBlock& gains) {
 // block are the session's, untouched by a move.
 TEST(DeviceSetsTest, BoardPlaysTheSetOfTheDeviceItsSoundGoesTo) {
   BoardService board(true);
-  board.Handle(dspsim::board::InitializeRequest("/nonexistent"));
-  Program(board, Curve(4).gains);
-  EXPECT_EQ(board.UseOutput("A"), Move::first_seen);
+  board.handle(dspsim::board::InitializeRequest("/nonexistent"));
+  program(board, Curve(4).gains);
+  EXPECT_EQ(board.useOutput("A"), Move::first_seen);
   EXPECT_EQ(board.dsp().gains(), Curve(4).gains);  // A starts with the curve in use
-  EXPECT_EQ(board.UseOutput("B"), Move::first_seen);
-  Program(board, Curve(-8).gains);
-  board.Handle(dspsim::board::PutRequest({0x40000000u}));
-  board.Handle(dspsim::board::ReceiveRequest(VX_FUNC_READ_GAINS));
+  EXPECT_EQ(board.useOutput("B"), Move::first_seen);
+  program(board, Curve(-8).gains);
+  board.handle(dspsim::board::PutRequest({0x40000000u}));
+  board.handle(dspsim::board::ReceiveRequest(VX_FUNC_READ_GAINS));
   const auto staged = board.dsp().staged();
   const auto reply = board.dsp().reply();
-  EXPECT_EQ(board.UseOutput("A"), Move::own_set);
+  EXPECT_EQ(board.useOutput("A"), Move::own_set);
   EXPECT_EQ(board.dsp().gains(), Curve(4).gains);
-  EXPECT_EQ(board.output_device(), "A");
+  EXPECT_EQ(board.outputDevice(), "A");
   EXPECT_EQ(board.dsp().staged(), staged);
   EXPECT_EQ(board.dsp().reply(), reply);
-  EXPECT_TRUE(board.dsp().session_open());
+  EXPECT_TRUE(board.dsp().sessionOpen());
 
   // What the board keeps is what it plays after a restart.
   BoardService restarted(true);
-  restarted.Restore(board.Saved());
+  restarted.restore(board.saved());
   EXPECT_EQ(restarted.dsp().gains(), Curve(4).gains);
-  EXPECT_EQ(restarted.UseOutput("B"), Move::own_set);
+  EXPECT_EQ(restarted.useOutput("B"), Move::own_set);
   EXPECT_EQ(restarted.dsp().gains(), Curve(-8).gains);
 
   // A new session keeps the sets too.
-  const DeviceSets devices = board.Saved().devices;
+  const DeviceSets devices = board.saved().devices;
   ASSERT_EQ(Names(devices), std::vector<std::string>{"B"});
-  board.Handle(dspsim::board::InitializeRequest("/elsewhere"));
-  EXPECT_EQ(board.Saved().devices, devices);
+  board.handle(dspsim::board::InitializeRequest("/elsewhere"));
+  EXPECT_EQ(board.saved().devices, devices);
 }
 
 // Without a curve per device the board plays one curve wherever its sound
 // goes, as it always has; it only knows the device's name.
 TEST(DeviceSetsTest, OneCurveForAllWithoutSetsPerDevice) {
   BoardService board;
-  Program(board, Curve(4).gains);
-  EXPECT_EQ(board.UseOutput("A"), Move::none);
-  Program(board, Curve(-8).gains);
-  EXPECT_EQ(board.UseOutput("B"), Move::none);
+  program(board, Curve(4).gains);
+  EXPECT_EQ(board.useOutput("A"), Move::none);
+  program(board, Curve(-8).gains);
+  EXPECT_EQ(board.useOutput("B"), Move::none);
   EXPECT_EQ(board.dsp().gains(), Curve(-8).gains);
-  EXPECT_EQ(board.output_device(), "B");
-  EXPECT_EQ(board.Saved().devices, DeviceSets());
+  EXPECT_EQ(board.outputDevice(), "B");
+  EXPECT_EQ(board.saved().devices, DeviceSets());
 }
 
 }  // namespace

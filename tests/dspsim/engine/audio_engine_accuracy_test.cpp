@@ -40,7 +40,7 @@ TEST_P(EngineAccuracyTest, OneGainOnAllBandsHoldsUpToNearHalfTheRate) {
   const auto [rate, mode] = GetParam();
   for (double db : {0.0, -7.0, 9.0}) {
     AudioEngine engine(rate, mode);
-    probe::SetGains(engine, Flat(db), Flat(db));
+    probe::setGains(engine, Flat(db), Flat(db));
     std::vector<double> hz = CentresAndEdges();
     for (double f = 12375.0; f <= 0.9 * rate / 2; f += 375.0) hz.push_back(f);
     const auto response = probe::Measure(engine, hz, std::pow(10.0, db / 20));
@@ -63,7 +63,7 @@ TEST_P(EngineAccuracyTest, BandCentresKeepTheirGainsWithNeighbours80DbApart) {
     right[band] = stairs[band];
   }
   AudioEngine engine(rate, mode);
-  probe::SetGains(engine, left, right);
+  probe::setGains(engine, left, right);
   std::vector<double> hz;
   for (int band = 1; band <= kBandsPerChannel; ++band) hz.push_back(BandCentreHz(band));
   const auto response = probe::MeasureEach(engine, hz, 316.3);
@@ -83,7 +83,7 @@ TEST_P(EngineAccuracyTest, AMutedBandIsSilentBesideItsNeighbours) {
     right[0] = kMuted;   // band 1, from 0 Hz
     right[15] = kMuted;  // band 16, up to half the rate
     AudioEngine engine(rate, mode);
-    probe::SetGains(engine, left, right);
+    probe::setGains(engine, left, right);
     const std::vector<double> hz = {BandCentreHz(1), BandCentreHz(8), BandCentreHz(16)};
     const auto response = probe::MeasureEach(engine, hz);
     const double limit = neighbours + (mode == PhaseMode::linear ? -100.0 : -60.0);
@@ -111,7 +111,7 @@ TEST_P(EngineRateTest, PresetCurveAtEveryRate) {
   BandDb curve{};
   for (int band = 0; band < kBandsPerChannel; ++band) curve[band] = kPresetCurveDb[band];
   AudioEngine engine(rate, mode);
-  probe::SetGains(engine, curve, Flat(0.0));
+  probe::setGains(engine, curve, Flat(0.0));
   std::vector<double> hz;
   for (int band = 1; band <= kBandsPerChannel; ++band) hz.push_back(BandCentreHz(band));
   hz.push_back(0.9 * rate / 2 - std::fmod(0.9 * rate / 2, 375.0));

@@ -47,7 +47,7 @@ TEST(AudioEngineLimiterTest, SixtyDecibelsOnOneBandNeverPassMinusPointOneDbfs) {
     AudioEngine engine(kRate, mode, Limiter::on);
     auto bands = Flat(0.0);
     bands[2] = 60.0;
-    probe::SetGains(engine, bands, bands);
+    probe::setGains(engine, bands, bands);
     const Stereo in = PinkNoise(2 * 48000, std::pow(10.0, -12.6 / 20.0), 2);
     const Stereo out = probe::Run(engine, in, probe::BlockSizes(6));
     float loudest = 0.0f;

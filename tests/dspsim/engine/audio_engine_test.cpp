@@ -74,7 +74,7 @@ TEST(AudioEngineTest, MinimumPhaseDelaysEveryBandCentreAtMostTwoMilliseconds) {
   for (double rate : {48000.0, 24000.0}) {
     for (const Setting& setting : DelayTable()) {
       AudioEngine engine(rate, PhaseMode::minimum);
-      probe::SetGains(engine, setting.bands, setting.bands);
+      probe::setGains(engine, setting.bands, setting.bands);
       EXPECT_EQ(engine.latencyFrames(), 0u);
       const auto delays = GroupDelays(engine, setting.largest_gain);
       for (int band = 0; band < kBandsPerChannel; ++band) {
@@ -89,7 +89,7 @@ TEST(AudioEngineTest, LinearPhaseDelaysEveryBandCentreByTheLatencyItReports) {
   for (double rate : {48000.0, 24000.0}) {
     for (const Setting& setting : DelayTable()) {
       AudioEngine engine(rate, PhaseMode::linear);
-      probe::SetGains(engine, setting.bands, setting.bands);
+      probe::setGains(engine, setting.bands, setting.bands);
       const double reported = static_cast<double>(engine.latencyFrames()) / rate;
       EXPECT_NEAR(reported, 0.0213, 0.0001);
       const auto delays = GroupDelays(engine, setting.largest_gain);
@@ -164,7 +164,7 @@ Stereo ToneInput(double amplitude) {
 
 Stereo Steady(const BandDb& bands, PhaseMode mode, const Stereo& in) {
   AudioEngine engine(kRate, mode);
-  probe::SetGains(engine, bands, bands);
+  probe::setGains(engine, bands, bands);
   return probe::Run(engine, in, probe::FixedBlocks{kBlock});
 }
 
@@ -172,11 +172,11 @@ Stereo Steady(const BandDb& bands, PhaseMode mode, const Stereo& in) {
 Stereo Switched(const Transition& t, const Stereo& in, std::size_t block,
                 std::size_t* fade_frames) {
   AudioEngine engine(kRate, t.mode_before);
-  probe::SetGains(engine, t.before, t.before);
+  probe::setGains(engine, t.before, t.before);
   Stereo out{std::vector<float>(kFrames), std::vector<float>(kFrames)};
   for (std::size_t done = 0; done < kFrames; done += block) {
     if (done == kSwitchAt) {
-      probe::SetGains(engine, t.after, t.after);
+      probe::setGains(engine, t.after, t.after);
       engine.setPhaseMode(t.mode_after);
       engine.waitUntilDesigned();
     }
@@ -290,7 +290,7 @@ TEST(AudioEngineTest, NonFiniteInputLeavesNoTraceInLaterOutput) {
 TEST(AudioEngineTest, OutputBeyondFullScaleIsClippedAndCounted) {
   for (PhaseMode mode : kModes) {
     AudioEngine engine(kRate, mode);
-    probe::SetGains(engine, Flat(20 * std::log10(2.0)), Flat(20 * std::log10(2.0)));
+    probe::setGains(engine, Flat(20 * std::log10(2.0)), Flat(20 * std::log10(2.0)));
     // Silence while the doubled filter fades in, then noise that the filter
     // doubles: every sample beyond +-0.5 comes out beyond full scale.
     const std::size_t lead = 4096, frames = lead + 20000;

@@ -47,14 +47,14 @@ std::vector<Curve> Curves() {
 // The 64 magnitudes the library's 201 answers: right points 1-32, then left.
 std::vector<double> ReadTransfer(const std::array<float, 32>& words) {
   Dsp dsp;
-  dsp.Initialize(ZV_STIMULUS_FILE);
+  dsp.initialize(ZV_STIMULUS_FILE);
   std::array<int32_t, 32> staged{};
   for (std::size_t i = 0; i < words.size(); ++i) staged[i] = std::bit_cast<int32_t>(words[i]);
-  dsp.Put(staged.data(), 32);
-  dsp.Transmit(VX_FUNC_PROGRAM, 32 * 4);
+  dsp.put(staged.data(), 32);
+  dsp.transmit(VX_FUNC_PROGRAM, 32 * 4);
   const int32_t bytes = dsp.Receive(VX_FUNC_READ_TRANSFER);
   std::vector<int32_t> reply(static_cast<std::size_t>(bytes) / 4);
-  dsp.Get(reply.data(), static_cast<int32_t>(reply.size()));
+  dsp.get(reply.data(), static_cast<int32_t>(reply.size()));
   std::vector<double> magnitudes;
   for (int32_t word : reply) magnitudes.push_back(std::bit_cast<float>(word));
   return magnitudes;

@@ -44,7 +44,7 @@ inline std::array<float, 32> Words(const BandDb& left, const BandDb& right) {
   return words;
 }
 
-inline void SetGains(AudioEngine& engine, const BandDb& left, const BandDb& right) {
+inline void setGains(AudioEngine& engine, const BandDb& left, const BandDb& right) {
   const auto words = Words(left, right);
   engine.setGainWords(std::span<const float, 32>(words));
   engine.waitUntilDesigned();

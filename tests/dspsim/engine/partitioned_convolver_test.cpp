@@ -35,7 +35,7 @@ std::vector<double> RunInCalls(PartitionedConvolver& convolver, const std::vecto
   std::vector<double> y(x.size());
   for (std::size_t done = 0; done < x.size();) {
     const std::size_t count = std::min(size(random), x.size() - done);
-    convolver.Process(x.data() + done, y.data() + done, count);
+    convolver.process(x.data() + done, y.data() + done, count);
     done += count;
   }
   return y;
@@ -66,10 +66,10 @@ TEST_P(PartitionedConvolverTest, PrimedFromThePastItContinuesTheStream) {
   // Half the stream goes by before the convolver starts, mid-partition.
   const std::size_t start = x.size() / 2 + 1;
   HistoryRing history(tap_count + partition);
-  history.Append(x.data(), start);
+  history.append(x.data(), start);
   PartitionedConvolver convolver(taps, partition);
-  ASSERT_LE(convolver.history_needed(), history.capacity());
-  convolver.Prime(history);
+  ASSERT_LE(convolver.historyNeeded(), history.capacity());
+  convolver.prime(history);
   const std::vector<double> rest(x.begin() + static_cast<std::ptrdiff_t>(start), x.end());
   const auto y = RunInCalls(convolver, rest, 6);
   for (std::size_t n = 0; n < rest.size(); ++n) {

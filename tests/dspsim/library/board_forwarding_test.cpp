@@ -28,12 +28,12 @@ class BoardForwardingTest : public ::testing::Test {
   void SetUp() override { ::setenv("RUDEVOVED_SOCKET", socket_path_.c_str(), 1); }
   void TearDown() override { VX_Close(); }
 
-  static void Initialize() {
+  static void initialize() {
     const uint8_t path[] = {12, '/', 'n', 'o', 'n', 'e', 'x', 'i', 's', 't', 'e', 'n', 't'};
     VX_Initialize(path);
   }
 
-  static void Program(std::vector<uint32_t> words) {
+  static void program(std::vector<uint32_t> words) {
     VX_PutIntArray(reinterpret_cast<const int32_t*>(words.data()), 32);
     VX_DSPFuncTx(VX_FUNC_PROGRAM, 128);
   }
@@ -61,42 +61,42 @@ std::vector<uint32_t> Padded(std::vector<uint32_t> words) {
 }
 
 TEST_F(BoardForwardingTest, WithoutABoardTheLibraryRunsInProcess) {
-  Initialize();
+  initialize();
   EXPECT_STREQ(VX_DLLVer(), "RUDEVOVED software DSP 1.0.0 (in-process)");
-  Program(GainsWithRightBand5(kTwo));
+  program(GainsWithRightBand5(kTwo));
   EXPECT_EQ(ReadGains(), Padded(GainsWithRightBand5(kTwo)));
 }
 
 TEST_F(BoardForwardingTest, WithABoardEveryOperationGoesToIt) {
   RunningBoard board(socket_path_);
-  Initialize();
+  initialize();
   EXPECT_STREQ(VX_DLLVer(), "RUDEVOVED software DSP 1.0.0 (board service)");
-  EXPECT_TRUE(board.Saved().session_open);
-  EXPECT_EQ(board.Saved().path, "/nonexistent");
-  Program(GainsWithRightBand5(kTwo));
-  EXPECT_EQ(board.Saved().gains[4], kTwo);
+  EXPECT_TRUE(board.saved().session_open);
+  EXPECT_EQ(board.saved().path, "/nonexistent");
+  program(GainsWithRightBand5(kTwo));
+  EXPECT_EQ(board.saved().gains[4], kTwo);
   EXPECT_EQ(ReadGains(), Padded(GainsWithRightBand5(kTwo)));
   EXPECT_EQ(VX_DSPFuncRx(VX_FUNC_READ_TRANSFER), 256);
   VX_Close();
-  EXPECT_FALSE(board.Saved().session_open);
-  EXPECT_EQ(board.Saved().gains[4], kTwo);  // the board keeps its gains
+  EXPECT_FALSE(board.saved().session_open);
+  EXPECT_EQ(board.saved().gains[4], kTwo);  // the board keeps its gains
 }
 
 // The board goes away mid-session: no call hangs, the library carries on
 // from what it last knew.
 TEST_F(BoardForwardingTest, ABoardThatGoesAwayLeavesTheLibraryInProcess) {
   RunningBoard board(socket_path_);
-  Initialize();
-  Program(GainsWithRightBand5(kTwo));
+  initialize();
+  program(GainsWithRightBand5(kTwo));
   ASSERT_EQ(VX_DSPFuncRx(VX_FUNC_READ_GAINS), 128);  // reply block on the board
-  board.Stop();
+  board.stop();
 
   const auto start = std::chrono::steady_clock::now();
   std::vector<uint32_t> words(34, 0xDEADBEEFu);
   VX_GetIntArray(reinterpret_cast<int32_t*>(words.data()), 34);
   EXPECT_EQ(words, Padded(GainsWithRightBand5(kTwo)));
   EXPECT_STREQ(VX_DLLVer(), "RUDEVOVED software DSP 1.0.0 (in-process)");
-  Program(GainsWithRightBand5(kUnity));
+  program(GainsWithRightBand5(kUnity));
   EXPECT_EQ(ReadGains(), Padded(GainsWithRightBand5(kUnity)));
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
 }
@@ -107,7 +107,7 @@ TEST_F(BoardForwardingTest, TheBoardIsGivenTheDataFileAsAnAbsolutePath) {
   RunningBoard board(socket_path_);
   const uint8_t path[] = {8, 'd', 'a', 't', 'a', '.', 'O', 'U', 'T'};
   VX_Initialize(path);
-  EXPECT_EQ(board.Saved().path, (std::filesystem::current_path() / "data.OUT").string());
+  EXPECT_EQ(board.saved().path, (std::filesystem::current_path() / "data.OUT").string());
 }
 
 // Longer than the library rests between two looks for its board.
@@ -118,20 +118,20 @@ void OutwaitTheRest() { std::this_thread::sleep_for(std::chrono::milliseconds(12
 // before anything else, then forwards as before.
 TEST_F(BoardForwardingTest, ABoardStartedAgainIsProgrammedWithTheProgramsState) {
   auto board = std::make_unique<RunningBoard>(socket_path_);
-  Initialize();
-  Program(GainsWithRightBand5(kTwo));
+  initialize();
+  program(GainsWithRightBand5(kTwo));
   board.reset();  // killed
 
   std::vector<uint32_t> first_move = GainsWithRightBand5(kTwo);
   first_move[20] = kFour;  // left band 5
-  Program(first_move);
+  program(first_move);
   const std::vector<uint32_t> staged = {0x3F000000u, 0x3E800000u};
   VX_PutIntArray(reinterpret_cast<const int32_t*>(staged.data()), 2);
 
   board = std::make_unique<RunningBoard>(socket_path_);  // started again, at unity
   OutwaitTheRest();
   EXPECT_STREQ(VX_DLLVer(), "RUDEVOVED software DSP 1.0.0 (board service)");
-  const auto saved = board->Saved();
+  const auto saved = board->saved();
   EXPECT_TRUE(saved.session_open);
   EXPECT_EQ(saved.path, "/nonexistent");
   EXPECT_EQ(std::vector<uint32_t>(saved.gains.begin(), saved.gains.end()), first_move);
@@ -141,8 +141,8 @@ TEST_F(BoardForwardingTest, ABoardStartedAgainIsProgrammedWithTheProgramsState) 
 
   std::vector<uint32_t> second_move = first_move;
   second_move[0] = kTwo;
-  Program(second_move);
-  const auto gains = board->Saved().gains;
+  program(second_move);
+  const auto gains = board->saved().gains;
   EXPECT_EQ(std::vector<uint32_t>(gains.begin(), gains.end()), second_move);
 }
 
@@ -150,15 +150,15 @@ TEST_F(BoardForwardingTest, ABoardStartedAgainIsProgrammedWithTheProgramsState) 
 // the next moves reach it.
 TEST_F(BoardForwardingTest, ABoardThatStallsAndGoesOnGetsTheNextMoves) {
   RunningBoard board(socket_path_);
-  Initialize();
+  initialize();
   const auto paused = std::chrono::steady_clock::now();
   board.Pause();
-  Program(GainsWithRightBand5(kTwo));  // waits for the board once, then in-process
+  program(GainsWithRightBand5(kTwo));  // waits for the board once, then in-process
   std::this_thread::sleep_until(paused + std::chrono::seconds(3));
   board.Resume();
   OutwaitTheRest();
-  Program(GainsWithRightBand5(kFour));
-  EXPECT_EQ(board.Saved().gains[4], kFour);
+  program(GainsWithRightBand5(kFour));
+  EXPECT_EQ(board.saved().gains[4], kFour);
   EXPECT_STREQ(VX_DLLVer(), "RUDEVOVED software DSP 1.0.0 (board service)");
   EXPECT_EQ(ReadGains(), Padded(GainsWithRightBand5(kFour)));
 }
@@ -168,7 +168,7 @@ TEST_F(BoardForwardingTest, ABoardThatStallsAndGoesOnGetsTheNextMoves) {
 // on, reaches it, and with it that move.
 TEST_F(BoardForwardingTest, ABoardStoppedJustLongerThanTheWaitGetsTheVeryNextCall) {
   RunningBoard board(socket_path_);
-  Initialize();
+  initialize();
   const auto paused = std::chrono::steady_clock::now();
   board.Pause();
   // The board's thread may be in the middle of a round of its loop, which it
@@ -179,7 +179,7 @@ TEST_F(BoardForwardingTest, ABoardStoppedJustLongerThanTheWaitGetsTheVeryNextCal
   std::this_thread::sleep_until(paused + std::chrono::milliseconds(2300));
   board.Resume();
   VX_DSPFuncTx(VX_FUNC_PROGRAM, 128);
-  EXPECT_EQ(board.Saved().gains[4], kTwo);
+  EXPECT_EQ(board.saved().gains[4], kTwo);
   EXPECT_STREQ(VX_DLLVer(), "RUDEVOVED software DSP 1.0.0 (board service)");
 }
 
@@ -206,12 +206,12 @@ TEST_F(BoardForwardingTest, ASocketThatNeverAnswersCostsOneWait) {
     }
 
     const auto waited = std::chrono::steady_clock::now();
-    Initialize();  // the one wait
+    initialize();  // the one wait
     EXPECT_LT(std::chrono::steady_clock::now() - waited,
               dspsim::board::kReplyTimeout + std::chrono::seconds(1));
     for (const int round : {1, 2}) {
       const auto start = std::chrono::steady_clock::now();
-      for (int i = 0; i < 10; ++i) Program(GainsWithRightBand5(i % 2 ? kTwo : kFour));
+      for (int i = 0; i < 10; ++i) program(GainsWithRightBand5(i % 2 ? kTwo : kFour));
       EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1))
           << "20 calls, round " << round;
       EXPECT_STREQ(VX_DLLVer(), "RUDEVOVED software DSP 1.0.0 (in-process)");

@@ -36,14 +36,14 @@ GainBlock AsBlock(const std::vector<int32_t>& words) {
 TEST(DspsimStateTest, GainsAreUnityBeforeAndAfterInitialize) {
   Dsp dsp;
   EXPECT_EQ(dsp.gains(), FilledGains(kUnityWord));
-  EXPECT_FALSE(dsp.session_open());
+  EXPECT_FALSE(dsp.sessionOpen());
 
-  dsp.Transmit(VX_FUNC_MUTE, 0);
+  dsp.transmit(VX_FUNC_MUTE, 0);
   const auto words = DistinctWords();
-  dsp.Put(words.data(), kGainWordCount);
-  dsp.Initialize("/data/Sample100_Wavelet.OUT");
+  dsp.put(words.data(), kGainWordCount);
+  dsp.initialize("/data/Sample100_Wavelet.OUT");
 
-  EXPECT_TRUE(dsp.session_open());
+  EXPECT_TRUE(dsp.sessionOpen());
   EXPECT_EQ(dsp.path(), "/data/Sample100_Wavelet.OUT");
   EXPECT_EQ(dsp.gains(), FilledGains(kUnityWord));
   EXPECT_EQ(dsp.staged(), FilledGains(kUnityWord));
@@ -51,12 +51,12 @@ TEST(DspsimStateTest, GainsAreUnityBeforeAndAfterInitialize) {
 
 TEST(DspsimStateTest, ProgramTakesTheStagedWordsAsGains) {
   Dsp dsp;
-  dsp.Initialize("p");
+  dsp.initialize("p");
   const auto words = DistinctWords();
-  dsp.Put(words.data(), kGainWordCount);
+  dsp.put(words.data(), kGainWordCount);
   EXPECT_EQ(dsp.gains(), FilledGains(kUnityWord)) << "staging alone must not program";
 
-  dsp.Transmit(VX_FUNC_PROGRAM, 128);
+  dsp.transmit(VX_FUNC_PROGRAM, 128);
   EXPECT_EQ(dsp.gains(), AsBlock(words));
 }
 
@@ -76,7 +76,7 @@ TEST_P(DspsimPutTest, StagesAtMost32Words) {
   const PutCase& c = GetParam();
   Dsp dsp;
   const auto words = DistinctWords(40);
-  dsp.Put(c.null_words ? nullptr : words.data(), c.count);
+  dsp.put(c.null_words ? nullptr : words.data(), c.count);
   for (int i = 0; i < kGainWordCount; ++i) {
     const uint32_t expected = i < c.staged ? static_cast<uint32_t>(words[i]) : kUnityWord;
     EXPECT_EQ(dsp.staged()[i], expected) << "word " << i;
@@ -94,9 +94,9 @@ TEST(DspsimStateTest, FewerStagedWordsKeepTheEarlierRest) {
   Dsp dsp;
   const auto first = DistinctWords();
   const std::vector<int32_t> second = {0x3F000000, 0x3F000000};
-  dsp.Put(first.data(), kGainWordCount);
-  dsp.Put(second.data(), 2);
-  dsp.Transmit(VX_FUNC_PROGRAM, 128);
+  dsp.put(first.data(), kGainWordCount);
+  dsp.put(second.data(), 2);
+  dsp.transmit(VX_FUNC_PROGRAM, 128);
 
   EXPECT_EQ(dsp.gains()[0], 0x3F000000u);
   EXPECT_EQ(dsp.gains()[1], 0x3F000000u);
@@ -118,8 +118,8 @@ TEST_P(DspsimProgramTest, ArgumentIsTheByteCount) {
   const ProgramCase& c = GetParam();
   Dsp dsp;
   const auto words = DistinctWords();
-  dsp.Put(words.data(), kGainWordCount);
-  dsp.Transmit(VX_FUNC_PROGRAM, c.argument);
+  dsp.put(words.data(), kGainWordCount);
+  dsp.transmit(VX_FUNC_PROGRAM, c.argument);
   for (int i = 0; i < kGainWordCount; ++i) {
     const uint32_t expected = i < c.taken ? static_cast<uint32_t>(words[i]) : kUnityWord;
     EXPECT_EQ(dsp.gains()[i], expected) << "gain " << i;
@@ -149,10 +149,10 @@ TEST_P(DspsimCommandTest, SetsAllGains) {
   const CommandCase& c = GetParam();
   Dsp dsp;
   const auto words = DistinctWords();
-  dsp.Put(words.data(), kGainWordCount);
-  dsp.Transmit(VX_FUNC_PROGRAM, 128);
+  dsp.put(words.data(), kGainWordCount);
+  dsp.transmit(VX_FUNC_PROGRAM, 128);
 
-  dsp.Transmit(c.code, 0);
+  dsp.transmit(c.code, 0);
   EXPECT_EQ(dsp.gains(), c.expected);
 }
 
@@ -166,12 +166,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(DspsimStateTest, UnknownAndReadCodesLeaveTheGainsAlone) {
   Dsp dsp;
   const auto words = DistinctWords();
-  dsp.Put(words.data(), kGainWordCount);
-  dsp.Transmit(VX_FUNC_PROGRAM, 128);
+  dsp.put(words.data(), kGainWordCount);
+  dsp.transmit(VX_FUNC_PROGRAM, 128);
 
   for (const int32_t code : std::initializer_list<int32_t>{0, -1, 7, 99, 103, VX_FUNC_READ_GAINS,
                                                            VX_FUNC_READ_TRANSFER, INT32_MAX}) {
-    dsp.Transmit(code, 128);
+    dsp.transmit(code, 128);
     EXPECT_EQ(dsp.gains(), AsBlock(words)) << "code " << code;
   }
 }
@@ -189,12 +189,12 @@ TEST_P(DspsimReadGainsTest, CopiesTheReplyAndZerosPastIt) {
   const int32_t count = GetParam().count;
   Dsp dsp;
   const auto words = DistinctWords();
-  dsp.Put(words.data(), kGainWordCount);
-  dsp.Transmit(VX_FUNC_PROGRAM, 128);
+  dsp.put(words.data(), kGainWordCount);
+  dsp.transmit(VX_FUNC_PROGRAM, 128);
   ASSERT_EQ(dsp.Receive(VX_FUNC_READ_GAINS), 128);
 
   std::vector<int32_t> buffer(48, static_cast<int32_t>(kSentinel));
-  dsp.Get(buffer.data(), count);
+  dsp.get(buffer.data(), count);
   for (int i = 0; i < 48; ++i) {
     uint32_t expected = kSentinel;  // beyond the count: untouched
     if (i < count) expected = i < kGainWordCount ? static_cast<uint32_t>(words[i]) : 0u;
@@ -210,11 +210,11 @@ INSTANTIATE_TEST_SUITE_P(Counts, DspsimReadGainsTest,
 
 TEST(DspsimStateTest, RepeatedReadsGiveTheSameWords) {
   Dsp dsp;
-  dsp.Transmit(VX_FUNC_PRESET, 0);
+  dsp.transmit(VX_FUNC_PRESET, 0);
   ASSERT_EQ(dsp.Receive(VX_FUNC_READ_GAINS), 128);
   std::vector<int32_t> first(32), second(32);
-  dsp.Get(first.data(), 32);
-  dsp.Get(second.data(), 32);
+  dsp.get(first.data(), 32);
+  dsp.get(second.data(), 32);
   EXPECT_EQ(first, second);
   EXPECT_EQ(static_cast<uint32_t>(second[0]), kExpectedPresetWords[0]);
 }
@@ -222,9 +222,9 @@ TEST(DspsimStateTest, RepeatedReadsGiveTheSameWords) {
 TEST(DspsimStateTest, ReplyIsTheGainsAtTheReadRequest) {
   Dsp dsp;
   ASSERT_EQ(dsp.Receive(VX_FUNC_READ_GAINS), 128);
-  dsp.Transmit(VX_FUNC_MUTE, 0);
+  dsp.transmit(VX_FUNC_MUTE, 0);
   std::vector<int32_t> buffer(32);
-  dsp.Get(buffer.data(), 32);
+  dsp.get(buffer.data(), 32);
   EXPECT_EQ(static_cast<uint32_t>(buffer[0]), kUnityWord);
   EXPECT_EQ(static_cast<uint32_t>(buffer[31]), kUnityWord);
 }
@@ -236,7 +236,7 @@ TEST(DspsimStateTest, UnknownReadsAnswerAnEmptyReply) {
     EXPECT_EQ(dsp.Receive(code), 0) << "code " << code;
     EXPECT_TRUE(dsp.reply().empty()) << "code " << code;
     std::vector<int32_t> buffer(4, static_cast<int32_t>(kSentinel));
-    dsp.Get(buffer.data(), 4);
+    dsp.get(buffer.data(), 4);
     EXPECT_EQ(buffer, std::vector<int32_t>(4, 0)) << "code " << code;
   }
 }
@@ -245,7 +245,7 @@ TEST(DspsimStateTest, LargeReadCountsFillTheCallersBuffer) {
   Dsp dsp;
   ASSERT_EQ(dsp.Receive(VX_FUNC_READ_GAINS), 128);
   std::vector<int32_t> buffer(100000, static_cast<int32_t>(kSentinel));
-  dsp.Get(buffer.data(), static_cast<int32_t>(buffer.size()));
+  dsp.get(buffer.data(), static_cast<int32_t>(buffer.size()));
   EXPECT_EQ(static_cast<uint32_t>(buffer[31]), kUnityWord);
   EXPECT_EQ(buffer[32], 0);
   EXPECT_EQ(buffer.back(), 0);
@@ -254,34 +254,34 @@ TEST(DspsimStateTest, LargeReadCountsFillTheCallersBuffer) {
 TEST(DspsimStateTest, NullBuffersAreIgnored) {
   Dsp dsp;
   ASSERT_EQ(dsp.Receive(VX_FUNC_READ_GAINS), 128);
-  dsp.Get(nullptr, 32);
-  dsp.Get(nullptr, INT32_MAX);
-  dsp.Put(nullptr, INT32_MAX);
+  dsp.get(nullptr, 32);
+  dsp.get(nullptr, INT32_MAX);
+  dsp.put(nullptr, INT32_MAX);
   EXPECT_EQ(dsp.staged(), FilledGains(kUnityWord));
   EXPECT_EQ(dsp.reply().size(), 32u);
 }
 
 TEST(DspsimStateTest, CloseEndsTheSessionButKeepsWorking) {
   Dsp dsp;
-  dsp.Initialize("path");
-  dsp.Transmit(VX_FUNC_PRESET, 0);
+  dsp.initialize("path");
+  dsp.transmit(VX_FUNC_PRESET, 0);
   ASSERT_EQ(dsp.Receive(VX_FUNC_READ_GAINS), 128);
-  dsp.Close();
+  dsp.close();
 
-  EXPECT_FALSE(dsp.session_open());
+  EXPECT_FALSE(dsp.sessionOpen());
   EXPECT_EQ(dsp.path(), "");
   EXPECT_TRUE(dsp.reply().empty());
   EXPECT_EQ(dsp.gains(), kExpectedPresetWords);
 
-  dsp.Close();
-  dsp.Transmit(VX_FUNC_MUTE, 0);
+  dsp.close();
+  dsp.transmit(VX_FUNC_MUTE, 0);
   EXPECT_EQ(dsp.Receive(VX_FUNC_READ_GAINS), 128);
   EXPECT_EQ(dsp.reply()[0], kMuteWord);
 }
 
 TEST(DspsimStateTest, TransferReplyIs64Magnitudes) {
   Dsp dsp;
-  dsp.Transmit(VX_FUNC_PRESET, 0);
+  dsp.transmit(VX_FUNC_PRESET, 0);
   ASSERT_EQ(dsp.Receive(VX_FUNC_READ_TRANSFER), 256);
   ASSERT_EQ(dsp.reply().size(), 64u);
   // Right then left, i * 375 Hz; the preset is the same on both channels.
@@ -306,21 +306,21 @@ TEST(DspsimStateTest, StimulusIsReadAtInitializeOnly) {
   EXPECT_EQ(dsp.stimulus(), std::vector<double>{1.0}) << "before any session";
 
   TempFile file;
-  file.Write("0.5\n-2\n1\n");
-  dsp.Initialize(file.path().string());
+  file.write("0.5\n-2\n1\n");
+  dsp.initialize(file.path().string());
   EXPECT_EQ(dsp.stimulus(), (std::vector<double>{0.25, -1.0, 0.5}));
 
-  file.Write("1\n1\n1\n1\n");
+  file.write("1\n1\n1\n1\n");
   ASSERT_EQ(dsp.Receive(VX_FUNC_READ_TRANSFER), 256);
-  dsp.Transmit(VX_FUNC_PROGRAM, 128);
+  dsp.transmit(VX_FUNC_PROGRAM, 128);
   ASSERT_EQ(dsp.Receive(VX_FUNC_READ_TRANSFER), 256);
   EXPECT_EQ(dsp.stimulus(), (std::vector<double>{0.25, -1.0, 0.5}));
 
-  dsp.Close();
+  dsp.close();
   EXPECT_EQ(dsp.stimulus(), std::vector<double>{1.0});
-  dsp.Initialize(file.path().string());
+  dsp.initialize(file.path().string());
   EXPECT_EQ(dsp.stimulus(), (std::vector<double>{1.0, 1.0, 1.0, 1.0}));
-  dsp.Initialize((file.path().string() + ".missing"));
+  dsp.initialize((file.path().string() + ".missing"));
   EXPECT_EQ(dsp.stimulus(), std::vector<double>{1.0});
 }
 
@@ -330,7 +330,7 @@ TEST(DspsimStateTest, HugeStimulusFileIsCutAtTwoToTheTwentySamples) {
   for (std::size_t i = 0; i < kMaxStimulusSamples + 10; ++i) lines += i % 64 ? "0\n" : "1\n";
   file.WriteWithZeroTail(lines, 100'000'000);
   Dsp dsp;
-  dsp.Initialize(file.path().string());
+  dsp.initialize(file.path().string());
   ASSERT_EQ(dsp.stimulus().size(), kMaxStimulusSamples);
   EXPECT_EQ(dsp.stimulus()[64], 1.0);
 }

@@ -9,8 +9,8 @@ namespace {
 TEST(DspsimInstalledStimulus, NamedFileWinsWhenItExists) {
   TempFile named;
   TempFile installed;
-  named.Write("0.5\n");
-  installed.Write("1\n");
+  named.write("0.5\n");
+  installed.write("1\n");
   EXPECT_EQ(dspsim::ChooseStimulusFile(named.path().string(), installed.path().string()),
             named.path().string());
 }
@@ -18,7 +18,7 @@ TEST(DspsimInstalledStimulus, NamedFileWinsWhenItExists) {
 TEST(DspsimInstalledStimulus, InstalledCopyStandsInForAMissingFile) {
   TempFile missing;
   TempFile installed;
-  installed.Write("1\n");
+  installed.write("1\n");
   EXPECT_EQ(dspsim::ChooseStimulusFile(missing.path().string(), installed.path().string()),
             installed.path().string());
 }

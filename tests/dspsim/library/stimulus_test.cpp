@@ -105,7 +105,7 @@ TEST(DspsimStimulusTest, FilesThatCannotBeReadGiveNoSamples) {
 #endif
 
   TempFile file;
-  file.Write("0.5\n-1\n");
+  file.write("0.5\n-1\n");
   EXPECT_EQ(ReadStimulusFile(file.path().string()), (std::vector<double>{0.5, -1}));
 }
 

@@ -15,9 +15,9 @@ TEST(DspsimTraceWriterTest, EachLineIsInTheFileAtOnce) {
   TraceWriter writer(file.path().string());
   ASSERT_TRUE(writer.enabled());
 
-  writer.Write("1.000\tVX_Close\n");
+  writer.write("1.000\tVX_Close\n");
   EXPECT_EQ(file.Read(), "1.000\tVX_Close\n");
-  writer.Write("2.000\tVX_DLLVer\n");
+  writer.write("2.000\tVX_DLLVer\n");
   EXPECT_EQ(file.Read(), "1.000\tVX_Close\n2.000\tVX_DLLVer\n");
 }
 
@@ -25,22 +25,22 @@ TEST(DspsimTraceWriterTest, AppendsToAnExistingFile) {
   TempFile file;
   std::ofstream(file.path()) << "earlier\n";
   TraceWriter writer(file.path().string());
-  writer.Write("later\n");
+  writer.write("later\n");
   EXPECT_EQ(file.Read(), "earlier\nlater\n");
 }
 
 TEST(DspsimTraceWriterTest, EmptyPathTracesNothing) {
   TraceWriter writer("");
   EXPECT_FALSE(writer.enabled());
-  writer.Write("ignored\n");
+  writer.write("ignored\n");
 }
 
 TEST(DspsimTraceWriterTest, UnwritablePathIsIgnored) {
   TempFile folder;
   const auto path = folder.path() / "missing" / "trace.txt";
   TraceWriter writer(path.string());
-  writer.Write("lost\n");
-  writer.Write("lost\n");
+  writer.write("lost\n");
+  writer.write("lost\n");
   EXPECT_FALSE(std::filesystem::exists(path));
 }
 

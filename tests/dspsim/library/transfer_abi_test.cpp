@@ -44,7 +44,7 @@ void ProgramWords(const std::array<uint32_t, 2 * kBands>& words) {
   VX_DSPFuncTx(VX_FUNC_PROGRAM, 128);
 }
 
-void Program(const ChannelDb& right, const ChannelDb& left) {
+void program(const ChannelDb& right, const ChannelDb& left) {
   std::array<uint32_t, 2 * kBands> words{};
   for (int band = 0; band < kBands; ++band) {
     words[band] = WordOfDb(right[band]);
@@ -101,7 +101,7 @@ class DspsimFlatTransferTest : public TransferTest,
 TEST_P(DspsimFlatTransferTest, EqualBandsGiveTheirGainEverywhere) {
   const double right_db = -GetParam().right_position;
   const double left_db = -GetParam().left_position;
-  Program(Flat(right_db), Flat(left_db));
+  program(Flat(right_db), Flat(left_db));
   const std::vector<float> measured = ReadTransfer();
   for (int i = 0; i < kPoints; ++i) {
     EXPECT_NEAR(Db(measured[i]), RoundedDb(right_db), 0.01) << "right, " << (i + 1) * 375 << " Hz";
@@ -128,7 +128,7 @@ class DspsimBandCentreTest : public TransferTest,
 TEST_P(DspsimBandCentreTest, EachBandCentreHasItsBandsGain) {
   const ChannelDb& right = GetParam().right;
   const ChannelDb left = Reversed(right);
-  Program(right, left);
+  program(right, left);
   const std::vector<float> measured = ReadTransfer();
   for (int band = 0; band < kBands; ++band) {
     const int centre = 2 * band;  // point 2 * band + 1, (band + 0.5) * 750 Hz
@@ -222,7 +222,7 @@ TEST_F(TransferTest, MuteCommandSilencesEverything) {
 }
 
 TEST_F(TransferTest, AfterCloseTheImpulseMeasuresTheSame) {
-  Program(Flat(-7), Flat(13));
+  program(Flat(-7), Flat(13));
   const std::vector<float> in_session = ReadTransfer();
   VX_Close();
   const std::vector<float> after = ReadTransfer();
@@ -267,16 +267,16 @@ TEST_P(DspsimDataFileTest, AnyFileStillAnswers) {
     case FileCase::kMissing:
       break;
     case FileCase::kEmpty:
-      file.Write("");
+      file.write("");
       break;
     case FileCase::kBinary: {
       std::string bytes;
       for (int i = 0; i < 5000; ++i) bytes.push_back(static_cast<char>((i * 7919) % 256));
-      file.Write(bytes);
+      file.write(bytes);
       break;
     }
     case FileCase::kZerosOnly:
-      file.Write("0\n0.0\n-0\n");
+      file.write("0\n0.0\n-0\n");
       break;
     case FileCase::kHugeZeros:
       file.WriteWithZeroTail("", 100'000'000);
@@ -285,14 +285,14 @@ TEST_P(DspsimDataFileTest, AnyFileStillAnswers) {
       file.WriteWithZeroTail(ImpulseTrainLines((std::size_t{1} << 20) + 128), 100'000'000);
       break;
     case FileCase::kHugeValues:
-      file.Write("1e300\n-1e300\n1e-310\n");
+      file.write("1e300\n-1e300\n1e-310\n");
       break;
     case FileCase::kFolder:
       path = file.path().parent_path().string();
       break;
   }
   InitializeWith(path);
-  Program(Flat(6), Flat(-20));
+  program(Flat(6), Flat(-20));
   const std::vector<float> measured = ReadTransfer();
   ASSERT_EQ(measured.size(), 2u * kPoints);
   for (int i = 0; i < 2 * kPoints; ++i) {

@@ -186,7 +186,7 @@ TEST(BoardProtocolTest, ControlRequestsAndRepliesDecodeToThemselves) {
 // A library of the previous version sends its frames with version 1 and
 // takes only replies of version 1: both stay as they were, byte for byte.
 TEST(BoardProtocolTest, TheLibrarysSevenOperationsStayInVersionOne) {
-  // Transmit(100, 128) as a version 1 library writes it.
+  // transmit(100, 128) as a version 1 library writes it.
   const std::vector<uint8_t> old_transmit = {'C', 'V', 'Z', 'B', 1, 0, 4,   0, 8, 0,
                                              0,   0,   100, 0,   0, 0, 128, 0, 0, 0};
   const auto decoded = DecodeFrame(old_transmit);
