@@ -20,9 +20,10 @@ moves=2000
 # the baseline after that.
 early=500
 # Allowed growth of the peak resident size from move 500 to move 2000. Each
-# move allocates and frees the same few texts and paint buffers; 350 bytes
-# kept per move would pass 512 kB.
-margin_kb=512
+# move allocates and frees the same few texts and paint buffers, yet the
+# peak still moves by 300 to 600 kB from run to run on a busy machine (the
+# allocator's arenas); 800 bytes kept per move would pass 1 MB.
+margin_kb=1024
 
 # The walk: 21 steps down from 0 to Mute, then 81 up to the top, 81 down,
 # and so on. Down moves towards Mute (position +1), Up towards the top.
