@@ -1,8 +1,10 @@
 // Any bytes as what arrives on the board's socket, or on the library's side
 // of it. The decoder takes frames off the front one by one: a complete frame
 // is exactly its header and payload, never past the bytes given, and a
-// request or reply it accepts encodes back to the very same bytes; anything
-// it leaves incomplete is a valid header still waiting for its payload.
+// request or reply it accepts encodes back to the very same bytes, but for
+// the version, which the encoder sets to the one that brought the operation
+// in and a newer peer may give higher; anything it leaves incomplete is a
+// valid header still waiting for its payload.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -12,6 +14,20 @@
 #include "fuzz/fuzz_check.h"
 
 namespace board = dspsim::board;
+
+namespace {
+
+uint16_t FrameVersion(const std::vector<uint8_t>& frame) { return frame[4] | frame[5] << 8; }
+
+// The same frame, the version aside; the one encoded never newer than the one read.
+bool SameButVersion(std::vector<uint8_t> encoded, std::vector<uint8_t> frame) {
+  if (encoded.size() != frame.size() || FrameVersion(encoded) > FrameVersion(frame)) return false;
+  encoded[4] = frame[4];
+  encoded[5] = frame[5];
+  return encoded == frame;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::span<const uint8_t> rest(data, size);
@@ -32,10 +48,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ZV_FUZZ_CHECK(decoded.frame.payload.data() == rest.data() + board::kHeaderSize);
     const std::vector<uint8_t> frame(rest.begin(), rest.begin() + decoded.size);
     if (const auto request = board::ParseRequest(decoded.frame)) {
-      ZV_FUZZ_CHECK(board::EncodeRequest(*request) == frame);
+      ZV_FUZZ_CHECK(SameButVersion(board::EncodeRequest(*request), frame));
     }
     if (const auto reply = board::ParseReply(decoded.frame)) {
-      ZV_FUZZ_CHECK(board::EncodeReply(*reply) == frame);
+      ZV_FUZZ_CHECK(SameButVersion(board::EncodeReply(*reply), frame));
     }
     rest = rest.subspan(decoded.size);
   }
