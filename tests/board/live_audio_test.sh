@@ -14,6 +14,7 @@ probe=$4
 source "$root/scripts/virtual-display.sh"
 source "$root/tests/board/sound_session.sh"
 source "$root/tests/e2e/trace_counts.sh"
+source "$root/tests/board/expect_curve.sh"
 
 : "${LSAN_OPTIONS:=suppressions=$root/tests/lsan.supp:print_suppressions=0}"
 export LSAN_OPTIONS
@@ -47,7 +48,8 @@ start_sound_session "$work/session" || fail "the sound session did not start"
 socket="$XDG_RUNTIME_DIR/zirovivizur/dsp.socket"
 state="$XDG_STATE_HOME/zirovivizur/dsp-state"
 start_virtual_display
-"$probe" noise "$work/noise.wav" 4 48000
+noise=$work/noise.wav
+"$probe" noise "$noise" 4 48000
 
 start_board() {
   "$board" 2>>"$board_log" &
@@ -76,32 +78,6 @@ exit_program() {
   [ "$(cut -f2 "$trace" | tail -n 1)" = VX_Close ] || fail "VX_Close is not the last call"
 }
 
-# Plays the noise into the equalizer, records the null sink and checks the
-# gain at every band centre: $1 names the check, then "channel band dB"
-# triples for the bands that are not at 0 dB; "mute" means at most -60 dB.
-check_curve() {
-  local name=$1 recording="$work/recording.wav" measured
-  shift
-  pw-record --format f32 -P '{ stream.capture.sink=true }' --target test_output "$recording" &
-  local recorder=$!
-  sleep 0.5
-  pw-play --target coravel_equalizer "$work/noise.wav"
-  sleep 0.5
-  kill -INT "$recorder"
-  wait "$recorder" || true
-  measured=$("$probe" gains "$work/noise.wav" "$recording") || fail "$name: nothing to measure"
-  awk -v expected="$*" -v name="$name" '
-    BEGIN { n = split(expected, e, " "); for (i = 1; i + 2 <= n; i += 3) want[e[i] " " e[i + 1]] = e[i + 2] }
-    {
-      key = $1 " " $2; target = (key in want) ? want[key] : 0
-      if (target == "mute") { if ($3 > -60) { print name ": " key " at " $3 " dB, not muted"; bad = 1 } }
-      else if ($3 - target > 0.5 || target - $3 > 0.5) { print name ": " key " at " $3 " dB, not " target; bad = 1 }
-      seen++
-    }
-    END { if (seen != 32) { print name ": " seen " bands measured"; bad = 1 } exit bad }' <<<"$measured" >&2 ||
-    fail "$name: the sound does not show the gains set"
-  echo "$name:" $(awk '{ printf "%s%s %+.2f", sep, substr($1, 1, 1) $2, $3; sep = "," }' <<<"$measured")
-}
 
 # --- The program sets the gains through the board.
 start_board
@@ -112,12 +88,12 @@ send_keys "$window" $(printf 'Tab %.0s' $(seq 17)) End
 send_keys "$window" $(printf 'Tab %.0s' $(seq 10)) $(printf 'Up %.0s' $(seq 12))
 wait_for_programmings 14
 grep -q $'^session 1$' "$state" || fail "the board holds no session: the library did not connect"
-check_curve "during the session" right 3 12 left 9 mute
+expect_curve_at test_output "during the session" right 3 12 left 9 mute
 exit_program
 
 # --- The board plays on with the gains after the program has ended.
 grep -q $'^session 0$' "$state" || fail "the program's VX_Close did not reach the board"
-check_curve "after the program ended" right 3 12 left 9 mute
+expect_curve_at test_output "after the program ended" right 3 12 left 9 mute
 
 # --- The board killed mid-session: the program goes on in-process.
 : >"$trace"
@@ -134,7 +110,7 @@ exit_program
 # --- The board started again brings back the gains it last had.
 start_board
 grep -q 'restored' "$board_log" || fail "the board did not restore its state"
-check_curve "after the board's restart" left 1 mute
+expect_curve_at test_output "after the board's restart" left 1 mute
 kill -TERM "$board_pid"
 wait "$board_pid" || fail "the board ended with status $?"
 board_pid=
