@@ -4,9 +4,18 @@
 // so the CPU column reads as CPU time per second of audio. Beside them, the
 // time one channel's filter takes to design, which a slider move waits for
 // before it is heard.
+//
+// In a sound graph the engine runs one block per cycle and sleeps between
+// cycles, and each block finds the engine's data and code out of the
+// processor's nearer caches: on our machines that costs 3 to 5 times what
+// blocks run back to back cost. The paced cases sleep a block's duration
+// before each block, as a sound server would, limiter on as the board runs
+// it, and take the median block's processor time.
 
 #include <benchmark/benchmark.h>
+#include <time.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -81,6 +90,46 @@ void BM_Engine(benchmark::State& state, PhaseMode mode) {
   }
   state.counters["clipped"] = static_cast<double>(engine.clippedSamples());
   state.counters["latency_ms"] = 1000.0 * static_cast<double>(engine.latencyFrames()) / kRate;
+}
+
+// One block's processor time on this thread (not the wall clock: time the
+// thread was preempted does not count).
+double ThreadSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+}
+
+void BM_EnginePaced(benchmark::State& state, PhaseMode mode) {
+  const auto block = static_cast<std::size_t>(state.range(0));
+  AudioEngine engine(kRate, mode, Limiter::on);
+  const auto words = BenchWords();
+  engine.setGainWords(std::span<const float, 32>(words));
+  engine.waitUntilDesigned();
+  const auto left = Noise(1), right = Noise(2);
+  std::vector<float> out_left(kSecond), out_right(kSecond);
+  for (int i = 0; i < 3; ++i) {
+    ProcessSecond(engine, block, left, right, out_left, out_right);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  }
+  const auto period = std::chrono::microseconds(block * 1'000'000 / kSecond);
+  std::vector<double> times;
+  for (auto _ : state) {
+    times.clear();
+    for (std::size_t done = 0; done + block <= kSecond; done += block) {
+      std::this_thread::sleep_for(period);
+      const double start = ThreadSeconds();
+      engine.process(std::span(left).subspan(done, block), std::span(right).subspan(done, block),
+                     std::span(out_left).subspan(done, block),
+                     std::span(out_right).subspan(done, block));
+      times.push_back(ThreadSeconds() - start);
+    }
+    benchmark::DoNotOptimize(out_left.data());
+    // The median block, as if every block of the second took as long: the
+    // odd block the machine slowed down does not move it.
+    std::ranges::nth_element(times, times.begin() + static_cast<std::ptrdiff_t>(times.size() / 2));
+    state.SetIterationTime(times[times.size() / 2] * static_cast<double>(times.size()));
+  }
 }
 
 // The reference: y[n] = sum over k of h[k] x[n - k], sample by sample, on a
@@ -158,6 +207,10 @@ void Blocks(benchmark::internal::Benchmark* b) {
 
 BENCHMARK_CAPTURE(BM_Engine, linear, PhaseMode::linear)->Apply(Blocks);
 BENCHMARK_CAPTURE(BM_Engine, minimum, PhaseMode::minimum)->Apply(Blocks);
+BENCHMARK_CAPTURE(BM_EnginePaced, linear, PhaseMode::linear)
+    ->Apply(Blocks)
+    ->UseManualTime()
+    ->Iterations(3);
 BENCHMARK_CAPTURE(BM_DirectFormFir, linear, PhaseMode::linear)->Apply(Blocks);
 BENCHMARK_CAPTURE(BM_DirectFormFir, minimum, PhaseMode::minimum)->Apply(Blocks);
 BENCHMARK_CAPTURE(BM_Design, linear, PhaseMode::linear)->Unit(benchmark::kMillisecond);

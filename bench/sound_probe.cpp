@@ -15,7 +15,8 @@
 //     every 10 ms for SECONDS, the gains alternating between two curves
 //     (with "flat", every band at 0 dB each time, so that what plays stays
 //     as it is), and prints the slowest answer whenever it grows: "slowest
-//     MS ms of N answers", the last line the slowest of all;
+//     MS ms of N answers", the last line the slowest of all; when SECONDS
+//     are over, a last line adds the median and the 99th percentile;
 //   sound_probe program [right|left BAND DB|mute]...
 //     programs the board at $RUDEVOVED_SOCKET (or the session's socket) with
 //     the bands named at their gains (whole dB, or muted) and every other
@@ -518,6 +519,7 @@ int Answers(double seconds, bool flat) {
   const auto muted = dspsim::FilledGains(flat ? dspsim::kUnityWord : dspsim::kMuteWord);
   double slowest = 0;
   int answers = 0;
+  std::vector<double> times;
   const auto end = Clock::now() + std::chrono::duration<double>(seconds);
   for (bool mute = false; Clock::now() < end; mute = !mute) {
     const auto& gains = mute ? muted : unity;
@@ -528,6 +530,7 @@ int Answers(double seconds, bool flat) {
     }
     ++answers;
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    times.push_back(ms);
     // Each new slowest at once: whoever stops the probe sees the latest.
     if (ms > slowest || answers == 1) {
       slowest = std::max(slowest, ms);
@@ -536,6 +539,13 @@ int Answers(double seconds, bool flat) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
+  // At the end, the spread as well (the slowest first, as in every line).
+  std::ranges::sort(times);
+  const auto at = [&](double share) {
+    return times.empty() ? 0.0 : times[static_cast<std::size_t>(share * (times.size() - 1))];
+  };
+  std::printf("slowest %.1f ms of %d answers, median %.1f ms, 99th percentile %.1f ms\n", slowest,
+              answers, at(0.5), at(0.99));
   return 0;
 }
 

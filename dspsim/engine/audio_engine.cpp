@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <limits>
 #include <mutex>
 #include <new>
 #include <numbers>
@@ -275,9 +276,10 @@ void AudioEngine::Impl::ProcessChunk(std::span<const float> in_left,
     double* samples = input[c].data();
     for (std::size_t i = 0; i < frames; ++i) {
       // A NaN or infinity would stay in the filter's memory for its whole
-      // length; it enters as silence instead.
+      // length; it enters as silence instead. (Written as a compare, which
+      // the compiler turns into vector instructions; NaN fails it.)
       const float x = in[c][i];
-      samples[i] = std::isfinite(x) ? x : 0.0;
+      samples[i] = std::fabs(x) <= std::numeric_limits<float>::max() ? x : 0.0;
     }
     history[c].append(samples, frames);
     double* y = playing_output[c].data();
@@ -300,8 +302,8 @@ void AudioEngine::Impl::ProcessChunk(std::span<const float> in_left,
     const double* y = playing_output[c].data();
     for (std::size_t i = 0; i < frames; ++i) {
       const double v = y[i];
-      clipped_here += static_cast<std::uint64_t>(v > 1.0 || v < -1.0);
-      out[c][i] = static_cast<float>(std::clamp(v, -1.0, 1.0));
+      clipped_here += static_cast<std::uint64_t>(std::fabs(v) > 1.0);
+      out[c][i] = static_cast<float>(std::min(std::max(v, -1.0), 1.0));
     }
   }
   if (clipped_here > 0) clipped.fetch_add(clipped_here, std::memory_order_relaxed);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <vector>
@@ -18,7 +19,17 @@ class HistoryRing {
   std::size_t capacity() const { return samples_.size(); }
 
   void append(const double* samples, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) samples_[(end_ + i) & mask_] = samples[i];
+    // The newest capacity() samples at most, in the two runs either side of
+    // the wrap.
+    if (count > samples_.size()) {
+      samples += count - samples_.size();
+      end_ += count - samples_.size();
+      count = samples_.size();
+    }
+    const std::size_t start = end_ & mask_;
+    const std::size_t first = std::min(count, samples_.size() - start);
+    std::copy_n(samples, first, samples_.begin() + static_cast<std::ptrdiff_t>(start));
+    std::copy_n(samples + first, count - first, samples_.begin());
     end_ += count;
   }
 

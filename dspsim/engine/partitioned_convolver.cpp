@@ -20,8 +20,14 @@ void MultiplyAdd(const fftw_complex* __restrict a, const fftw_complex* __restric
   }
 }
 
-void CopyBins(const fftw_complex* from, fftw_complex* to, std::size_t count) noexcept {
-  std::copy_n(&from[0][0], 2 * count, &to[0][0]);
+// sum = base + a * b, bin by bin, in one pass.
+void MultiplyAddTo(const fftw_complex* __restrict base, const fftw_complex* __restrict a,
+                   const fftw_complex* __restrict b, fftw_complex* __restrict sum,
+                   std::size_t count) noexcept {
+  for (std::size_t j = 0; j < count; ++j) {
+    sum[j][0] = base[j][0] + a[j][0] * b[j][0] - a[j][1] * b[j][1];
+    sum[j][1] = base[j][1] + a[j][0] * b[j][1] + a[j][1] * b[j][0];
+  }
 }
 
 }  // namespace
@@ -35,7 +41,6 @@ PartitionedConvolver::PartitionedConvolver(std::span<const double> taps, std::si
       delay_line_(AllocateComplex(partition_count_ * bin_count_)),
       window_(AllocateReal(2 * partition)),
       tail_(AllocateComplex(bin_count_)),
-      spectrum_(AllocateComplex(bin_count_)),
       sum_(AllocateComplex(bin_count_)),
       output_(AllocateReal(2 * partition)) {
   // The inverse transform is unscaled; its 1 / 2B goes into the filter.
@@ -72,10 +77,20 @@ void PartitionedConvolver::process(const double* input, double* output,
   while (count > 0) {
     const std::size_t step = std::min(count, b - fill_);
     std::copy_n(input, step, window_.get() + b + fill_);
-    plans_->forward(window_.get(), spectrum_.get());
-    CopyBins(tail_.get(), sum_.get(), bin_count_);
-    MultiplyAdd(spectrum_.get(), filter_.get(), sum_.get(), bin_count_);
-    plans_->inverse(sum_.get(), output_.get());
+    // The partition under way is transformed straight into the delay line's
+    // oldest entry, which the tail no longer needs: no copy once it is whole.
+    fftw_complex* spectrum = delay_line_.get() + nextEntry() * bin_count_;
+    plans_->forward(window_.get(), spectrum);
+    const fftw_complex* filter = filter_.get();
+    if (fill_ + step == b) {
+      // The partition is complete: the tail is summed afresh for the next
+      // one, so the inverse transform may use (and overwrite) it here.
+      MultiplyAdd(spectrum, filter, tail_.get(), bin_count_);
+      plans_->inverse(tail_.get(), output_.get());
+    } else {
+      MultiplyAddTo(tail_.get(), spectrum, filter, sum_.get(), bin_count_);
+      plans_->inverse(sum_.get(), output_.get());
+    }
     std::copy_n(output_.get() + b + fill_, step, output);
     fill_ += step;
     input += step;
@@ -87,8 +102,7 @@ void PartitionedConvolver::process(const double* input, double* output,
 
 void PartitionedConvolver::advancePartition() noexcept {
   const std::size_t b = partition_;
-  newest_ = (newest_ + 1) % partition_count_;
-  CopyBins(spectrum_.get(), delay_line_.get() + newest_ * bin_count_, bin_count_);
+  newest_ = nextEntry();
   std::copy_n(window_.get() + b, b, window_.get());
   std::fill_n(window_.get() + b, b, 0.0);
   fill_ = 0;

@@ -44,6 +44,9 @@ class PartitionedConvolver {
   // Summing the older partitions' share of the partition that starts now.
   void sumTail() noexcept;
   void advancePartition() noexcept;
+  // The delay line's entry after the newest: the oldest, beyond the filter's
+  // reach, where the partition under way is kept.
+  std::size_t nextEntry() const noexcept { return (newest_ + 1) % partition_count_; }
 
   std::size_t partition_;
   std::size_t bin_count_;
@@ -52,14 +55,16 @@ class PartitionedConvolver {
   // Filter partitions' spectra, scaled by 1 / 2B for the inverse transform.
   ComplexBuffer filter_;
   // Spectra of the latest input windows (the partition before and the
-  // partition), a ring of partition_count_ entries; newest_ is the latest.
+  // partition), a ring of partition_count_ entries; newest_ is the latest
+  // whole one, the entry after it holds the partition under way.
   ComplexBuffer delay_line_;
   std::size_t newest_ = 0;
   // The previous partition, then the current one up to fill_ (zeros after).
   RealBuffer window_;
   std::size_t fill_ = 0;
+  // The older partitions' share of the partition under way.
   ComplexBuffer tail_;
-  ComplexBuffer spectrum_;
+  // The tail plus the newest share, for a partition not yet complete.
   ComplexBuffer sum_;
   RealBuffer output_;
 };

@@ -11,7 +11,8 @@ PeakLimiter::PeakLimiter(double sampleRate)
       release_(1.0 - std::exp(-1.0 / (kReleaseSeconds * sampleRate))),
       left_(lookahead_, 0.0),
       right_(lookahead_, 0.0),
-      needed_(lookahead_, 1.0) {}
+      needed_(lookahead_, 1.0),
+      ordered_(lookahead_, 0.0) {}
 
 double PeakLimiter::allowed(double needed, std::size_t distance) const noexcept {
   return needed +
@@ -19,6 +20,44 @@ double PeakLimiter::allowed(double needed, std::size_t distance) const noexcept 
 }
 
 void PeakLimiter::process(double* left, double* right, std::size_t frames) noexcept {
+  if (quiet(left, right, frames)) {
+    delay(left, left_, frames);
+    delay(right, right_, frames);
+    position_ = 0;
+    return;
+  }
+  limit(left, right, frames);
+}
+
+bool PeakLimiter::quiet(const double* left, const double* right,
+                        std::size_t frames) const noexcept {
+  if (loud_ > 0 || gain_ != 1.0) return false;
+  double peak = 0.0;
+  for (std::size_t i = 0; i < frames; ++i) {
+    peak = std::max(peak, std::max(std::fabs(left[i]), std::fabs(right[i])));
+  }
+  // Not above: the frame by frame path lets kCeiling itself through at unity.
+  return peak <= kCeiling;
+}
+
+// `samples` come out lookahead_ frames later: the ring's frames first, then
+// the run's own; the ring keeps the newest lookahead_ frames, oldest first.
+void PeakLimiter::delay(double* samples, std::vector<double>& ring, std::size_t frames) noexcept {
+  const std::size_t size = lookahead_;
+  std::copy(ring.begin() + static_cast<std::ptrdiff_t>(position_), ring.end(), ordered_.begin());
+  std::copy_n(ring.begin(), position_, ordered_.begin() + static_cast<std::ptrdiff_t>(size - position_));
+  if (frames >= size) {
+    std::copy_n(samples + frames - size, size, ring.begin());
+    std::copy_backward(samples, samples + frames - size, samples + frames);
+    std::copy_n(ordered_.begin(), size, samples);
+  } else {
+    std::copy_n(ordered_.begin() + static_cast<std::ptrdiff_t>(frames), size - frames, ring.begin());
+    std::copy_n(samples, frames, ring.begin() + static_cast<std::ptrdiff_t>(size - frames));
+    std::copy_n(ordered_.begin(), frames, samples);
+  }
+}
+
+void PeakLimiter::limit(double* left, double* right, std::size_t frames) noexcept {
   const std::size_t size = lookahead_;
   for (std::size_t i = 0; i < frames; ++i) {
     // The newest frame takes the place of the oldest, which goes out now.

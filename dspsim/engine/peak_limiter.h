@@ -37,12 +37,20 @@ class PeakLimiter {
   // The most gain allowed now for the peak `distance` frames ahead needing
   // `needed`: a straight line from 1 (beyond the look-ahead) down to it.
   double allowed(double needed, std::size_t distance) const noexcept;
+  // While nothing in the ring or in these frames reaches the ceiling and the
+  // gain is at unity, the limiter only delays: that is done a run of frames
+  // at a time, far cheaper than frame by frame.
+  bool quiet(const double* left, const double* right, std::size_t frames) const noexcept;
+  void delay(double* samples, std::vector<double>& ring, std::size_t frames) noexcept;
+  void limit(double* left, double* right, std::size_t frames) noexcept;
 
   std::size_t lookahead_;
   double release_;
   // Rings of lookahead_ frames: the samples not yet out and the gain each
   // needs; `position_` is the oldest, the one going out now.
   std::vector<double> left_, right_, needed_;
+  // The ring in order, while a run of frames is delayed.
+  std::vector<double> ordered_;
   std::size_t position_ = 0;
   // How many frames in the ring need less than unity gain.
   std::size_t loud_ = 0;
