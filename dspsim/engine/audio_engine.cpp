@@ -38,6 +38,11 @@ constexpr double kCrossfadeSeconds = 0.005;
 // largest is where longer transforms stop paying.
 constexpr std::size_t kMinPartition = 16;
 constexpr std::size_t kMaxPartition = 4096;
+// Small blocks take a partition this many times their size, up to
+// kSmallBlockPartition: 64 frames a partition of 256, 128 one of 256, 16 one
+// of 64.
+constexpr std::size_t kSmallBlockPartition = 256;
+constexpr std::size_t kBlocksPerSmallPartition = 4;
 // Until the first block shows the size the sound server uses.
 constexpr std::size_t kFirstPartition = 256;
 
@@ -58,12 +63,19 @@ constexpr auto kQuietBeforeSleep = std::chrono::seconds(1);
 constexpr std::size_t kLeft = 0;
 constexpr std::size_t kRight = 1;
 
-// The partition that suits blocks of `frames`: the block size itself (a power
-// of two at least as large), so a block costs one transform each way, but no
-// longer than the filter.
+// The partition that suits blocks of `frames`. For large blocks the block
+// size itself (a power of two at least as large), so a block costs one
+// transform each way. Small blocks take a partition a few times larger: a
+// block then transforms a longer window, but the older partitions' share,
+// which reads the whole filter and delay line, is summed only once every few
+// blocks; in a sound graph each block finds that memory out of the cache,
+// which costs more than the longer transforms. Never longer than the filter.
 std::size_t PartitionFor(std::size_t frames, std::size_t tap_count) {
   const std::size_t largest = std::min(kMaxPartition, std::bit_ceil(tap_count));
-  return std::clamp(std::bit_ceil(std::max<std::size_t>(frames, 1)), kMinPartition, largest);
+  const std::size_t block = std::bit_ceil(std::max<std::size_t>(frames, 1));
+  const std::size_t partition = std::max(block, std::min(kBlocksPerSmallPartition * block,
+                                                         kSmallBlockPartition));
+  return std::clamp(partition, kMinPartition, largest);
 }
 
 struct Settings {
