@@ -10,7 +10,7 @@
 // processor's nearer caches: on our machines that costs 3 to 5 times what
 // blocks run back to back cost. The paced cases sleep a block's duration
 // before each block, as a sound server would, limiter on as the board runs
-// it, and take the median block's processor time.
+// it, and take the blocks' processor time, the slowest twentieth left out.
 
 #include <benchmark/benchmark.h>
 #include <time.h>
@@ -125,10 +125,14 @@ void BM_EnginePaced(benchmark::State& state, PhaseMode mode) {
       times.push_back(ThreadSeconds() - start);
     }
     benchmark::DoNotOptimize(out_left.data());
-    // The median block, as if every block of the second took as long: the
-    // odd block the machine slowed down does not move it.
-    std::ranges::nth_element(times, times.begin() + static_cast<std::ptrdiff_t>(times.size() / 2));
-    state.SetIterationTime(times[times.size() / 2] * static_cast<double>(times.size()));
+    // The second's blocks but the slowest twentieth, scaled to the whole
+    // second: the odd block the machine slowed down does not count, the
+    // blocks that sum the older partitions (one in every few) do.
+    std::ranges::sort(times);
+    const std::size_t kept = times.size() - times.size() / 20;
+    double sum = 0.0;
+    for (std::size_t i = 0; i < kept; ++i) sum += times[i];
+    state.SetIterationTime(sum * static_cast<double>(times.size()) / static_cast<double>(kept));
   }
 }
 
