@@ -18,14 +18,8 @@ wait_for_default coravel_equalizer 20 || { echo "the board did not start" >&2; e
 (while true; do pw-play --target coravel_equalizer "$work/noise.wav"; done) &
 pids+=($!)
 
-engines_at() { grep -c "equalizing at $1 Hz" "$work/board.log" || true; }
 switch_to() {
-  local before
-  before=$(engines_at "$1")
-  pw-metadata -n settings 0 clock.force-rate "$1" >/dev/null
-  for _ in $(seq 300); do [ "$(engines_at "$1")" -gt "$before" ] && return 0; sleep 0.05; done
-  echo "no engine for $1 Hz after 15 s" >&2
-  exit 1
+  switch_rate "$1" "$work/board.log" || { echo "no engine for $1 Hz after 15 s" >&2; exit 1; }
 }
 
 sleep 2

@@ -67,22 +67,28 @@ void ProcessSecond(AudioEngine& engine, std::size_t block, const std::vector<flo
   }
 }
 
-void BM_Engine(benchmark::State& state, PhaseMode mode) {
-  const auto block = static_cast<std::size_t>(state.range(0));
-  AudioEngine engine(kRate, mode);
+// The bench curves, played in blocks of `block` until the engine has taken
+// the partition for this block size and finished crossfading to it: its
+// design thread looks at the block sizes every quarter second.
+void Settle(AudioEngine& engine, std::size_t block, const std::vector<float>& left,
+            const std::vector<float>& right, std::vector<float>& out_left,
+            std::vector<float>& out_right) {
   const auto words = BenchWords();
   engine.setGainWords(std::span<const float, 32>(words));
   engine.waitUntilDesigned();
-  const auto left = Noise(1), right = Noise(2);
-  std::vector<float> out_left(kSecond), out_right(kSecond);
-  // Until the engine has taken the partition for this block size and
-  // finished crossfading to it: its design thread looks at the block sizes
-  // every quarter second.
   for (int i = 0; i < 3; ++i) {
     ProcessSecond(engine, block, left, right, out_left, out_right);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
   }
   ProcessSecond(engine, block, left, right, out_left, out_right);
+}
+
+void BM_Engine(benchmark::State& state, PhaseMode mode) {
+  const auto block = static_cast<std::size_t>(state.range(0));
+  AudioEngine engine(kRate, mode);
+  const auto left = Noise(1), right = Noise(2);
+  std::vector<float> out_left(kSecond), out_right(kSecond);
+  Settle(engine, block, left, right, out_left, out_right);
   for (auto _ : state) {
     ProcessSecond(engine, block, left, right, out_left, out_right);
     benchmark::DoNotOptimize(out_left.data());
@@ -103,15 +109,9 @@ double ThreadSeconds() {
 void BM_EnginePaced(benchmark::State& state, PhaseMode mode) {
   const auto block = static_cast<std::size_t>(state.range(0));
   AudioEngine engine(kRate, mode, Limiter::on);
-  const auto words = BenchWords();
-  engine.setGainWords(std::span<const float, 32>(words));
-  engine.waitUntilDesigned();
   const auto left = Noise(1), right = Noise(2);
   std::vector<float> out_left(kSecond), out_right(kSecond);
-  for (int i = 0; i < 3; ++i) {
-    ProcessSecond(engine, block, left, right, out_left, out_right);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  }
+  Settle(engine, block, left, right, out_left, out_right);
   const auto period = std::chrono::microseconds(block * 1'000'000 / kSecond);
   std::vector<double> times;
   for (auto _ : state) {

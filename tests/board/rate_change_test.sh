@@ -16,14 +16,7 @@ player= client=
 export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=0
 
 rss_kb() { awk '/^VmRSS:/ { print $2 }' "/proc/$board_pid/status"; }
-engines_at() { grep -c "equalizing at $1 Hz" "$work/board.log" || true; }
-switch_to() {
-  local before
-  before=$(engines_at "$1")
-  pw-metadata -n settings 0 clock.force-rate "$1" >/dev/null
-  for _ in $(seq 300); do [ "$(engines_at "$1")" -gt "$before" ] && return 0; sleep 0.05; done
-  fail "no engine for $1 Hz after 15 s"
-}
+switch_to() { switch_rate "$1" "$work/board.log" || fail "no engine for $1 Hz after 15 s"; }
 
 start_sound_session "$work/session" || fail "the sound session did not start"
 "$probe" noise "$work/noise.wav" 5 48000

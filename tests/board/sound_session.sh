@@ -97,3 +97,16 @@ wait_for_default() {
   done
   return 1
 }
+
+# Forces the session's rate to $1 Hz and waits up to 15 s for the board that
+# logs to $2 to say it equalizes at that rate with a new engine.
+switch_rate() {
+  local rate=$1 log=$2 line="equalizing at $1 Hz" before
+  before=$(grep -c "$line" "$log" || true)
+  pw-metadata -n settings 0 clock.force-rate "$rate" >/dev/null
+  for _ in $(seq 300); do
+    [ "$(grep -c "$line" "$log" || true)" -gt "$before" ] && return 0
+    sleep 0.05
+  done
+  return 1
+}
