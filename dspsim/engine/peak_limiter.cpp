@@ -44,14 +44,15 @@ bool PeakLimiter::quiet(const double* left, const double* right,
 // the run's own; the ring keeps the newest lookahead_ frames, oldest first.
 void PeakLimiter::delay(double* samples, std::vector<double>& ring, std::size_t frames) noexcept {
   const std::size_t size = lookahead_;
-  std::copy(ring.begin() + static_cast<std::ptrdiff_t>(position_), ring.end(), ordered_.begin());
-  std::copy_n(ring.begin(), position_, ordered_.begin() + static_cast<std::ptrdiff_t>(size - position_));
+  std::rotate_copy(ring.begin(), ring.begin() + static_cast<std::ptrdiff_t>(position_), ring.end(),
+                   ordered_.begin());
   if (frames >= size) {
     std::copy_n(samples + frames - size, size, ring.begin());
     std::copy_backward(samples, samples + frames - size, samples + frames);
     std::copy_n(ordered_.begin(), size, samples);
   } else {
-    std::copy_n(ordered_.begin() + static_cast<std::ptrdiff_t>(frames), size - frames, ring.begin());
+    std::copy_n(ordered_.begin() + static_cast<std::ptrdiff_t>(frames), size - frames,
+                ring.begin());
     std::copy_n(samples, frames, ring.begin() + static_cast<std::ptrdiff_t>(size - frames));
     std::copy_n(ordered_.begin(), frames, samples);
   }
