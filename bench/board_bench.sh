@@ -71,12 +71,15 @@ start_board() {
   "$bin/board_tool" program preset
 }
 
-# The latency the graph reports on the board's output ports (frames), and
-# the filter delay the board reports for itself.
+# The playback latency the graph shows on the board's sink's input ports
+# (frames: the delay it declares, added to what lies downstream), and the
+# filter delay the board reports for itself.
 graph_latency() {
-  pw-dump | jq -r '[.[] | select(.type == "PipeWire:Interface:Port"
-    and (.info.props["port.alias"] // "" | startswith("Coravel Equalizer output")))
-    | .info.params.Latency[]? | select(.direction == "Input") | .maxRate] | max // 0'
+  pw-dump | jq -r '
+    (.[] | select(.type == "PipeWire:Interface:Node" and .info.props["node.name"] == "coravel_equalizer") | .id) as $sink
+    | [.[] | select(.type == "PipeWire:Interface:Port" and .info.direction == "input"
+                    and .info.props["node.id"] == $sink)
+       | .info.params.Latency[]? | select(.direction == "Input") | .minRate] | max // 0'
 }
 board_delay() { grep -o 'delay [0-9]* frames ([0-9.]* ms)' "$work/board.log" | tail -n 1; }
 
@@ -96,7 +99,7 @@ side_by_side() {
   sleep "$seconds"
   board_used=$(($(cpu_ticks "$board_pid") - board_start))
   convolver_used=$(($(cpu_ticks "$convolver_pid") - convolver_start))
-  echo "phase $mode: the board reports a $(board_delay); the graph reports $(graph_latency) frames on its output"
+  echo "phase $mode: the board reports a $(board_delay); the graph shows $(graph_latency) frames on its sink's input ports"
   awk -v b="$board_used" -v c="$convolver_used" -v t="$seconds" -v hz="$ticks_per_second" -v mode="$mode" 'BEGIN {
     printf "phase %s, %d s: board %.2f%% of a core, filter-chain convolver %.2f%%, ratio %.2f\n",
       mode, t, 100 * b / hz / t, 100 * c / hz / t, (c > 0 ? b / c : 0) }'

@@ -49,18 +49,10 @@ tx100=$'\tVX_DSPFuncTx\t100\t128'
 
 source "$root/scripts/virtual-display.sh"
 work=$(mktemp -d)
-display_pid=
-trap '[ -z "$display_pid" ] || kill "$display_pid"; rm -rf "$work"' EXIT
-# A display of its own, numbered by Xvfb when it is ready (-displayfd), so
-# that tests starting displays at the same time can neither take nor end it.
-Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp -noreset >"$work/display" 2>/dev/null &
-display_pid=$!
-for _ in $(seq 100); do
-  [ -s "$work/display" ] && break
-  sleep 0.1
-done
-[ -s "$work/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
-export DISPLAY=:$(head -n 1 "$work/display")
+trap 'stop_virtual_display; rm -rf "$work"' EXIT
+# A display of its own (see virtual-display.sh): tests starting displays at
+# the same time can neither take nor end it, and it dies with this script.
+start_virtual_display || exit 1
 unset QT_QPA_PLATFORM
 export XDG_RUNTIME_DIR=$work/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
