@@ -18,58 +18,12 @@ set -euo pipefail
 seconds=${1:-30}
 reactions=${2:-50}
 source "$(dirname "$0")/board_session.sh"
+source "$(dirname "$0")/board_cost_kinds.sh"
 pw-metadata -n settings 0 clock.force-rate 48000 >/dev/null
 "$bin/sound_probe" noise "$work/noise.wav" $((2 * seconds + 60)) 48000
 
 ticks_per_second=$(getconf CLK_TCK)
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
-
-# The convolver of PipeWire's filter-chain, as a client process of its own,
-# with the taps of $1 (a stereo WAV: left, right).
-start_convolver() {
-  cat >"$work/convolver.conf" <<CONF
-context.spa-libs = { audio.convert.* = audioconvert/libspa-audioconvert support.* = support/libspa-support }
-context.modules = [
-  { name = libpipewire-module-rt flags = [ ifexists nofail ] }
-  { name = libpipewire-module-protocol-native }
-  { name = libpipewire-module-client-node }
-  { name = libpipewire-module-adapter }
-  { name = libpipewire-module-filter-chain
-    args = {
-      node.description = "Reference convolver"
-      audio.channels = 2
-      audio.position = [ FL FR ]
-      filter.graph = {
-        nodes = [
-          { type = builtin name = left label = convolver config = { filename = "$1" channel = 0 } }
-          { type = builtin name = right label = convolver config = { filename = "$1" channel = 1 } }
-        ]
-        inputs = [ "left:In" "right:In" ]
-        outputs = [ "left:Out" "right:Out" ]
-      }
-      capture.props = { node.name = reference_convolver media.class = Audio/Sink }
-      playback.props = { node.name = reference_convolver.output node.passive = true }
-    }
-  }
-]
-CONF
-  pipewire -c "$work/convolver.conf" >"$work/convolver.log" 2>&1 &
-  convolver_pid=$!
-  pids+=("$convolver_pid")
-  wait_for_node_quietly reference_convolver 20 || { echo "the convolver did not start" >&2; exit 1; }
-}
-
-wait_for_node_gone() {
-  for _ in $(seq 100); do has_node "$1" || return 0; sleep 0.1; done
-}
-
-start_board() {
-  "$bin/zirovivizur-dsp" --keep-default --phase "$1" 2>>"$work/board.log" &
-  board_pid=$!
-  pids+=("$board_pid")
-  wait_for_node_quietly coravel_equalizer 20 || { echo "the board did not start" >&2; exit 1; }
-  "$bin/board_tool" program preset
-}
 
 # The playback latency the graph shows on the board's sink's input ports
 # (frames: the delay it declares, added to what lies downstream), and the
@@ -87,7 +41,10 @@ side_by_side() {
   local mode=$1 board_start convolver_start board_used convolver_used players=()
   "$bin/board_tool" taps "$work/taps-$mode.wav" 48000 "$mode" >/dev/null
   start_board "$mode"
-  start_convolver "$work/taps-$mode.wav"
+  board_pid=$process
+  # PipeWire's filter-chain convolver on the same taps, a process of its own.
+  start_filter_chain convolver "filename = \"$work/taps-$mode.wav\" channel = CHANNEL" convolver
+  convolver_pid=$process
   pw-play --target coravel_equalizer "$work/noise.wav" &
   players+=($!)
   pw-play --target reference_convolver "$work/noise.wav" &

@@ -53,8 +53,9 @@ CONF
   wait_for_node_quietly "$name" 20 || { echo "the $3 filter-chain did not start" >&2; exit 1; }
 }
 
+# The board in phase mode $1 (default linear), programmed with the preset.
 start_board() {
-  "$bin/zirovivizur-dsp" --keep-default --phase linear 2>>"$work/board.log" &
+  "$bin/zirovivizur-dsp" --keep-default --phase "${1:-linear}" 2>>"$work/board.log" &
   process=$!
   pids+=("$process")
   target=coravel_equalizer
