@@ -14,6 +14,7 @@ board=$3
 probe=$4
 source "$root/scripts/virtual-display.sh"
 source "$root/tests/board/board_test.sh"
+source "$root/tests/board/serving_board.sh"
 
 : "${LSAN_OPTIONS:=suppressions=$root/tests/lsan.supp:print_suppressions=0}"
 export LSAN_OPTIONS
@@ -41,14 +42,6 @@ start_virtual_display
 noise=$work/noise.wav
 "$probe" noise "$noise" 4 48000
 
-start_board() {
-  "$board" 2>>"$work/board.log" &
-  board_pid=$!
-  for _ in $(seq 200); do [ -S "$socket" ] && break; sleep 0.1; done
-  [ -S "$socket" ] || fail "the board did not open its socket"
-  wait_for_default coravel_equalizer 20 || fail "the board did not become the default output"
-}
-
 programmings() { grep -c $'\tVX_DSPFuncTx\t100\t' "$trace" || true; }
 wait_for_programmings() {
   for _ in $(seq 300); do
@@ -65,7 +58,7 @@ move() {
   wait_for_programmings "$expected"
 }
 
-start_board
+start_serving_board
 mkdir -p "$work/app"
 cd "$work/app"
 RUDEVOVED_TRACE="$trace" "$program" 2>>"$errors" &
@@ -112,7 +105,7 @@ wait "$board_pid" 2>/dev/null || true
 board_pid=
 move 1 Tab Tab Tab End    # right band 12
 moved_at=$(date +%s.%N)
-start_board
+start_serving_board
 # The move found no board, and the library looks at most once a second while
 # none answers: the next call must come after that second to find this one.
 sleep "$(awk -v since="$moved_at" -v now="$(date +%s.%N)" 'BEGIN { s = 1.2 - (now - since); print (s > 0 ? s : 0) }')"

@@ -15,6 +15,7 @@ source "$root/scripts/virtual-display.sh"
 source "$root/tests/board/sound_session.sh"
 source "$root/tests/e2e/trace_counts.sh"
 source "$root/tests/board/expect_curve.sh"
+source "$root/tests/board/serving_board.sh"
 
 : "${LSAN_OPTIONS:=suppressions=$root/tests/lsan.supp:print_suppressions=0}"
 export LSAN_OPTIONS
@@ -51,14 +52,6 @@ start_virtual_display
 noise=$work/noise.wav
 "$probe" noise "$noise" 4 48000
 
-start_board() {
-  "$board" 2>>"$board_log" &
-  board_pid=$!
-  for _ in $(seq 200); do [ -S "$socket" ] && break; sleep 0.1; done
-  [ -S "$socket" ] || fail "the board did not open its socket"
-  wait_for_default coravel_equalizer 20 || fail "the board did not become the default output"
-}
-
 start_program() {
   mkdir -p "$work/app"
   cd "$work/app"
@@ -78,9 +71,8 @@ exit_program() {
   [ "$(cut -f2 "$trace" | tail -n 1)" = VX_Close ] || fail "VX_Close is not the last call"
 }
 
-
 # --- The program sets the gains through the board.
-start_board
+start_serving_board
 start_program
 # Focus starts on "DLL Version": 17 Tabs reach left band 9, End mutes it;
 # 10 more reach right band 3, twelve Ups give it +12 dB.
@@ -108,7 +100,7 @@ wait_for_programmings 3
 exit_program
 
 # --- The board started again brings back the gains it last had.
-start_board
+start_serving_board
 grep -q 'restored' "$board_log" || fail "the board did not restore its state"
 expect_curve_at test_output "after the board's restart" left 1 mute
 kill -TERM "$board_pid"
