@@ -45,10 +45,17 @@ if [ -z "${BOARD_COST_ONE_SESSION:-}" ]; then
   source "$here/board_cost_kinds.sh"
   grep '^window: ' "$results" | cut -d' ' -f2-5 >"$results.windows"
   summarize "$results.windows" "$seconds"
-  awk '/^ratio: / { r[$2] = r[$2] " " $3 } END {
-      for (q in r) { n = split(r[q], a, " "); asort_(a, n); printf "quantum %d: board / convolver per window, median %.2f (%s)\n", q, n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2, r[q] } }
-    function asort_(a, n,   i, j, x) { for (i = 2; i <= n; i++) { x = a[i]; for (j = i - 1; j >= 1 && a[j] > x; j--) a[j + 1] = a[j]; a[j + 1] = x } }' \
-    "$results" | sort -t' ' -k2 -n
+  # The board's ratio to the convolver window by window: its median and
+  # every window's, per quantum.
+  awk '
+    function median(list,   n, a, i, j, x) {
+      n = split(list, a, " ")
+      for (i = 2; i <= n; i++) { x = a[i]; for (j = i - 1; j >= 1 && a[j] > x; j--) a[j + 1] = a[j]; a[j + 1] = x }
+      return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2 }
+    /^ratio: / { ratios[$2] = ratios[$2] " " $3; if (!($2 in seen)) { seen[$2] = 1; order[++nq] = $2 } }
+    END { for (i = 1; i <= nq; i++) { q = order[i]
+      printf "quantum %d: board / convolver per window, median %.2f (%s)\n", q, median(ratios[q]), substr(ratios[q], 2) } }' \
+    "$results"
   rm -f "$results.windows"
   exit 0
 fi
