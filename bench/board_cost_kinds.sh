@@ -91,15 +91,19 @@ start_kind() {
   esac
 }
 
+# The median of a list of numbers separated by spaces, for the summaries'
+# awk programs.
+awk_median='
+  function median(list,   n, a, i, j, x) {
+    n = split(list, a, " ")
+    for (i = 2; i <= n; i++) { x = a[i]; for (j = i - 1; j >= 1 && a[j] > x; j--) a[j + 1] = a[j]; a[j + 1] = x }
+    return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2 }'
+
 # Per quantum, from the windows in file $1 (lines "kind quantum percent
 # late", windows of $2 seconds): the medians of each kind, the board's ratio
 # to the convolver and the late cycles per minute.
 summarize() {
-  awk -v t="$2" '
-    function median(list,   n, a, i, j, x) {
-      n = split(list, a, " ")
-      for (i = 2; i <= n; i++) { x = a[i]; for (j = i - 1; j >= 1 && a[j] > x; j--) a[j + 1] = a[j]; a[j + 1] = x }
-      return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2 }
+  awk -v t="$2" "$awk_median"'
     { cpu[$1, $2] = cpu[$1, $2] " " $3; late[$1, $2] += $4; windows[$1, $2]++
       if (!($2 in seen)) { seen[$2] = 1; order[++nq] = $2 } }
     END {
@@ -111,4 +115,13 @@ summarize() {
         cl = late["convolver", q] * 60 / (t * windows["convolver", q])
         printf "%-8d %6.3f (%5.1f)%15s %6.3f (%5.1f)%15s %-10.2f %.3f\n", q, b, bl, "", c, cl, "",
           (c > 0 ? b / c : 0), p } }' "$1"
+}
+
+# Per quantum, from the lines "ratio: quantum board/convolver" in file $1
+# (one a window, taken together): the median ratio and every window's.
+summarize_ratios() {
+  awk "$awk_median"'
+    /^ratio: / { ratios[$2] = ratios[$2] " " $3; if (!($2 in seen)) { seen[$2] = 1; order[++nq] = $2 } }
+    END { for (i = 1; i <= nq; i++) { q = order[i]
+      printf "quantum %d: board / convolver per window, median %.2f (%s)\n", q, median(ratios[q]), substr(ratios[q], 2) } }' "$1"
 }

@@ -45,17 +45,7 @@ if [ -z "${BOARD_COST_ONE_SESSION:-}" ]; then
   source "$here/board_cost_kinds.sh"
   grep '^window: ' "$results" | cut -d' ' -f2-5 >"$results.windows"
   summarize "$results.windows" "$seconds"
-  # The board's ratio to the convolver window by window: its median and
-  # every window's, per quantum.
-  awk '
-    function median(list,   n, a, i, j, x) {
-      n = split(list, a, " ")
-      for (i = 2; i <= n; i++) { x = a[i]; for (j = i - 1; j >= 1 && a[j] > x; j--) a[j + 1] = a[j]; a[j + 1] = x }
-      return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2 }
-    /^ratio: / { ratios[$2] = ratios[$2] " " $3; if (!($2 in seen)) { seen[$2] = 1; order[++nq] = $2 } }
-    END { for (i = 1; i <= nq; i++) { q = order[i]
-      printf "quantum %d: board / convolver per window, median %.2f (%s)\n", q, median(ratios[q]), substr(ratios[q], 2) } }' \
-    "$results"
+  summarize_ratios "$results"
   rm -f "$results.windows"
   exit 0
 fi
@@ -79,6 +69,7 @@ for kind in "${kinds[@]}"; do
   pids+=($!)
 done
 
+declare -A start used
 for quantum in "${quanta[@]}"; do
   pw-metadata -n settings 0 clock.force-quantum "$quantum" >/dev/null
   sleep "$settle"
@@ -87,7 +78,6 @@ for quantum in "${quanta[@]}"; do
     (cd "$folder" && exec pw-profiler -o profiler.log >/dev/null 2>&1) &
     profiler=$!
     pids+=("$profiler")
-    declare -A start used
     for kind in "${kinds[@]}"; do start[$kind]=$(cpu_ns "${process_of[$kind]}"); done
     sleep "$seconds"
     for kind in "${kinds[@]}"; do used[$kind]=$(($(cpu_ns "${process_of[$kind]}") - start[$kind])); done
