@@ -27,6 +27,24 @@ fail() {
   exit 1
 }
 
+# Starts the board under test ($board) with the options given, its log in
+# $work/board.log, and returns once it has taken the default output. Sets
+# board_pid.
+start_board() {
+  "$board" "$@" 2>>"$work/board.log" &
+  board_pid=$!
+  wait_for_default coravel_equalizer 20 || fail "the board did not take the default output"
+}
+
+# Stops the board with SIGTERM (or the signal named, without SIG) and fails
+# unless it ends with status 0.
+stop_board() {
+  local signal=${1:-TERM}
+  kill "-$signal" "$board_pid"
+  wait "$board_pid" || fail "the board ended with status $? on SIG$signal"
+  board_pid=
+}
+
 # The sink the board's own sound goes to.
 board_output() {
   pw-link -l | awk '/^coravel_equalizer.output:output_FL$/ { getline; sub(/.*\|-> /, ""); sub(/:.*/, ""); print }'

@@ -17,10 +17,9 @@ pw-metadata -n settings 0 clock.force-rate 48000 >/dev/null
 "$probe" noise "$work/long_noise.wav" 6 48000
 "$probe" sine "$work/sine.wav" 14 48000
 
-start_board() {
-  "$board" 2>>"$work/board.log" &
-  board_pid=$!
-  wait_for_default coravel_equalizer 20 || fail "the board did not take the default output"
+# The board, once it has made its engine for the graph's rate.
+start_board_with_engine() {
+  start_board
   # The engine for the graph's rate is made once the sink is in the graph.
   for _ in $(seq 200); do
     [ "$("$board" status --json | jq -r .rate)" = 48000 ] && return 0
@@ -28,10 +27,9 @@ start_board() {
   done
   fail "the board reports no engine at 48000 Hz"
 }
-stop_board() {
-  kill -TERM "$board_pid"
-  wait "$board_pid" || fail "the board ended with status $?"
-  board_pid=
+# The board stopped, and the default output given back.
+stop_board_giving_default_back() {
+  stop_board
   wait_for_default test_output 10 || fail "the board did not give the default back"
 }
 # What the output device receives while $1 plays; runs $2... meanwhile, after
@@ -61,7 +59,7 @@ json() { "$board" status --json | jq -r "$1"; }
 # sanitizer on a busy machine takes a good part of a second.
 settle() { sleep 2; }
 
-start_board
+start_board_with_engine
 
 # set, then status --json.
 "$board" set R3=+12 L9=mute L1=-6 || fail "set failed"
@@ -124,8 +122,8 @@ done
 [ "$(grep -c "bypass o" "$work/control.log")" = $((2 * attempt)) ] || fail "the toggles did not happen"
 
 # Kept across a restart, the gains with it.
-stop_board
-start_board
+stop_board_giving_default_back
+start_board_with_engine
 [ "$(json .bypass)" = true ] && [ "$(json .gains.R3)" = 12 ] ||
   fail "the restarted board lost the bypass or the gains"
 "$board" bypass off >/dev/null
@@ -150,5 +148,5 @@ awk -v l="$largest" -v s="$sine" -v a="$amplitude" \
   fail "a step of $largest in the sine at the switch, beyond the crossfade's (sine step $sine)"
 [ "$(json .phase)" = minimum ] && [ "$(json .delay_frames)" = 48 ] ||
   fail "after the switch the status says $(json .phase) phase, $(json .delay_frames) frames"
-stop_board
+stop_board_giving_default_back
 echo "control test passed"

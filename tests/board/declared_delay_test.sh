@@ -26,9 +26,7 @@ pw-metadata -n settings 0 clock.force-rate 48000 >/dev/null
 # Board options, then the delay in frames at 48 kHz: linear phase's 1022
 # frames and the limiter's 48.
 while read -r expected options; do
-  "$board" $options 2>>"$work/board.log" &
-  board_pid=$!
-  wait_for_default coravel_equalizer 20 || fail "the board did not take the default output"
+  start_board $options
   ports=
   for _ in $(seq 50); do
     ports=$(declared | sort -u | tr '\n' ' ')
@@ -40,9 +38,7 @@ while read -r expected options; do
   [ "$delay" -ge "$expected" ] && [ "$delay" -le $((expected + quantum)) ] ||
     fail "'$options': the player reads a delay of $delay frames, not $expected (quantum $quantum)"
   echo "'$options': ports declare $ports, the player reads $delay (quantum $quantum)"
-  kill -TERM "$board_pid"
-  wait "$board_pid" || fail "the board ended with status $?"
-  board_pid=
+  stop_board
   wait_for_default test_output 10 || fail "the board did not give the default back"
 done <<'CASES'
 1070

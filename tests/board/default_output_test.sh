@@ -13,18 +13,15 @@ wait_for_board_output() {
   for _ in $(seq 100); do [ "$(board_output)" = "$1" ] && return 0; sleep 0.1; done
   fail "the board plays to '$(board_output)', not $1"
 }
-stop_board() {
-  kill "-$1" "$board_pid"
-  wait "$board_pid" || fail "the board ended with status $? on SIG$1"
-  board_pid=
+# The board stopped by signal $1, its sink gone with it.
+stop_board_and_sink() {
+  stop_board "$1"
   has_node coravel_equalizer && fail "the sink is still there after SIG$1"
   return 0
 }
 
 start_sound_session "$work/session" || fail "the sound session did not start"
-"$board" 2>>"$work/board.log" &
-board_pid=$!
-wait_for_default coravel_equalizer 20 || fail "the board did not take the default output"
+start_board
 wait_for_board_output test_output
 
 pw-cli create-node adapter '{ factory.name=support.null-audio-sink node.name=other_output
@@ -35,7 +32,7 @@ wpctl set-default "$other"
 wait_for_board_output other_output
 wait_for_default coravel_equalizer 20 || fail "the board did not take the default back"
 
-stop_board INT
+stop_board_and_sink INT
 wait_for_default other_output 20 || fail "the user's choice did not come back, the default is $(default_output)"
 
 "$board" --keep-default 2>>"$work/board.log" &
@@ -43,6 +40,6 @@ board_pid=$!
 wait_for_node_quietly coravel_equalizer 20 || fail "the board with --keep-default offers no sink"
 wait_for_board_output other_output
 [ "$(default_output)" = other_output ] || fail "--keep-default: the default is $(default_output)"
-stop_board TERM
+stop_board_and_sink TERM
 [ "$(default_output)" = other_output ] || fail "--keep-default: the default is $(default_output) after the stop"
 echo "default output test passed"

@@ -22,9 +22,7 @@ wakeups() {
 }
 
 start_sound_session "$work/session" || fail "the sound session did not start"
-"$board" 2>>"$work/board.log" &
-board_pid=$!
-wait_for_default coravel_equalizer 20 || fail "the board did not take the default output"
+start_board
 for _ in $(seq 300); do suspended && break; sleep 0.1; done
 suspended || fail "the board's nodes were not suspended"
 # Every thread settles (the design thread stops watching after a second).
@@ -39,7 +37,5 @@ woken=$(paste -d' ' "$work/before.txt" "$work/after.txt" | awk '$4 != $2 { print
 echo "idle for 20 s: $((ticks_after - ticks_before)) ticks of $(getconf CLK_TCK)/s"
 [ -z "$woken" ] || fail "threads woke while idle: $(tr '\n' ' ' <<<"$woken")"
 [ $((ticks_after - ticks_before)) -le 1 ] || fail "idle cost $((ticks_after - ticks_before)) clock ticks"
-kill -TERM "$board_pid"
-wait "$board_pid" || fail "the board ended with status $?"
-board_pid=
+stop_board
 echo "idle test passed"

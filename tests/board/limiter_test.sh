@@ -24,9 +24,7 @@ printf 'zirovivizur-dsp state 1\nsession 0\npath\ngains%s%s\nstaged%s%s\n' \
 # Plays the noise through the board started with $@ and prints the peaks of
 # what the output device received.
 peaks_through_board() {
-  "$board" "$@" 2>>"$work/board.log" &
-  board_pid=$!
-  wait_for_default coravel_equalizer 20 || fail "the board did not take the default output"
+  start_board "$@"
   grep -q restored "$work/board.log" || fail "the board did not take the saved gains"
   pw-record --format f32 -P '{ stream.capture.sink=true }' --target test_output "$work/out.wav" &
   recorder=$!
@@ -38,9 +36,7 @@ peaks_through_board() {
   recorder=
   # How often the board says its limiter acted on that noise.
   "$board" status --json | jq -r .limiter_actions >"$work/actions" || fail "status failed"
-  kill -TERM "$board_pid"
-  wait "$board_pid" || fail "the board ended with status $?"
-  board_pid=
+  stop_board
   wait_for_default test_output 10 || fail "the board did not give the default back"
   "$probe" peaks "$work/out.wav" || fail "nothing recorded"
 }

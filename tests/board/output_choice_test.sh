@@ -45,9 +45,7 @@ add_output output_b "Output B" 2000
 sleep 0.5
 [ "$(default_output)" = test_output ] || fail "the session's default is $(default_output), not test_output"
 
-"$board" 2>>"$work/board.log" &
-board_pid=$!
-wait_for_default coravel_equalizer 20 || fail "the board did not take the default output"
+start_board
 expect_board_output test_output "at start"
 expect_logged 'playing to Test output'
 
@@ -64,8 +62,6 @@ expect_board_output output_b "after the user chose B"
 wait_for_default coravel_equalizer 20 || fail "the board did not take the default back"
 expect_logged 'playing to Output B'
 
-kill -TERM "$board_pid"
-wait "$board_pid" || fail "the board ended with status $?"
-board_pid=
+stop_board
 wait_for_default output_b 20 || fail "the user's choice did not come back, the default is $(default_output)"
 echo "output choice test passed"

@@ -27,16 +27,6 @@ choose_output() {
   [ "$(board_output)" = "$1" ] || fail "the board plays to '$(board_output)', not $1"
   wait_for_default coravel_equalizer 20 || fail "the board did not take the default back"
 }
-start_board() {
-  "$board" --per-device 2>>"$work/board.log" &
-  board_pid=$!
-  wait_for_default coravel_equalizer 20 || fail "the board did not take the default output"
-}
-stop_board() {
-  kill -TERM "$board_pid"
-  wait "$board_pid" || fail "the board ended with status $?"
-  board_pid=
-}
 
 start_sound_session "$work/session" || fail "the sound session did not start"
 pw-cli create-node adapter '{ factory.name=support.null-audio-sink node.name=other_output
@@ -50,7 +40,7 @@ noise="$work/noise.wav"
 curve_a=(right 3 12 left 9 mute left 14 -6)
 curve_b=(left 3 -12 right 9 6 right 14 mute)
 
-start_board
+start_board --per-device
 expect_logged 'keeping the curve in use for test_output, new to the board' 1
 "$probe" program "${curve_a[@]}" || fail "the board could not be programmed"
 expect_curve_at test_output "test_output, set there" "${curve_a[@]}"
@@ -72,7 +62,7 @@ expect_curve_at other_output "other_output again" "${curve_b[@]}"
 # other_output; started again, it plays there with that output's curve.
 stop_board
 wait_for_default other_output 20 || fail "the default did not come back to other_output"
-start_board
+start_board --per-device
 for _ in $(seq 100); do [ "$(board_output)" = other_output ] && break; sleep 0.1; done
 [ "$(board_output)" = other_output ] || fail "after the restart the board plays to '$(board_output)'"
 expect_curve_at other_output "other_output after the restart" "${curve_b[@]}"

@@ -20,9 +20,7 @@ switch_to() { switch_rate "$1" "$work/board.log" || fail "no engine for $1 Hz af
 
 start_sound_session "$work/session" || fail "the sound session did not start"
 "$probe" noise "$work/noise.wav" 5 48000
-"$board" 2>>"$work/board.log" &
-board_pid=$!
-wait_for_default coravel_equalizer 20 || fail "the board did not take the default output"
+start_board
 ( while true; do pw-play --target coravel_equalizer "$work/noise.wav"; done ) &
 player=$!
 running() {
@@ -61,7 +59,5 @@ echo "while the rate changed: $answers"
 slowest=$(sed -E 's/slowest ([0-9.]+) ms.*/\1/' <<<"$answers")
 [ -n "$slowest" ] || fail "the client got no answer"
 awk -v s="$slowest" 'BEGIN { exit !(s < 1000) }' || fail "a client waited $slowest ms for the board"
-kill -TERM "$board_pid"
-wait "$board_pid" || fail "the board ended with status $?"
-board_pid=
+stop_board
 echo "rate change test passed"

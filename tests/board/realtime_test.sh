@@ -20,9 +20,7 @@ data_thread_scheduling() {
 
 start_sound_session "$work/session" || fail "the sound session did not start"
 "$probe" noise "$work/noise.wav" 8 48000
-"$board" 2>>"$work/board.log" &
-board_pid=$!
-wait_for_default coravel_equalizer 20 || fail "the board did not take the default output"
+start_board
 pw-play --target coravel_equalizer "$work/noise.wav" &
 player=$!
 # Both play once the board has passed sound on.
@@ -38,7 +36,5 @@ if [ "${ours%% *}" = 0 ]; then
 elif grep -q "no real-time priority" "$work/board.log"; then
   fail "the board says it has no real-time priority, yet its data thread has policy ${ours%% *}"
 fi
-kill -TERM "$board_pid"
-wait "$board_pid" || fail "the board ended with status $?"
-board_pid=
+stop_board
 echo "real-time test passed"
