@@ -308,18 +308,26 @@ bool WriteSine(const char* path, double seconds, uint32_t rate) {
   return static_cast<bool>(file);
 }
 
+// The RMS level of each whole millisecond of `samples`.
+std::vector<double> MillisecondLevels(const std::vector<double>& samples, uint32_t rate) {
+  const std::size_t ms = rate / 1000;
+  std::vector<double> levels;
+  for (std::size_t at = 0; at + ms <= samples.size(); at += ms) {
+    double sum = 0;
+    for (std::size_t i = at; i < at + ms; ++i) sum += samples[i] * samples[i];
+    levels.push_back(std::sqrt(sum / static_cast<double>(ms)));
+  }
+  return levels;
+}
+
 // The milliseconds of silence inside a recording of the sine: 1 ms windows
 // far below the sine's level between the first and the last that hold it.
 int Silence(const char* path) {
   const auto sound = ReadWav(path);
-  if (!sound || sound->rate == 0) return 1;
-  const auto& left = sound->channels[0];
-  const std::size_t window = sound->rate / 1000;
+  if (!sound || sound->rate < 1000) return 1;
   std::vector<bool> quiet;
-  for (std::size_t at = 0; at + window <= left.size(); at += window) {
-    double sum = 0;
-    for (std::size_t i = at; i < at + window; ++i) sum += left[i] * left[i];
-    quiet.push_back(std::sqrt(sum / static_cast<double>(window)) < 0.01);
+  for (double level : MillisecondLevels(sound->channels[0], sound->rate)) {
+    quiet.push_back(level < 0.01);
   }
   const auto first = std::ranges::find(quiet, false);
   const auto last = std::ranges::find(quiet | std::views::reverse, false);
@@ -426,17 +434,13 @@ int Lags(const char* reference_path, const char* recording_path) {
 
 int Steps(const char* path, double expected) {
   const auto sound = ReadWav(path);
-  if (!sound || sound->rate == 0) return 1;
+  if (!sound || sound->rate < 1000) return 1;
   const auto& left = sound->channels[0];
   // 1 ms windows: where the sine is, and where it is missing (a dropout of
   // a busy machine, or the stream's start and end).
   const std::size_t ms = sound->rate / 1000;
   std::vector<bool> sounding;
-  for (std::size_t at = 0; at + ms <= left.size(); at += ms) {
-    double sum = 0;
-    for (std::size_t i = at; i < at + ms; ++i) sum += left[i] * left[i];
-    sounding.push_back(std::sqrt(sum / static_cast<double>(ms)) > 0.1);
-  }
+  for (double level : MillisecondLevels(left, sound->rate)) sounding.push_back(level > 0.1);
   // A sample is judged when the sine is there for 3 ms on either side: the
   // steps into and out of a dropout are not the board's.
   const auto judged = [&](std::size_t i) {
