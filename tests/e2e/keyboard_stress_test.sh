@@ -1,29 +1,21 @@
 #!/usr/bin/env bash
 # 2000 keyboard moves of left band 1 in a row, walking it between Mute and the
 # top: every move programs the DSP exactly once, in the order of the keys, and
-# the program's peak memory does not grow between move 500 and move 2000.
+# the memory the program holds does not grow between move 500 and move 2000.
+# $3: the heap probe to preload (heap_probe.cpp).
 set -euo pipefail
 source "$(dirname "$0")/fault_lib.sh"
-
-# Peak memory under AddressSanitizer reads the program's own use only when the
-# sanitizer keeps none of its bookkeeping per allocation: freed blocks held
-# back to catch late uses (up to 256 MB) and the call stack of every
-# allocation (the fast unwinder through Qt's code makes ever new ones) would
-# both read as growth. Without stacks LeakSanitizer cannot tell Qt's blocks
-# from ours, so this run leaves leaks to the growth check; every other
-# end-to-end run looks for them.
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=0:malloc_context_size=0:detect_leaks=0"
+probe=$3
 
 moves=2000
-# The peak still rises by about half a megabyte over the first few hundred
-# moves (allocator and caches warming up), then stays put; it is taken as
-# the baseline after that.
+# The program's caches (fonts, glyphs, paint buffers) fill over the first
+# moves; the baseline is taken after they have.
 early=500
-# Allowed growth of the peak resident size from move 500 to move 2000. Each
-# move allocates and frees the same few texts and paint buffers, yet the
-# peak still moves by 300 to 600 kB from run to run on a busy machine (the
-# allocator's arenas); 800 bytes kept per move would pass 1 MB.
-margin_kb=1024
+# Allowed growth of the bytes allocated and not freed from move 500 to move
+# 2000. Readings at the same point of the walk differ by a few kilobytes from
+# run to run (Qt's worker threads, one a processor, hold a little each while
+# they live); 800 bytes kept per move would be more than a megabyte.
+margin_kb=256
 
 # The walk: 21 steps down from 0 to Mute, then 81 up to the top, 81 down,
 # and so on. Down moves towards Mute (position +1), Up towards the top.
@@ -39,8 +31,22 @@ for _ in $(seq "$moves"); do
   echo "$position"
 done >"$positions"
 
-peak_kb() { awk '/^VmHWM:/ { print $2 }' "/proc/$pid/status"; }
+# The program's allocated bytes now, in kB, as the preloaded probe reads them.
+heap_kb() {
+  local reading="$work/heap" i
+  rm -f "$reading"
+  kill -USR2 "$pid"
+  for ((i = 0; i < 200; i++)); do
+    [ -s "$reading" ] && break
+    sleep 0.05
+  done
+  [ -s "$reading" ] || fail "the heap probe did not answer"
+  echo $(($(cat "$reading") / 1024))
+}
 
+asan=$(ldd "$program" | awk '/libasan/ { print $3 }')
+# The sanitizer runtime must come first among the preloaded libraries.
+program_env=("LD_PRELOAD=${asan:+$asan }$probe" "ZV_HEAP_PROBE=$work/heap")
 start_program
 focus_left_band_1
 start=$(programmings)
@@ -58,16 +64,17 @@ send_moves() {
 }
 
 send_moves 1 "$early"
-peak_early=$(peak_kb)
+sleep 0.5
+heap_early=$(heap_kb)
 send_moves $((early + 1)) "$moves"
 sleep 0.5
-peak_late=$(peak_kb)
-echo "peak resident size: $peak_early kB after $early moves, $peak_late kB after $moves"
+heap_late=$(heap_kb)
+echo "allocated: $heap_early kB after $early moves, $heap_late kB after $moves"
 
 [ "$(programmings)" = $((start + moves)) ] ||
   fail "$moves moves programmed $(($(programmings) - start)) times"
-[ $((peak_late - peak_early)) -le "$margin_kb" ] ||
-  fail "peak memory grew by $((peak_late - peak_early)) kB from move $early to move $moves"
+[ $((heap_late - heap_early)) -le "$margin_kb" ] ||
+  fail "allocated memory grew by $((heap_late - heap_early)) kB from move $early to move $moves"
 
 # Move n's programming carries position n's word in word 17 and 1.0 in all
 # others, and is followed by code 100. A position always gives the same word,

@@ -152,8 +152,14 @@ struct Transition {
 };
 
 constexpr double kRate = 48000.0;
+// Both block sizes keep the partition the engine starts with (256 frames), so
+// the only filter ever handed over is the one the test asks for. A block size
+// that asks for another partition makes the design thread hand over a new
+// stage whenever its block watch next looks, and a change asked for while
+// that stage is still fading in waits a hand-over poll behind it: when that
+// happens would depend on the machine's speed and load.
 constexpr std::size_t kBlock = 256;
-constexpr std::size_t kShortBlock = 32;
+constexpr std::size_t kShortBlock = 64;
 constexpr std::size_t kSwitchAt = 40 * kBlock;
 constexpr std::size_t kFrames = 80 * kBlock;
 
@@ -209,7 +215,7 @@ void ExpectSmoothTransitionIn(const Transition& t, const Stereo& in, const Stere
   const Stereo out = Switched(t, in, block, &fade);
   ASSERT_GT(fade, 0u);
   ASSERT_LT(fade, kBlock) << "the long blocks take the fade in one";
-  ASSERT_GT(fade, 4 * kShortBlock) << "the short blocks take it over several";
+  ASSERT_GT(fade, 2 * kShortBlock) << "the short blocks take it over several";
   ASSERT_LT(fade, 0.01 * kRate) << "a few milliseconds";
   const std::size_t fade_end = kSwitchAt + fade;
   // Up to the change the old filter plays; from the crossfade's end, the new.
