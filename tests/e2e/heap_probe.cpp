@@ -1,8 +1,8 @@
 // Preloaded into the program by the keyboard stress test: at each SIGUSR2 it
 // writes the bytes the program has allocated and not yet freed to the file
 // $ZV_HEAP_PROBE (whole, through a rename). That is the program's own memory,
-// which a resident-size reading is not: the allocator's per-thread caches and
-// the stacks of the worker threads Qt starts, one a processor, come and go
+// which a resident-size reading is not: the stacks and allocator caches of
+// Qt's pooled worker threads, as many as the processors allow, come and go
 // with the machine, not with what the program keeps.
 #include <malloc.h>
 #include <pthread.h>
