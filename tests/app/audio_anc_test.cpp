@@ -1,6 +1,7 @@
 #include "app/audio_anc.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QImage>
@@ -9,6 +10,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <algorithm>
+#include <iterator>
 #include <optional>
 
 #include "app/band_slider.h"
@@ -101,6 +103,52 @@ class AudioAncTest : public QObject {
     QCOMPARE(fixture->window->windowTitle(), QStringLiteral("Coravel Equalizer 2.00"));
     QCOMPARE(fixture->window->clientArea()->size(), QSize(792, 392));
     QVERIFY(fixture->platform.boxes.empty());
+  }
+
+  // With the choice on, the start reads the DSP's gains back: the sliders,
+  // and what a screen reader reads of them, stand where those gains put
+  // them, and with nothing programmed the status line stays empty.
+  void keepingTheDspsGainsShowsThemAtStart() {
+    // The bands the DSP holds away from 0 dB: where in the gain vector
+    // (right bands first), the word, and the slider position and text.
+    struct Band {
+      int index;
+      Channel channel;
+      int band;
+      uint32_t word;
+      int position;
+      QString read;
+    };
+    const Band curve[] = {
+        {0, Channel::Right, 1, 0x3F8F9E4D, -1, "1"},
+        {15, Channel::Right, 16, 0x3F642905, 1, "-1"},
+        {16, Channel::Left, 1, 0x447A0000, -60, "60"},
+        {17, Channel::Left, 2, 0x00000000, 21, "Mute"},
+        {31, Channel::Left, 16, 0x3F6A0000, 1, "-1"},  // -0.78 dB, between two steps
+    };
+    fixture->platform.keepGainsAtStart = true;
+    fixture->dsp.replySizes[200] = 128;
+    fixture->dsp.replyWords.assign(32, 0x3F800000);
+    for (const Band& b : curve) fixture->dsp.replyWords[b.index] = b.word;
+    QVERIFY(fixture->start());
+    QCOMPARE(fixture->programmings(), 0);
+    QCOMPARE(fixture->window->statusLine(), QString());
+    for (Channel channel : {Channel::Left, Channel::Right}) {
+      for (int k = 1; k <= 16; ++k) {
+        const auto held = std::find_if(std::begin(curve), std::end(curve), [&](const Band& b) {
+          return b.channel == channel && b.band == k;
+        });
+        const bool flat = held == std::end(curve);
+        BandSlider* slider = fixture->window->slider(channel, k);
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(slider);
+        QVERIFY(face);
+        const QString read = face->text(QAccessible::Value);
+        const QString where = face->text(QAccessible::Name) +
+                              QStringLiteral(" at %1, read as %2").arg(slider->value()).arg(read);
+        QVERIFY2(slider->value() == (flat ? 0 : held->position), qPrintable(where));
+        QVERIFY2(read == (flat ? QStringLiteral("0") : held->read), qPrintable(where));
+      }
+    }
   }
 
   void reportsAFailedLibraryLoadAndStartsAnyway() {

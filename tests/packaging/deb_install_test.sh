@@ -100,23 +100,12 @@ dpkg-deb --field "$deb" Depends
 dpkg-query -W -f='${Status}' zirovivizur | grep -q 'install ok installed' ||
   fail "the README's commands did not install the package"
 
-# lintian finds no error. The warnings below are the only ones allowed, each
-# for its reason; any other fails.
-declare -A allowed_warnings=(
-  # CPack's DEB generator adds ldconfig to postinst and postrm whenever a
-  # shared library sits one folder below /usr/lib, and offers no switch for
-  # it; our library is in a private folder that ldconfig never reads, so the
-  # call is harmless, and a trigger would be just as pointless.
-  [maintscript-calls-ldconfig]=1
-)
+# lintian finds no error and no warning.
 command -v lintian >/dev/null || fail "lintian is not installed (scripts/install-packages installs it)"
 lintian_report=$(lintian "$deb" 2>/dev/null) || true
 echo "$lintian_report"
 if grep -q '^E:' <<<"$lintian_report"; then fail "lintian reports errors"; fi
-while read -r level _ tag _; do
-  [ "$level" = W: ] || continue
-  [ -n "${allowed_warnings[$tag]:-}" ] || fail "lintian warning $tag not allowed"
-done <<<"$lintian_report"
+if grep -q '^W:' <<<"$lintian_report"; then fail "lintian reports warnings"; fi
 
 # One licence everywhere: GPL-3.0-or-later.
 cmp -s LICENSE /usr/share/common-licenses/GPL-3 || fail "LICENSE is not the GPL 3 text"

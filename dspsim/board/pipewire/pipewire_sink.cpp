@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "dspsim/board/pipewire/declared_latency.h"
 #include "dspsim/board/pipewire/default_output_policy.h"
 
 namespace dspsim {
@@ -230,9 +231,7 @@ struct PipeWireSink::Impl {
     for (const auto& [stream, info] :
          {std::pair{capture, downstream_latency}, std::pair{playback, upstream_latency}}) {
       if (stream == nullptr) continue;
-      spa_latency_info ours = info;
-      ours.min_rate += delay;
-      ours.max_rate += delay;
+      const spa_latency_info ours = DeclaredLatency(info, delay);
       std::array<uint8_t, 256> buffer{};
       spa_pod_builder builder{};
       spa_pod_builder_init(&builder, buffer.data(), buffer.size());
