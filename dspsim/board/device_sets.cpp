@@ -7,6 +7,8 @@
 #include <set>
 #include <utility>
 
+#include "dspsim/protocol/utf8_prefix.h"
+
 namespace dspsim::board {
 namespace {
 
@@ -29,7 +31,7 @@ std::string DeviceSets::KeyOf(const std::string& name) {
   if (name.size() <= kMaxNameBytes) return name;
   char digest[17];
   std::snprintf(digest, sizeof digest, "%016llX", static_cast<unsigned long long>(Fnv1a(name)));
-  std::string key = name.substr(0, kMaxNameBytes - 17);
+  std::string key(Utf8Prefix(name, kMaxNameBytes - 17));
   key += '\0';
   key += digest;
   return key;

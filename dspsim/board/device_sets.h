@@ -34,11 +34,12 @@ class DeviceSets {
   static constexpr std::size_t kMaxNameBytes = 1024;
 
   // What the set of the device of node name `name` is kept under: the name
-  // itself when it is at most kMaxNameBytes long; else its first bytes, a
-  // zero byte (which no node name holds, so no shorter name is taken for
-  // it) and the 16 hex digits of a 64-bit FNV-1a digest of the whole name,
-  // kMaxNameBytes in all. Not a cryptographic digest: whoever may name
-  // nodes in the user's sound server has easier ways to change its sound.
+  // itself when it is at most kMaxNameBytes long; else as many of its first
+  // characters as leave room (Utf8Prefix), a zero byte (which no node name
+  // holds, so no shorter name is taken for it) and the 16 hex digits of a
+  // 64-bit FNV-1a digest of the whole name, at most kMaxNameBytes in all.
+  // Not a cryptographic digest: whoever may name nodes in the user's sound
+  // server has easier ways to change its sound.
   static std::string KeyOf(const std::string& name);
 
   struct Kept {

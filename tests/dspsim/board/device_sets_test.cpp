@@ -196,6 +196,16 @@ TEST(DeviceSetsTest, NamesOfAnyLengthKeepTheirOwnSets) {
   }
 }
 
+// A long name is kept by whole characters, so its key never ends in half
+// of one; the digest follows a zero byte.
+TEST(DeviceSetsTest, ALongNameIsKeptByWholeCharacters) {
+  std::string name;
+  for (int i = 0; i < 600; ++i) name += "\xC3\xA9";
+  const std::string key = DeviceSets::KeyOf(name);
+  EXPECT_EQ(key.substr(0, key.find('\0')), name.substr(0, 2 * 503));
+  EXPECT_EQ(key.size(), 2 * 503 + 1 + 16);
+}
+
 // Without a curve per device the board plays one curve wherever its sound
 // goes, as it always has; it only knows the device's name.
 TEST(DeviceSetsTest, OneCurveForAllWithoutSetsPerDevice) {
