@@ -3,10 +3,24 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "dspsim/board/pipewire/default_node.h"
+
+namespace dspsim {
+
+// Failures name the action rather than its bytes.
+void PrintTo(const DefaultOutputPolicy::Action& action, std::ostream* out) {
+  using Kind = DefaultOutputPolicy::Action::Kind;
+  *out << (action.kind == Kind::set_configured_default ? "configure "
+           : action.kind == Kind::set_target           ? "target "
+                                                       : "log ")
+       << (action.value ? "'" + *action.value + "'" : std::string("(none)"));
+}
+
+}  // namespace dspsim
 
 namespace {
 
@@ -162,6 +176,23 @@ TEST(DefaultOutputPolicyTest, FollowsTheOutputsAndTheUsersChoice) {
     }
     EXPECT_EQ(policy.output(), c.output_at_end);
   }
+}
+
+// The user's choice of an output whose node name holds a quote and a
+// backslash is handed back when the board leaves as JSON naming that very
+// output; written as it stands, it would be broken JSON and the choice lost.
+TEST(DefaultOutputPolicyTest, ANameWithQuotesAndBackslashesIsGivenBackWhole) {
+  const std::string name = R"(odd "quoted" \ name)";
+  const std::string json = R"({ "name": "odd \"quoted\" \\ name" })";
+  DefaultOutputPolicy policy(false);
+  policy.outputAdded(1, {"a", "Output a", 1});
+  policy.outputAdded(2, {name, "Odd output", 1});
+  policy.defaultChanged(Json("a"));
+  policy.ready();
+  EXPECT_EQ(policy.configuredDefaultChanged(json),
+            (Actions{Target(name), Log("playing to Odd output"), Configure(Json(kUs))}));
+  EXPECT_EQ(policy.leave(), Actions{Configure(json)});
+  EXPECT_EQ(dspsim::DefaultNodeName(json), name);
 }
 
 TEST(DefaultNodeTest, NameFromTheSessionManagersValue) {
