@@ -32,7 +32,8 @@ namespace dspsim {
 // manager busy all the while. So when the default is taken from the board
 // kTakingsToLeave times within kTakingsWindow, the board leaves it where it
 // was put, says why once, and plays to the default in use, as with
-// keep_default, until the user chooses our sink as the default again.
+// keep_default, until the user chooses our sink as the default again (or
+// the session manager starts anew).
 //
 // With keep_default the session manager links our output to the default,
 // whatever it is; the policy only says where that is.
