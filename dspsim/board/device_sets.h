@@ -27,9 +27,20 @@ class DeviceSets {
   // A state file must stay small whatever the user plugs in over the years:
   // beyond this many devices the one played to longest ago is forgotten.
   static constexpr std::size_t kMaxDevices = 64;
-  // Node names are short; a longer one is not told apart from the current
-  // device (its sound plays on with the set in use).
+  // A device's set is kept under its node name, whole up to this length;
+  // a longer name is kept as its first bytes and a digest of the whole
+  // (KeyOf), so that however long the names, every device keeps its own set
+  // and the state file stays small.
   static constexpr std::size_t kMaxNameBytes = 1024;
+
+  // What the set of the device of node name `name` is kept under: the name
+  // itself when it is at most kMaxNameBytes long; else as many of its first
+  // characters as leave room (Utf8Prefix), a zero byte (which no node name
+  // holds, so no shorter name is taken for it) and the 16 hex digits of a
+  // 64-bit FNV-1a digest of the whole name, at most kMaxNameBytes in all.
+  // Not a cryptographic digest: whoever may name nodes in the user's sound
+  // server has easier ways to change its sound.
+  static std::string KeyOf(const std::string& name);
 
   struct Kept {
     std::string device;
@@ -45,20 +56,22 @@ class DeviceSets {
   };
 
   DeviceSets() = default;
-  // The sets as a state file keeps them: the device whose set is in use
-  // (empty while none is known) and the others, the one played to longest
-  // ago first. nullopt when no DeviceSets could hold them: others without a
-  // current device, an empty, too long or repeated name, or too many.
+  // The sets as a state file keeps them, by key (KeyOf): the device whose
+  // set is in use (empty while none is known) and the others, the one played
+  // to longest ago first. nullopt when no DeviceSets could hold them: others
+  // without a current device, an empty, too long or repeated key, or too
+  // many.
   static std::optional<DeviceSets> fromKept(std::string device, std::vector<Kept> others);
 
-  // The board's sound now goes to `device`, with `in_use` the set playing
-  // until now: that set stays the leaving device's, and `in_use` becomes
-  // the set of `device`: its own when it was seen before, else unchanged.
-  Move moveTo(const std::string& device, DeviceSet& in_use);
+  // The board's sound now goes to the device of node name `name`, with
+  // `in_use` the set playing until now: that set stays the leaving device's,
+  // and `in_use` becomes the set of the device: its own when it was seen
+  // before, else unchanged.
+  Move moveTo(const std::string& name, DeviceSet& in_use);
 
-  // The device whose set is in use; empty while none is known.
+  // The key of the device whose set is in use; empty while none is known.
   const std::string& device() const { return device_; }
-  // Every other device's set, the one played to longest ago first.
+  // Every other device's set by its key, the one played to longest ago first.
   const std::vector<Kept>& others() const { return others_; }
 
   bool operator==(const DeviceSets&) const = default;

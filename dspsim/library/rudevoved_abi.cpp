@@ -18,6 +18,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -29,6 +30,7 @@
 #include "dspsim/library/trace_writer.h"
 #include "dspsim/protocol/board_protocol.h"
 #include "dspsim/protocol/board_socket.h"
+#include "dspsim/protocol/utf8_prefix.h"
 
 namespace {
 
@@ -199,9 +201,9 @@ const char* VX_DLLVer(void) {
   const auto reply = Forward(library, MakeRequest(board::Operation::kVersion));
   if (!reply) return kInProcessVersionText;
   auto& text = library.board_version;
-  const std::size_t length = std::min(reply->text.size(), text.size() - 1);
-  std::memcpy(text.data(), reply->text.data(), length);
-  text[length] = '\0';
+  const std::string_view kept = dspsim::Utf8Prefix(reply->text, text.size() - 1);
+  std::memcpy(text.data(), kept.data(), kept.size());
+  text[kept.size()] = '\0';
   return text.data();
 }
 

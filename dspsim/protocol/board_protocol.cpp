@@ -1,7 +1,10 @@
 #include "dspsim/protocol/board_protocol.h"
 
 #include <algorithm>
+#include <string_view>
 #include <utility>
+
+#include "dspsim/protocol/utf8_prefix.h"
 
 namespace dspsim::board {
 namespace {
@@ -48,9 +51,9 @@ void AppendStatus(std::vector<uint8_t>& out, const BoardStatus& status) {
   AppendU16(out, 0);
   for (const uint32_t word : status.gains) AppendU32(out, word);
   for (const std::string* text : {&status.output, &status.output_description}) {
-    const std::size_t n = std::min(text->size(), kMaxNameBytes);
-    out.push_back(static_cast<uint8_t>(n));
-    out.insert(out.end(), text->begin(), text->begin() + static_cast<std::ptrdiff_t>(n));
+    const std::string_view kept = Utf8Prefix(*text, kMaxNameBytes);
+    out.push_back(static_cast<uint8_t>(kept.size()));
+    out.insert(out.end(), kept.begin(), kept.end());
   }
 }
 
@@ -101,9 +104,9 @@ std::vector<uint8_t> FinishFrame(std::vector<uint8_t> out) {
   return out;
 }
 
-void AppendBytes(std::vector<uint8_t>& out, const std::string& text, std::size_t limit) {
-  const std::size_t n = std::min(text.size(), limit);
-  out.insert(out.end(), text.begin(), text.begin() + static_cast<std::ptrdiff_t>(n));
+void AppendText(std::vector<uint8_t>& out, const std::string& text, std::size_t limit) {
+  const std::string_view kept = Utf8Prefix(text, limit);
+  out.insert(out.end(), kept.begin(), kept.end());
 }
 
 void AppendWords(std::vector<uint8_t>& out, const std::vector<uint32_t>& words, std::size_t limit) {
@@ -311,7 +314,7 @@ std::vector<uint8_t> EncodeRequest(const Request& request) {
   std::vector<uint8_t> out = StartFrame(request.operation);
   switch (request.operation) {
     case Operation::kInitialize:
-      AppendBytes(out, request.path, kMaxPathBytes);
+      AppendText(out, request.path, kMaxPathBytes);
       break;
     case Operation::kTransmit:
       AppendU32(out, static_cast<uint32_t>(request.code));
@@ -350,7 +353,7 @@ std::vector<uint8_t> EncodeReply(const Reply& reply) {
   std::vector<uint8_t> out = StartFrame(reply.operation);
   switch (reply.operation) {
     case Operation::kVersion:
-      AppendBytes(out, reply.text, kMaxVersionBytes);
+      AppendText(out, reply.text, kMaxVersionBytes);
       break;
     case Operation::kReceive:
       AppendU32(out, static_cast<uint32_t>(reply.size));

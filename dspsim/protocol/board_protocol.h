@@ -157,7 +157,8 @@ std::optional<Request> ParseRequest(const Frame& frame);
 std::optional<Reply> ParseReply(const Frame& frame);
 
 // The frames for a request or a reply. Fields past the limits above are cut
-// to them, so every encoded message decodes again.
+// to them, so every encoded message decodes again; a text is cut before the
+// UTF-8 character its limit falls in (Utf8Prefix).
 std::vector<uint8_t> EncodeRequest(const Request& request);
 std::vector<uint8_t> EncodeReply(const Reply& reply);
 

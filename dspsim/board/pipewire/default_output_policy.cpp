@@ -1,6 +1,7 @@
 #include "dspsim/board/pipewire/default_output_policy.h"
 
 #include <algorithm>
+#include <string>
 #include <utility>
 
 #include "dspsim/board/pipewire/default_node.h"
@@ -37,9 +38,18 @@ void DefaultOutputPolicy::playTo(const std::string& name, Actions& actions) {
   actions.push_back({Action::Kind::log, "playing to " + outputDescription()});
 }
 
-std::string DefaultOutputPolicy::outputDescription() const {
-  const Output* output = find(output_);
-  return output != nullptr && !output->description.empty() ? output->description : output_;
+std::string DefaultOutputPolicy::describe(const std::string& name) const {
+  const Output* output = find(name);
+  return output != nullptr && !output->description.empty() ? output->description : name;
+}
+
+std::string DefaultOutputPolicy::outputDescription() const { return describe(output_); }
+
+bool DefaultOutputPolicy::takenTooOften() {
+  const auto now = clock_();
+  std::erase_if(takings_, [&](auto taken) { return now - taken >= kTakingsWindow; });
+  takings_.push_back(now);
+  return takings_.size() >= kTakingsToLeave;
 }
 
 DefaultOutputPolicy::Actions DefaultOutputPolicy::outputAdded(std::uint32_t id, Output output) {
@@ -48,7 +58,7 @@ DefaultOutputPolicy::Actions DefaultOutputPolicy::outputAdded(std::uint32_t id, 
   outputs_.push_back({id, std::move(output)});
   Actions actions;
   // Nothing to play to before: the first output to come is the one.
-  if (ready_ && holding_ && output_.empty()) playTo(bestOutput()->output.name, actions);
+  if (choosing() && output_.empty()) playTo(bestOutput()->output.name, actions);
   return actions;
 }
 
@@ -58,7 +68,7 @@ DefaultOutputPolicy::Actions DefaultOutputPolicy::outputRemoved(std::uint32_t id
   const std::string name = gone->output.name;
   outputs_.erase(gone);
   Actions actions;
-  if (!ready_ || !holding_ || name != output_) return actions;
+  if (!choosing() || name != output_) return actions;
   if (const Known* best = bestOutput()) {
     playTo(best->output.name, actions);
   } else {
@@ -73,13 +83,38 @@ DefaultOutputPolicy::Actions DefaultOutputPolicy::configuredDefaultChanged(
     std::optional<std::string> json) {
   configured_now_ = std::move(json);
   Actions actions;
-  if (!ready_ || !holding_ || !configured_now_) return actions;
+  if (!choosing() || !configured_now_) return actions;
   const std::string name = DefaultNodeName(*configured_now_);
+  if (left_) {
+    // The default is left to whoever takes it, unless the user gives it
+    // back to us: then the board holds it again and gives back, when it
+    // leaves, the output it plays to.
+    if (name != kOurName) return actions;
+    left_ = false;
+    holding_ = true;
+    if (!output_.empty()) configured_before_ = nameJson(output_);
+    actions.push_back(
+        {Action::Kind::log, std::string(kOurDescription) + " is the default output again"});
+    return actions;
+  }
   if (name.empty() || name == kOurName) return actions;
   // The user chose another output: our sound goes there, it is the choice
-  // given back later, and the default comes back to us.
+  // given back later, and the default comes back to us; unless it is taken
+  // so often that someone else wants it more.
   configured_before_ = nameJson(name);
   playTo(name, actions);
+  if (takenTooOften()) {
+    holding_ = false;
+    left_ = true;
+    takings_.clear();
+    actions.push_back(
+        {Action::Kind::log, "the default output was taken away " + std::to_string(kTakingsToLeave) +
+                                " times in " + std::to_string(kTakingsWindow.count()) +
+                                " s; leaving it to " + describe(name) +
+                                " and playing there, no longer taking it back until " +
+                                kOurDescription + " is chosen as the default"});
+    return actions;
+  }
   actions.push_back({Action::Kind::set_configured_default, nameJson(kOurName)});
   return actions;
 }
@@ -87,7 +122,8 @@ DefaultOutputPolicy::Actions DefaultOutputPolicy::configuredDefaultChanged(
 DefaultOutputPolicy::Actions DefaultOutputPolicy::defaultChanged(std::optional<std::string> json) {
   effective_default_ = json ? DefaultNodeName(*json) : std::string();
   Actions actions;
-  if (ready_ && keep_default_ && !effective_default_.empty() && effective_default_ != kOurName) {
+  if (ready_ && (keep_default_ || left_) && !effective_default_.empty() &&
+      effective_default_ != kOurName) {
     playTo(effective_default_, actions);
   }
   return actions;
@@ -120,6 +156,8 @@ DefaultOutputPolicy::Actions DefaultOutputPolicy::ready() {
 void DefaultOutputPolicy::metadataGone() {
   ready_ = false;
   holding_ = false;
+  left_ = false;
+  takings_.clear();
   configured_now_.reset();
   effective_default_.clear();
 }

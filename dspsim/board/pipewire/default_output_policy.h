@@ -1,8 +1,12 @@
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace dspsim {
@@ -23,11 +27,20 @@ namespace dspsim {
 // the configured default: the default in use also changes on its own while
 // our sink is not yet in the graph, and that is nobody's choice.
 //
+// A program that sets the default back each time the board takes it would
+// rewrite it with the board as fast as both can, and keep the session
+// manager busy all the while. So when the default is taken from the board
+// kTakingsToLeave times within kTakingsWindow, the board leaves it where it
+// was put, says why once, and plays to the default in use, as with
+// keep_default, until the user chooses our sink as the default again (or
+// the session manager starts anew).
+//
 // With keep_default the session manager links our output to the default,
 // whatever it is; the policy only says where that is.
 class DefaultOutputPolicy {
  public:
   static constexpr char kOurName[] = "coravel_equalizer";
+  static constexpr char kOurDescription[] = "Coravel Equalizer";
 
   struct Output {
     std::string name;
@@ -48,7 +61,16 @@ class DefaultOutputPolicy {
   };
   using Actions = std::vector<Action>;
 
-  explicit DefaultOutputPolicy(bool keep_default) : keep_default_(keep_default) {}
+  // The takings of the default from the board that make it leave the
+  // default alone: this many within this time.
+  static constexpr std::size_t kTakingsToLeave = 5;
+  static constexpr std::chrono::seconds kTakingsWindow{10};
+
+  using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
+  // `clock` tells when each event comes (a test's own clock in tests).
+  explicit DefaultOutputPolicy(bool keep_default, Clock clock = std::chrono::steady_clock::now)
+      : keep_default_(keep_default), clock_(std::move(clock)) {}
 
   // An audio sink in the graph other than our own (registry id).
   Actions outputAdded(std::uint32_t id, Output output);
@@ -79,14 +101,27 @@ class DefaultOutputPolicy {
   // The output the session manager makes the default when the one chosen
   // is missing: the highest priority, the earliest seen among equals.
   const Known* bestOutput() const;
+  // What the user calls the output of node name `name`.
+  std::string describe(const std::string& name) const;
   // Sends our sound to `name`; logs when it changes.
   void playTo(const std::string& name, Actions& actions);
+  // True when the board names the output its sound goes to: it holds the
+  // default, or has left it after too many takings.
+  bool choosing() const { return ready_ && (holding_ || left_); }
+  // Counts one more taking of the default; true when that makes
+  // kTakingsToLeave within kTakingsWindow.
+  bool takenTooOften();
   static std::string nameJson(const std::string& name);
 
   bool keep_default_;
+  Clock clock_;
   std::vector<Known> outputs_;
   bool ready_ = false;
   bool holding_ = false;
+  // The default was taken too often: left to whoever takes it.
+  bool left_ = false;
+  // When the default was taken from the board lately, the earliest first.
+  std::vector<std::chrono::steady_clock::time_point> takings_;
   std::optional<std::string> configured_now_;
   // The user's choice, given back when we leave.
   std::optional<std::string> configured_before_;

@@ -2,11 +2,26 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "dspsim/board/pipewire/default_node.h"
+
+namespace dspsim {
+
+// Failures name the action rather than its bytes.
+void PrintTo(const DefaultOutputPolicy::Action& action, std::ostream* out) {
+  using Kind = DefaultOutputPolicy::Action::Kind;
+  *out << (action.kind == Kind::set_configured_default ? "configure "
+           : action.kind == Kind::set_target           ? "target "
+                                                       : "log ")
+       << (action.value ? "'" + *action.value + "'" : std::string("(none)"));
+}
+
+}  // namespace dspsim
 
 namespace {
 
@@ -24,13 +39,15 @@ DefaultOutputPolicy::Action Target(std::optional<std::string> name) {
 }
 DefaultOutputPolicy::Action Log(std::string line) { return {Kind::log, std::move(line)}; }
 
-// One thing the graph tells the policy, and what the policy must answer.
+// One thing the graph tells the policy, and what the policy must answer; or
+// time passing.
 struct Step {
-  enum class Event { added, removed, configured, in_use, ready, gone, leave } event;
+  enum class Event { added, removed, configured, in_use, ready, gone, leave, wait } event;
   std::uint32_t id = 0;
   std::string name;  // the output added, or the default named (empty: removed)
   int priority = 0;
   Actions expected;
+  std::chrono::milliseconds wait{0};
 };
 
 Step Added(std::uint32_t id, std::string name, int priority, Actions expected = {}) {
@@ -48,8 +65,12 @@ Step InUse(std::string name, Actions expected = {}) {
 Step ready(Actions expected) { return {Step::Event::ready, 0, {}, 0, std::move(expected)}; }
 Step Gone() { return {Step::Event::gone, 0, {}, 0, {}}; }
 Step leave(Actions expected) { return {Step::Event::leave, 0, {}, 0, std::move(expected)}; }
+Step Wait(int ms) { return {Step::Event::wait, 0, {}, 0, {}, std::chrono::milliseconds(ms)}; }
 
-Actions Deliver(DefaultOutputPolicy& policy, const Step& step) {
+// The policy's clock in the tests: only Wait moves it.
+using Time = std::chrono::steady_clock::time_point;
+
+Actions Deliver(DefaultOutputPolicy& policy, const Step& step, Time& now) {
   const auto json = [&]() -> std::optional<std::string> {
     return step.name.empty() ? std::nullopt : std::optional(Json(step.name));
   };
@@ -69,6 +90,9 @@ Actions Deliver(DefaultOutputPolicy& policy, const Step& step) {
       return {};
     case Step::Event::leave:
       return policy.leave();
+    case Step::Event::wait:
+      now += step.wait;
+      return {};
   }
   return {};
 }
@@ -81,6 +105,12 @@ struct Case {
 };
 
 constexpr char kUs[] = "coravel_equalizer";
+constexpr char kLeft[] =
+    "the default output was taken away 5 times in 10 s; leaving it to Output b and playing "
+    "there, no longer taking it back until Coravel Equalizer is chosen as the default";
+constexpr char kLeftToA[] =
+    "the default output was taken away 5 times in 10 s; leaving it to Output a and playing "
+    "there, no longer taking it back until Coravel Equalizer is chosen as the default";
 
 TEST(DefaultOutputPolicyTest, FollowsTheOutputsAndTheUsersChoice) {
   const Case cases[] = {
@@ -146,6 +176,78 @@ TEST(DefaultOutputPolicyTest, FollowsTheOutputsAndTheUsersChoice) {
         Configured("b"), leave({}), InUse("b"),
         ready({Configure(Json(kUs)), Target("b"), Log("playing to Output b")})},
        "b"},
+      {"another program takes the default at once, each time: the fifth taking within 10 s "
+       "leaves it there, and the board plays where the default goes from then on",
+       false,
+       {Added(1, "a", 1000),
+        Added(2, "b", 2000),
+        Added(3, "c", 3000),
+        InUse("a"),
+        ready({Configure(Json(kUs)), Target("a"), Log("playing to Output a")}),
+        Configured(kUs),
+        Configured("b", {Target("b"), Log("playing to Output b"), Configure(Json(kUs))}),
+        Configured(kUs),
+        Wait(2000),
+        Configured("b", {Target("b"), Configure(Json(kUs))}),
+        Configured(kUs),
+        Wait(2000),
+        Configured("b", {Target("b"), Configure(Json(kUs))}),
+        Configured(kUs),
+        Wait(2000),
+        Configured("b", {Target("b"), Configure(Json(kUs))}),
+        Configured(kUs),
+        Wait(2000),
+        Configured("b", {Target("b"), Log(kLeft)}),
+        InUse("b", {Target("b")}),
+        Configured("c"),
+        InUse("c", {Target("c"), Log("playing to Output c")}),
+        InUse(kUs),
+        Removed(3, {Target("b"), Log("playing to Output b")}),
+        leave({})},
+       "b"},
+      {"the user's choices, however many, are each taken back when they come slower",
+       false,
+       {Added(1, "a", 1000), Added(2, "b", 2000), InUse("a"),
+        ready({Configure(Json(kUs)), Target("a"), Log("playing to Output a")}),
+        Configured("b", {Target("b"), Log("playing to Output b"), Configure(Json(kUs))}),
+        Wait(2600),
+        Configured("a", {Target("a"), Log("playing to Output a"), Configure(Json(kUs))}),
+        Wait(2600),
+        Configured("b", {Target("b"), Log("playing to Output b"), Configure(Json(kUs))}),
+        Wait(2600),
+        Configured("a", {Target("a"), Log("playing to Output a"), Configure(Json(kUs))}),
+        Wait(2600),
+        Configured("b", {Target("b"), Log("playing to Output b"), Configure(Json(kUs))}),
+        Wait(2600),
+        Configured("a", {Target("a"), Log("playing to Output a"), Configure(Json(kUs))}),
+        leave({Configure(Json("a"))})},
+       "a"},
+      {"left to another program, the default is ours again when the user chooses our sink, "
+       "and after a restart of the session manager",
+       false,
+       {Added(1, "a", 1000),
+        Added(2, "b", 2000),
+        InUse("a"),
+        ready({Configure(Json(kUs)), Target("a"), Log("playing to Output a")}),
+        Configured("b", {Target("b"), Log("playing to Output b"), Configure(Json(kUs))}),
+        Configured("b", {Target("b"), Configure(Json(kUs))}),
+        Configured("b", {Target("b"), Configure(Json(kUs))}),
+        Configured("b", {Target("b"), Configure(Json(kUs))}),
+        Configured("b", {Target("b"), Log(kLeft)}),
+        InUse("b", {Target("b")}),
+        Configured(kUs, {Log("Coravel Equalizer is the default output again")}),
+        InUse(kUs),
+        Configured("a", {Target("a"), Log("playing to Output a"), Configure(Json(kUs))}),
+        Configured("a", {Target("a"), Configure(Json(kUs))}),
+        Configured("a", {Target("a"), Configure(Json(kUs))}),
+        Configured("a", {Target("a"), Configure(Json(kUs))}),
+        Configured("a", {Target("a"), Log(kLeftToA)}),
+        Gone(),
+        InUse("a"),
+        ready({Configure(Json(kUs)), Target("a")}),
+        Configured("b", {Target("b"), Log("playing to Output b"), Configure(Json(kUs))}),
+        leave({Configure(Json("b"))})},
+       "b"},
       {"keep_default: it says where the default is and touches nothing",
        true,
        {Added(1, "a", 1), Added(2, "b", 2), Configured("a"), InUse("a"),
@@ -155,13 +257,31 @@ TEST(DefaultOutputPolicyTest, FollowsTheOutputsAndTheUsersChoice) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    DefaultOutputPolicy policy(c.keep_default);
+    Time now{};
+    DefaultOutputPolicy policy(c.keep_default, [&now] { return now; });
     for (std::size_t i = 0; i < c.steps.size(); ++i) {
       SCOPED_TRACE("step " + std::to_string(i + 1));
-      EXPECT_EQ(Deliver(policy, c.steps[i]), c.steps[i].expected);
+      EXPECT_EQ(Deliver(policy, c.steps[i], now), c.steps[i].expected);
     }
     EXPECT_EQ(policy.output(), c.output_at_end);
   }
+}
+
+// The user's choice of an output whose node name holds a quote and a
+// backslash is handed back when the board leaves as JSON naming that very
+// output; written as it stands, it would be broken JSON and the choice lost.
+TEST(DefaultOutputPolicyTest, ANameWithQuotesAndBackslashesIsGivenBackWhole) {
+  const std::string name = R"(odd "quoted" \ name)";
+  const std::string json = R"({ "name": "odd \"quoted\" \\ name" })";
+  DefaultOutputPolicy policy(false);
+  policy.outputAdded(1, {"a", "Output a", 1});
+  policy.outputAdded(2, {name, "Odd output", 1});
+  policy.defaultChanged(Json("a"));
+  policy.ready();
+  EXPECT_EQ(policy.configuredDefaultChanged(json),
+            (Actions{Target(name), Log("playing to Odd output"), Configure(Json(kUs))}));
+  EXPECT_EQ(policy.leave(), Actions{Configure(json)});
+  EXPECT_EQ(dspsim::DefaultNodeName(json), name);
 }
 
 TEST(DefaultNodeTest, NameFromTheSessionManagersValue) {

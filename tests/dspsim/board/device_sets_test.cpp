@@ -7,6 +7,7 @@
 
 #include "dsp/rudevoved.h"
 #include "dspsim/board/board_service.h"
+#include "dspsim/board/board_state_file.h"
 #include "dspsim/filter/gain_words.h"
 
 namespace {
@@ -14,6 +15,7 @@ namespace {
 using dspsim::board::BoardService;
 using dspsim::board::DeviceSet;
 using dspsim::board::DeviceSets;
+using dspsim::board::SavedState;
 using Move = DeviceSets::Move;
 
 // A set told apart from the others by its number: all bands at `db` dB,
@@ -38,7 +40,6 @@ TEST(DeviceSetsTest, EachDeviceGetsItsOwnSetBack) {
     std::string device;
     std::vector<std::string> others;
   };
-  const std::string too_long(DeviceSets::kMaxNameBytes + 1, 'x');
   const Step steps[] = {
       {"", 3, Move::none, "", {}},  // set before any device is known
       {"A", 3, Move::first_seen, "A", {}},
@@ -47,7 +48,6 @@ TEST(DeviceSetsTest, EachDeviceGetsItsOwnSetBack) {
       {"", -5, Move::none, "B", {"A"}},
       {"A", 6, Move::own_set, "A", {"B"}},
       {"A", 6, Move::none, "A", {"B"}},
-      {too_long, 6, Move::none, "A", {"B"}},
       {"C", 6, Move::first_seen, "C", {"B", "A"}},
       {"", 9, Move::none, "C", {"B", "A"}},
       {"B", -5, Move::own_set, "B", {"A", "C"}},
@@ -167,6 +167,43 @@ TEST(DeviceSetsTest, BoardPlaysTheSetOfTheDeviceItsSoundGoesTo) {
   ASSERT_EQ(Names(devices), std::vector<std::string>{"B"});
   board.handle(dspsim::board::InitializeRequest("/elsewhere"));
   EXPECT_EQ(board.saved().devices, devices);
+}
+
+// Whatever the length of their node names, devices keep their own sets,
+// across a restart too: names alike in everything but their last byte, far
+// past the length a name is kept whole, and a name that is the first bytes
+// of a longer one. As a user met it: +3 set on one output, +12 on one with a
+// long name, and back on the first it played +12.
+TEST(DeviceSetsTest, NamesOfAnyLengthKeepTheirOwnSets) {
+  const std::string whole(DeviceSets::kMaxNameBytes, 'n');
+  const struct {
+    std::string device;
+    int curve;
+  } devices[] = {{"other", 3}, {whole + "a", 12}, {whole + "b", -4}, {whole, 7}};
+  BoardService board(true);
+  for (const auto& [device, curve] : devices) {
+    EXPECT_EQ(board.useOutput(device), Move::first_seen) << device.size();
+    program(board, Curve(curve).gains);
+  }
+  // The state file keeps every name within its bound.
+  const SavedState saved = board.saved();
+  EXPECT_LE(saved.devices.device().size(), DeviceSets::kMaxNameBytes);
+  BoardService restarted(true);
+  restarted.restore(*dspsim::board::ParseState(dspsim::board::FormatState(saved)));
+  for (const auto& [device, curve] : devices) {
+    EXPECT_EQ(restarted.useOutput(device), Move::own_set) << device.size();
+    EXPECT_EQ(restarted.dsp().gains(), Curve(curve).gains) << device.size();
+  }
+}
+
+// A long name is kept by whole characters, so its key never ends in half
+// of one; the digest follows a zero byte.
+TEST(DeviceSetsTest, ALongNameIsKeptByWholeCharacters) {
+  std::string name;
+  for (int i = 0; i < 600; ++i) name += "\xC3\xA9";
+  const std::string key = DeviceSets::KeyOf(name);
+  EXPECT_EQ(key.substr(0, key.find('\0')), name.substr(0, 2 * 503));
+  EXPECT_EQ(key.size(), 2 * 503 + 1 + 16);
 }
 
 // Without a curve per device the board plays one curve wherever its sound

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace {
@@ -136,6 +137,39 @@ TEST(BoardProtocolTest, EncodingCutsFieldsToTheLimits) {
   const auto init_bytes = EncodeRequest(init);
   const auto init_decoded = DecodeFrame(init_bytes);
   EXPECT_EQ(ParseRequest(init_decoded.frame)->path, std::string(255, 'p'));
+}
+
+std::string Repeated(const std::string& text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
+// Every text a frame bounds is cut before the character its limit falls in:
+// 200 "é" (two bytes each) keep 127 of them, 254 bytes, not 255 bytes that
+// end in half a character, which a reader that checks (Python's json) takes
+// for no text at all.
+TEST(BoardProtocolTest, TextsAreCutAtACharacterBoundary) {
+  const std::string long_text = Repeated("\xC3\xA9", 200);
+  const std::string kept = Repeated("\xC3\xA9", 127);
+
+  const auto path_bytes = EncodeRequest(InitializeRequest(long_text));
+  EXPECT_EQ(ParseRequest(DecodeFrame(path_bytes).frame)->path, kept);
+
+  Reply version;
+  version.operation = Operation::kVersion;
+  version.text = long_text;
+  const auto version_bytes = EncodeReply(version);
+  EXPECT_EQ(ParseReply(DecodeFrame(version_bytes).frame)->text, kept);
+
+  Reply status;
+  status.operation = Operation::kStatus;
+  status.status.output = long_text;
+  status.status.output_description = long_text;
+  const auto status_bytes = EncodeReply(status);
+  const auto decoded = ParseReply(DecodeFrame(status_bytes).frame);
+  EXPECT_EQ(decoded->status.output, kept);
+  EXPECT_EQ(decoded->status.output_description, kept);
 }
 
 BoardStatus SampleStatus() {

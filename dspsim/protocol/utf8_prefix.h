@@ -1,0 +1,15 @@
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace dspsim {
+
+// The longest beginning of `text` of at most `max_bytes` bytes that does not
+// end inside a UTF-8 character: wherever a text is bounded, what is left of
+// it stays valid UTF-8 when the text was, so a reader that checks (a JSON
+// parser, a terminal) still takes it. Bytes that are not UTF-8 are cut at
+// `max_bytes`, as they come.
+std::string_view Utf8Prefix(std::string_view text, std::size_t max_bytes);
+
+}  // namespace dspsim
