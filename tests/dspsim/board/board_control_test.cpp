@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -306,6 +307,14 @@ TEST_F(BoardControlRunTest, FailuresSayWhatWasWrong) {
   const auto nowhere = folder_.path() / "no-folder" / "x.HAL";
   EXPECT_EQ(Run({"save", nowhere.string()}), 1);
   EXPECT_NE(err_.text().find("cannot write " + nowhere.string()), std::string::npos);
+  // What is not a regular file is named and stays as it is.
+  const auto fifo = folder_.path() / "fifo.HAL";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(Run({"save", fifo.string()}), 1);
+  EXPECT_NE(err_.text().find("cannot write " + fifo.string() + ": Is a FIFO, not a regular file\n"),
+            std::string::npos)
+      << err_.text();
+  EXPECT_TRUE(std::filesystem::is_fifo(std::filesystem::symlink_status(fifo)));
 }
 
 // A file without a single number, a GraphicEQ file handed to load by
