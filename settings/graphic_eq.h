@@ -44,8 +44,8 @@ inline constexpr int kLargestLevelDb = 1000;
 // to the channels the last "Channel:" line named (both before the first).
 // Curves and preamps on one channel add up, as APO applies them in a row.
 // Every other line is skipped. A level or preamp beyond kLargestLevelDb is
-// refused with its line and position. UTF-8, with or without a byte order mark, or
-// UTF-16 with one.
+// refused with its line and position. UTF-8, with or without a byte order
+// mark, or UTF-16 with one.
 GraphicEqRead readGraphicEq(QByteArrayView bytes);
 
 // "Line 3, position 14: ..." or the file-wide fault alone.

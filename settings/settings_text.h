@@ -24,8 +24,8 @@ QByteArray settingsFileText(const SettingsGains& gainsDbInFileOrder);
 SettingsGains parseSettingsText(QByteArrayView text);
 
 // The same 32 values, and how many of them were numbers: a value whose token
-// has no digit where rule 3 looks for them ("abc", "GraphicEQ:") or that is
-// missing reads as 0 without being one.
+// has no digit after its sign and base prefix ("abc", "GraphicEQ:", "$"), or
+// that is missing, reads as 0 without being one.
 struct SettingsValues {
   SettingsGains gains{};
   int numbers = 0;
