@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace band {
 
@@ -58,6 +59,19 @@ TargetCurve sumOf(const TargetCurve& a, const TargetCurve& b) {
   TargetCurve sum;
   for (double hz : frequencies) sum.points.push_back({hz, a.at(hz) + b.at(hz)});
   return sum;
+}
+
+TargetCurve sumOfAll(std::vector<TargetCurve> curves) {
+  if (curves.empty()) return {};
+  while (curves.size() > 1) {
+    std::vector<TargetCurve> sums;
+    sums.reserve((curves.size() + 1) / 2);
+    for (size_t i = 0; i + 1 < curves.size(); i += 2)
+      sums.push_back(sumOf(curves[i], curves[i + 1]));
+    if (curves.size() % 2 == 1) sums.push_back(std::move(curves.back()));
+    curves = std::move(sums);
+  }
+  return std::move(curves.front());
 }
 
 TargetCurve raisedBy(const TargetCurve& curve, double db) {

@@ -34,6 +34,11 @@ struct TargetCurve {
 // Two curves added, as two equalizers in a row: the points of both, each
 // holding the sum of both curves there (still straight between them).
 TargetCurve sumOf(const TargetCurve& a, const TargetCurve& b);
+// All the curves added, as that many equalizers in a row; no curves: flat.
+// Added in pairs, then pairs of sums, so each point takes part in about
+// log2(n) sums: adding them one by one to a running sum costs n^2 for n
+// curves of a point each.
+TargetCurve sumOfAll(std::vector<TargetCurve> curves);
 // The curve moved up by `db` everywhere.
 TargetCurve raisedBy(const TargetCurve& curve, double db);
 

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -132,12 +134,37 @@ class Reader {
 
   int curves = 0;
   int curvesOfOurs = 0;
-  GraphicEqTarget target;
+
+  // Everything read, added up per channel. Sums are made only here, once:
+  // added line by line, a file of n curves with a point each took n^2.
+  GraphicEqTarget target() && { return {std::move(left_).sum(), std::move(right_).sum()}; }
 
  private:
+  // What the file asks of one channel: its curves and its preamps. Both add
+  // up in any order, as equalizers in a row do.
+  struct ChannelTerms {
+    std::vector<TargetCurve> curves;
+    double preampDb = 0;
+    bool preamp = false;
+
+    TargetCurve sum() && {
+      TargetCurve total = band::sumOfAll(std::move(curves));
+      return preamp ? band::raisedBy(total, preampDb) : total;
+    }
+  };
+
   void apply(const TargetCurve& curve) {
-    if (selected_.left) target.left = sumOf(target.left, curve);
-    if (selected_.right) target.right = sumOf(target.right, curve);
+    if (selected_.left) left_.curves.push_back(curve);
+    if (selected_.right) right_.curves.push_back(curve);
+  }
+
+  void raise(double db) {
+    const auto raised = [db](ChannelTerms& terms) {
+      terms.preampDb += db;
+      terms.preamp = true;
+    };
+    if (selected_.left) raised(left_);
+    if (selected_.right) raised(right_);
   }
 
   std::optional<GraphicEqError> preamp(const QString& line, int number, int from, int to) {
@@ -148,8 +175,8 @@ class Reader {
       return GraphicEqError{number, from + 1, QStringLiteral("a preamp is one level in dB")};
     const std::optional<double> db = numberOf(words[0].text);
     if (!db) return notANumber(words[0], number);
-    if (selected_.left) target.left = raisedBy(target.left, *db);
-    if (selected_.right) target.right = raisedBy(target.right, *db);
+    if (!meaningful(*db)) return notALevel(QStringLiteral("a preamp"), words[0], number);
+    raise(*db);
     return std::nullopt;
   }
 
@@ -196,6 +223,7 @@ class Reader {
               number, words[0].at + 1,
               QStringLiteral("%1 Hz after %2 Hz; the frequencies must rise")
                   .arg(words[0].text, QString::number(curve.points.back().hz, 'g', 12))};
+        if (!meaningful(*db)) return notALevel(QStringLiteral("a level"), words[1], number);
         curve.points.push_back({*hz, *db});
       }
       start = end + 1;
@@ -212,7 +240,18 @@ class Reader {
     return {number, word.at + 1, QStringLiteral("\"%1\" is not a number").arg(word.text)};
   }
 
+  static bool meaningful(double db) { return std::abs(db) <= kLargestLevelDb; }
+
+  static GraphicEqError notALevel(const QString& what, const Word& word, int number) {
+    return {number, word.at + 1,
+            QStringLiteral("%1 of %2 dB; it must lie between -%3 and +%3 dB")
+                .arg(what, word.text)
+                .arg(kLargestLevelDb)};
+  }
+
   Channels selected_;
+  ChannelTerms left_;
+  ChannelTerms right_;
 };
 
 }  // namespace
@@ -240,7 +279,7 @@ GraphicEqRead readGraphicEq(QByteArrayView bytes) {
     return {false,
             {},
             {0, 0, QStringLiteral("its GraphicEQ lines are for other channels than L and R")}};
-  return {true, reader.target, {}};
+  return {true, std::move(reader).target(), {}};
 }
 
 QString graphicEqErrorText(const GraphicEqError& error) {
@@ -258,13 +297,15 @@ int importedGain(double meanDb) {
   return static_cast<int>(rounded);
 }
 
-SettingsGains gainsOf(const GraphicEqTarget& target) {
+std::optional<SettingsGains> gainsOf(const GraphicEqTarget& target) {
   SettingsGains gains{};
   for (Channel channel : {Channel::Right, Channel::Left}) {
     const band::BandLevels means =
         band::bandMeans(channel == Channel::Left ? target.left : target.right);
-    for (int k = 1; k <= band::kBandsPerChannel; ++k)
+    for (int k = 1; k <= band::kBandsPerChannel; ++k) {
+      if (!std::isfinite(means[k - 1])) return std::nullopt;
       gains[band::wordIndex(channel, k)] = importedGain(means[k - 1]);
+    }
   }
   return gains;
 }

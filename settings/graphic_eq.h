@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <optional>
 
 #include "equalizer/target_curve.h"
 #include "settings/settings_text.h"
@@ -31,13 +32,20 @@ struct GraphicEqRead {
   GraphicEqError error;    // when not ok
 };
 
+// The largest level, in dB either way, that a point of a curve or a preamp
+// may have: far beyond anything a band plays (-20..+60 dB, or silence), and
+// small enough that the levels of any file the import takes add up to a
+// finite sum.
+inline constexpr int kLargestLevelDb = 1000;
+
 // Reads an AutoEq file (one "GraphicEQ:" line) or an Equalizer APO
 // configuration: "Preamp:" lines, "Channel:" lines (L, R, all, 1, 2, several
 // of them; other channels are not ours) and "GraphicEQ:" lines, each applying
 // to the channels the last "Channel:" line named (both before the first).
 // Curves and preamps on one channel add up, as APO applies them in a row.
-// Every other line is skipped. UTF-8, with or without a byte order mark, or
-// UTF-16 with one.
+// Every other line is skipped. A level or preamp beyond kLargestLevelDb is
+// refused with its line and position. UTF-8, with or without a byte order
+// mark, or UTF-16 with one.
 GraphicEqRead readGraphicEq(QByteArrayView bytes);
 
 // "Line 3, position 14: ..." or the file-wide fault alone.
@@ -46,10 +54,12 @@ QString graphicEqErrorText(const GraphicEqError& error);
 // The gains that follow a curve: each band's mean of the curve over its
 // 750 Hz, rounded to whole dB (halves away from 0) and held to -20..+60, so
 // a very low curve gives -20 dB, never Mute. In settings file order.
+// nullopt when a band's mean is not a finite number: held to the range, an
+// infinite sum would program every band at one end (and NaN at -20 dB).
 inline constexpr int kLowestImportedDb = -20;
 inline constexpr int kHighestImportedDb = 60;
 int importedGain(double meanDb);
-SettingsGains gainsOf(const GraphicEqTarget& target);
+std::optional<SettingsGains> gainsOf(const GraphicEqTarget& target);
 
 // A muted band, written as a level this low: no GraphicEQ reader mutes.
 inline constexpr int kMutedBandDb = -120;

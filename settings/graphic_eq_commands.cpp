@@ -39,8 +39,10 @@ Platform::FileDialogSetup graphicEqDialogSetup() {
   return {QStringLiteral("*.txt"), QStringLiteral("txt"), QStringLiteral("GraphicEQ.txt")};
 }
 
-GraphicEqImport importOf(const GraphicEqTarget& target) {
-  GraphicEqImport imported{target, gainsOf(target), {}, {}};
+std::optional<GraphicEqImport> importOf(const GraphicEqTarget& target) {
+  const std::optional<SettingsGains> gains = gainsOf(target);
+  if (!gains) return std::nullopt;
+  GraphicEqImport imported{target, *gains, {}, {}};
   imported.leftFit = band::fitOf(target.left, channelGains(imported.gains, band::Channel::Left));
   imported.rightFit = band::fitOf(target.right, channelGains(imported.gains, band::Channel::Right));
   return imported;
@@ -80,15 +82,20 @@ void ImportGraphicEq(Equalizer& equalizer, Platform& platform,
     platform.messageBox(notReadText(path, graphicEqErrorText(curve.error)));
     return;
   }
-  const GraphicEqImport result = importOf(curve.target);
+  const std::optional<GraphicEqImport> result = importOf(curve.target);
+  if (!result) {
+    platform.messageBox(
+        notReadText(path, QStringLiteral("its levels add up to more than a number holds")));
+    return;
+  }
   {
     BusyCursor busy(platform);
     band::Positions positions{};
-    for (int n = 0; n < band::kBandCount; ++n) positions[n] = sliderPositionOf(result.gains[n]);
+    for (int n = 0; n < band::kBandCount; ++n) positions[n] = sliderPositionOf(result->gains[n]);
     equalizer.load(positions);
   }
-  if (imported) imported(result);
-  platform.messageBox(fitReportText(result));
+  if (imported) imported(*result);
+  platform.messageBox(fitReportText(*result));
 }
 
 void ExportGraphicEq(const Equalizer& equalizer, Platform& platform) {

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <functional>
+#include <optional>
 
 #include "equalizer/equalizer.h"
 #include "equalizer/target_curve.h"
@@ -22,7 +23,8 @@ struct GraphicEqImport {
   band::CurveFit rightFit;
 };
 
-GraphicEqImport importOf(const GraphicEqTarget& target);
+// nullopt when the curves add up to no finite gain (see gainsOf).
+std::optional<GraphicEqImport> importOf(const GraphicEqTarget& target);
 
 // The box after an import: the fit of each channel and why it is what it is.
 QString fitReportText(const GraphicEqImport& imported);

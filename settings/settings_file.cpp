@@ -2,8 +2,9 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <utility>
+
+#include "settings/whole_file_write.h"
 
 SettingsFileRead readSettingsFile(const QString& path) {
   SettingsFileRead result;
@@ -39,29 +40,6 @@ SettingsFileRead readSettingsFile(const QString& path) {
 }
 
 SettingsFileWrite writeSettingsFile(const QString& path, const QByteArray& text) {
-  SettingsFileWrite result;
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) {
-    result.error = file.errorString();
-    return result;
-  }
-  if (file.write(text) != text.size()) {
-    result.error = file.errorString();
-    file.cancelWriting();
-    return result;
-  }
-  // The text usually sits in the write buffer until here, so a full disk
-  // shows only when it is flushed. commit() does not reliably report a failed
-  // flush of its own, hence the explicit one first.
-  if (!file.flush()) {
-    result.error = file.errorString();
-    file.cancelWriting();
-    return result;
-  }
-  if (!file.commit()) {
-    result.error = file.errorString();
-    return result;
-  }
-  result.ok = true;
-  return result;
+  const QString error = writeWholeFile(path, text);
+  return {error.isEmpty(), error};
 }

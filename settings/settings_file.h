@@ -27,5 +27,7 @@ SettingsFileRead readSettingsFile(const QString& path);
 
 // Writes to a temporary file in the target's folder and moves it over the
 // target only when all of it was written, so a failed save leaves an existing
-// file as it was.
+// file as it was. Only a regular file is replaced, and another user's link
+// in a folder others may write to is not followed (writeWholeFile). Every
+// file the program saves goes through here.
 SettingsFileWrite writeSettingsFile(const QString& path, const QByteArray& text);

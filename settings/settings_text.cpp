@@ -21,17 +21,10 @@ int hexDigitValue(char c) {
 
 int decimalDigitValue(char c) { return (c >= '0' && c <= '9') ? c - '0' : -1; }
 
-}  // namespace
-
-QByteArray settingsFileText(const SettingsGains& gainsDbInFileOrder) {
-  QByteArray text;
-  text.reserve(kSettingsValueCount * 5);
-  for (int gainDb : gainsDbInFileOrder) {
-    text += QByteArray::number(gainDb);
-    text += "\r\n";
-  }
-  return text;
-}
+struct TokenValue {
+  int value = 0;
+  bool number = false;  // at least one digit was read
+};
 
 // Optional "-" or "+", then decimal digits, or hexadecimal digits after "$",
 // "x", "X", "0x" or "0X". A token that is not wholly such a number gives the
@@ -40,7 +33,7 @@ QByteArray settingsFileText(const SettingsGains& gainsDbInFileOrder) {
 // partial hexadecimal number keeps its hexadecimal digits: "0x1G" gives 1,
 // while "$", "0x" and "-x" alone give 0. Values beyond the int range saturate
 // at its ends.
-int settingsTokenValue(QByteArrayView token) {
+TokenValue tokenValue(QByteArrayView token) {
   qsizetype i = 0;
   const qsizetype n = token.size();
   bool negative = false;
@@ -63,6 +56,7 @@ int settingsTokenValue(QByteArrayView token) {
   constexpr std::int64_t kMagnitudeCap = std::int64_t{1} << 31;
   const int base = hex ? 16 : 10;
   std::int64_t magnitude = 0;
+  const qsizetype firstDigit = i;
   for (; i < n; ++i) {
     const int digit = hex ? hexDigitValue(token[i]) : decimalDigitValue(token[i]);
     if (digit < 0) break;
@@ -70,21 +64,39 @@ int settingsTokenValue(QByteArrayView token) {
     if (magnitude > kMagnitudeCap) magnitude = kMagnitudeCap;
   }
 
-  if (negative) return static_cast<int>(-magnitude);
-  return magnitude > std::numeric_limits<int>::max() ? std::numeric_limits<int>::max()
-                                                     : static_cast<int>(magnitude);
+  const bool number = i > firstDigit;
+  if (negative) return {static_cast<int>(-magnitude), number};
+  return {magnitude > std::numeric_limits<int>::max() ? std::numeric_limits<int>::max()
+                                                      : static_cast<int>(magnitude),
+          number};
 }
 
-SettingsGains parseSettingsText(QByteArrayView text) {
+}  // namespace
+
+QByteArray settingsFileText(const SettingsGains& gainsDbInFileOrder) {
+  QByteArray text;
+  text.reserve(kSettingsValueCount * 5);
+  for (int gainDb : gainsDbInFileOrder) {
+    text += QByteArray::number(gainDb);
+    text += "\r\n";
+  }
+  return text;
+}
+
+int settingsTokenValue(QByteArrayView token) { return tokenValue(token).value; }
+
+SettingsGains parseSettingsText(QByteArrayView text) { return readSettingsValues(text).gains; }
+
+SettingsValues readSettingsValues(QByteArrayView text) {
   // Nothing after a Ctrl-Z is ever read, whether it stands between values,
   // inside a token or in the rest of a line.
   const qsizetype endOfFile = text.indexOf(kEndOfFile);
   if (endOfFile >= 0) text = text.first(endOfFile);
 
-  SettingsGains values{};
+  SettingsValues values;
   qsizetype pos = 0;
   const qsizetype end = text.size();
-  for (int& value : values) {
+  for (int& value : values.gains) {
     while (pos < end && isBlank(text[pos])) ++pos;
     if (pos == end) {
       value = 0;
@@ -92,7 +104,9 @@ SettingsGains parseSettingsText(QByteArrayView text) {
     }
     const qsizetype start = pos;
     while (pos < end && !isBlank(text[pos]) && pos - start < kMaxTokenLength) ++pos;
-    value = settingsTokenValue(text.sliced(start, pos - start));
+    const TokenValue token = tokenValue(text.sliced(start, pos - start));
+    value = token.value;
+    if (token.number) ++values.numbers;
     // Only LF ends a line; a lone CR is part of the line.
     while (pos < end && text[pos] != '\n') ++pos;
     if (pos < end) ++pos;

@@ -23,6 +23,15 @@ QByteArray settingsFileText(const SettingsGains& gainsDbInFileOrder);
 // Missing values read as 0; Ctrl-Z (26) ends the text wherever it stands.
 SettingsGains parseSettingsText(QByteArrayView text);
 
+// The same 32 values, and how many of them were numbers: a value whose token
+// has no digit after its sign and base prefix ("abc", "GraphicEQ:", "$"), or
+// that is missing, reads as 0 without being one.
+struct SettingsValues {
+  SettingsGains gains{};
+  int numbers = 0;
+};
+SettingsValues readSettingsValues(QByteArrayView text);
+
 // The value of one collected token; see the definition for partial numbers.
 int settingsTokenValue(QByteArrayView token);
 

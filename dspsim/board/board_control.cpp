@@ -109,7 +109,8 @@ const char kControlUsage[] =
     "  zirovivizur-dsp phase linear|minimum\n"
     "      switches while playing, with a crossfade (until the board stops)\n"
     "Exit status: 0 done, 1 no board or the board did not do it, 2 a wrong\n"
-    "command line (the message says which word).\n";
+    "command line (the message says which word) or a file to load without a\n"
+    "single number in it.\n";
 
 bool IsControlCommand(std::string_view word) {
   return word == "status" || word == "bypass" || word == "set" || word == "load" ||

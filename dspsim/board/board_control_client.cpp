@@ -28,6 +28,10 @@ const char* CommandName(ControlKind kind) {
   return "";
 }
 
+// A file to load that is no settings file ends the command as a wrong word
+// of its command line does.
+constexpr int kWrongFile = 2;
+
 int Fail(std::FILE* err, const std::string& why) {
   std::fprintf(err, "zirovivizur-dsp: %s\n", why.c_str());
   return 1;
@@ -64,7 +68,16 @@ int RunControl(const ControlCommand& command, const std::string& socket_path, st
     if (!read.ok) {
       return Fail(err, "cannot read " + command.file + ": " + read.error.toStdString());
     }
-    bands = BandsFromSettings(parseSettingsText(read.text));
+    // The program's load reads such a file as 32 zeros; a command that was
+    // handed a GraphicEQ file or a log by mistake had better not flatten
+    // the board.
+    const SettingsValues values = readSettingsValues(read.text);
+    if (values.numbers == 0) {
+      Fail(err, "cannot load " + command.file +
+                    ": not one line of it begins with a number; is it a settings file?");
+      return kWrongFile;
+    }
+    bands = BandsFromSettings(values.gains);
   }
 
   std::string why;

@@ -8,6 +8,8 @@
 #include <QStringEncoder>
 #include <algorithm>
 #include <array>
+#include <limits>
+#include <optional>
 #include <vector>
 
 #include "tests/support/qstring_printer.h"
@@ -67,11 +69,12 @@ TEST(GraphicEq, GainsAreEachBandsMeanOfTheCurvePlusThePreamp) {
       // Held to the sliders' range, never Mute.
       {"very low", "GraphicEQ: 20 -45", all(-20), all(-20)},
       {"very high", "GraphicEQ: 20 75", all(60), all(60)},
+      {"as far as a level goes", "Preamp: 1000\nGraphicEQ: 20 -1000; 30 -1000", all(0), all(0)},
   };
   for (const auto& c : cases) {
     const GraphicEqRead read = readGraphicEq(c.text);
     ASSERT_TRUE(read.ok) << c.what << ": " << graphicEqErrorText(read.error).toStdString();
-    const SettingsGains gains = gainsOf(read.target);
+    const SettingsGains gains = gainsOf(read.target).value();
     EXPECT_EQ(channelOf(gains, Channel::Left), c.left) << c.what;
     EXPECT_EQ(channelOf(gains, Channel::Right), c.right) << c.what;
   }
@@ -79,7 +82,8 @@ TEST(GraphicEq, GainsAreEachBandsMeanOfTheCurvePlusThePreamp) {
 
 TEST(GraphicEq, RightBandsComeFirstInSettingsOrder) {
   const SettingsGains gains =
-      gainsOf(readGraphicEq("Channel: L\nGraphicEQ: 20 7\nChannel: R\nGraphicEQ: 20 -4").target);
+      gainsOf(readGraphicEq("Channel: L\nGraphicEQ: 20 7\nChannel: R\nGraphicEQ: 20 -4").target)
+          .value();
   EXPECT_EQ(gains[0], -4);  // line 1 of a settings file: right band 1
   EXPECT_EQ(gains[16], 7);  // line 17: left band 1
 }
@@ -121,6 +125,13 @@ TEST(GraphicEq, TellsWhatIsWrongAndWhere) {
       {"no points", "GraphicEQ:  ;", "Line 1, position 11: a GraphicEQ line without points"},
       {"preamp not a level", "Preamp: loud\nGraphicEQ: 20 0",
        "Line 1, position 9: \"loud\" is not a number"},
+      // Finite, yet no curve means them: added up they would be infinite.
+      {"a level beyond any curve", "GraphicEQ: 20 1e308; 20000 1e308",
+       "Line 1, position 15: a level of 1e308 dB; it must lie between -1000 and +1000 dB"},
+      {"a preamp beyond any curve", "GraphicEQ: 20 0\nPreamp: 1e308\nPreamp: 1e308",
+       "Line 2, position 9: a preamp of 1e308 dB; it must lie between -1000 and +1000 dB"},
+      {"just beyond", "GraphicEQ: 20 0; 30 -1000.01",
+       "Line 1, position 21: a level of -1000.01 dB; it must lie between -1000 and +1000 dB"},
       {"other channels only", "Channel: C SUB\nGraphicEQ: 20 0",
        "its GraphicEQ lines are for other channels than L and R"},
       {"binary", QByteArray("GraphicEQ: 20 0\n\x7f\x45LF\x00\x01", 22),
@@ -137,6 +148,48 @@ TEST(GraphicEq, TellsWhatIsWrongAndWhere) {
   }
 }
 
+TEST(GraphicEq, NoGainsFromASumThatIsNotFinite) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const band::TargetCurve flat{{{20, 3}}};
+  for (const band::TargetCurve& wrong :
+       {band::TargetCurve{{{20, 1e308}, {20000, 1e308}}}, band::TargetCurve{{{20, nan}}}}) {
+    EXPECT_EQ(gainsOf({wrong, flat}), std::nullopt);
+    EXPECT_EQ(gainsOf({flat, wrong}), std::nullopt);
+  }
+}
+
+// A file as large as the import takes, of one-point curves each at a
+// frequency of its own, preamps among them: every curve and preamp counts,
+// on the channels named when it was read.
+TEST(GraphicEq, AddsUpTheCurvesOfALargeFile) {
+  QByteArray text = "GraphicEQ: 1000 0; 4000 12\n";
+  int point = 0;
+  const auto flatLines = [&](int count, const char* db) {
+    for (int i = 0; i < count; ++i)
+      text += "GraphicEQ: " + QByteArray::number(20.1 + 0.4 * point++, 'f', 1) + " " + db + "\n";
+  };
+  flatLines(8000, "0.0001");
+  text += "Preamp: -0.3 dB\n";
+  flatLines(8000, "0.0001");
+  text += "Preamp: -0.3 dB\nChannel: R\n";
+  flatLines(20000, "-0.0002");
+  ASSERT_LT(text.size(), 1024 * 1024);
+
+  const GraphicEqRead read = readGraphicEq(text);
+  ASSERT_TRUE(read.ok) << graphicEqErrorText(read.error).toStdString();
+  // Left: the shape + 16000 x 0.0001 - 0.6 = +1 dB; right 4 dB lower.
+  const band::TargetCurve shape{{{1000, 0}, {4000, 12}}};
+  EXPECT_EQ(read.target.left.points.size(), 16002u);
+  EXPECT_EQ(read.target.right.points.size(), 36002u);
+  for (double hz : {20.0, 1000.0, 2000.0, 4000.0, 12000.0, 20000.0}) {
+    EXPECT_NEAR(read.target.left.at(hz), shape.at(hz) + 1, 1e-6) << hz;
+    EXPECT_NEAR(read.target.right.at(hz), shape.at(hz) - 3, 1e-6) << hz;
+  }
+  const SettingsGains gains = gainsOf(read.target).value();
+  EXPECT_EQ(channelOf(gains, Channel::Left), startingWith({1, 2, 6, 9, 12, 13}, 13));
+  EXPECT_EQ(channelOf(gains, Channel::Right), startingWith({-3, -2, 2, 5, 8, 9}, 9));
+}
+
 TEST(GraphicEq, ReadsTextWithAByteOrderMark) {
   const QString text = QStringLiteral("GraphicEQ: 20 4; 20000 4\r\n");
   QStringEncoder utf16(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
@@ -144,7 +197,7 @@ TEST(GraphicEq, ReadsTextWithAByteOrderMark) {
        {QByteArray("\xEF\xBB\xBF") + text.toUtf8(), QByteArray(utf16(text))}) {
     const GraphicEqRead read = readGraphicEq(bytes);
     ASSERT_TRUE(read.ok) << graphicEqErrorText(read.error).toStdString();
-    EXPECT_EQ(channelOf(gainsOf(read.target), Channel::Left), all(4));
+    EXPECT_EQ(channelOf(gainsOf(read.target).value(), Channel::Left), all(4));
   }
 }
 
@@ -200,7 +253,7 @@ TEST(GraphicEq, ExportThenImportGivesTheGainsBack) {
     EXPECT_EQ(text.contains("Preamp"), c.preamp != 0) << c.what;
     const GraphicEqRead read = readGraphicEq(text);
     ASSERT_TRUE(read.ok) << c.what;
-    const SettingsGains back = gainsOf(read.target);
+    const SettingsGains back = gainsOf(read.target).value();
     EXPECT_EQ(channelOf(back, Channel::Right), c.rightBack) << c.what;
     EXPECT_EQ(channelOf(back, Channel::Left), c.leftBack) << c.what;
   }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -306,6 +307,55 @@ TEST_F(BoardControlRunTest, FailuresSayWhatWasWrong) {
   const auto nowhere = folder_.path() / "no-folder" / "x.HAL";
   EXPECT_EQ(Run({"save", nowhere.string()}), 1);
   EXPECT_NE(err_.text().find("cannot write " + nowhere.string()), std::string::npos);
+  // What is not a regular file is named and stays as it is.
+  const auto fifo = folder_.path() / "fifo.HAL";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(Run({"save", fifo.string()}), 1);
+  EXPECT_NE(err_.text().find("cannot write " + fifo.string() + ": Is a FIFO, not a regular file\n"),
+            std::string::npos)
+      << err_.text();
+  EXPECT_TRUE(std::filesystem::is_fifo(std::filesystem::symlink_status(fifo)));
+}
+
+// A file without a single number, a GraphicEQ file handed to load by
+// mistake say, is refused by name and sets nothing: the program's rules
+// would read it as 32 zeros and flatten the board.
+TEST_F(BoardControlRunTest, ALoadWithoutANumberSetsNothing) {
+  RunningBoard board(SocketPath());
+  ASSERT_EQ(Run({"set", "R3=+12", "L9=mute"}), 0);
+  const auto before = board.saved();
+  const struct {
+    const char* name;
+    const char* text;
+  } cases[] = {
+      {"empty.HAL", ""},
+      {"abc.HAL", "abc\r\ndef\r\n"},
+      {"GraphicEQ.txt", "# AutoEq\nPreamp: -6.2 dB\nGraphicEQ: 20 -5.1; 21 -5.0; 22 -4.9\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto file = folder_.path() / c.name;
+    std::ofstream(file, std::ios::binary) << c.text;
+    EXPECT_EQ(Run({"load", file.string()}), 2);
+    const std::string said = "zirovivizur-dsp: cannot load " + file.string() +
+                             ": not one line of it begins with a number; is it a settings file?\n";
+    EXPECT_NE(err_.text().find(said), std::string::npos) << err_.text();
+    EXPECT_EQ(board.saved(), before);
+  }
+  // One number among words makes a settings file, read by the program's
+  // rules; so do 32 zeros, the file of a flat curve.
+  const auto one = folder_.path() / "one.HAL";
+  std::ofstream(one, std::ios::binary) << "abc\r\n-7dB\r\n";
+  EXPECT_EQ(Run({"load", one.string()}), 0);
+  EXPECT_EQ(GainText(board.saved().gains[1]), "-7");
+  EXPECT_EQ(GainText(board.saved().gains[2]), "0");
+  const auto flat = folder_.path() / "flat.HAL";
+  std::string zeros;
+  for (int i = 0; i < 32; ++i) zeros += "0\r\n";
+  std::ofstream(flat, std::ios::binary) << zeros;
+  EXPECT_EQ(Run({"load", flat.string()}), 0);
+  EXPECT_EQ(GainText(board.saved().gains[1]), "0");
+  EXPECT_EQ(GainText(board.saved().gains[24]), "0");
 }
 
 // A board of the previous version drops the control's frames: the command
