@@ -27,8 +27,6 @@ const QString kPointHint = QStringLiteral("Point at the plot to read the levels 
 // The exported picture is what the window shows, but never smaller than this.
 constexpr QSize kSmallestImage(640, 400);
 constexpr QSize kStartSize(800, 560);
-// Narrower than this, beside the main window, the plot's labels crowd.
-constexpr QSize kSmallestBeside(480, 360);
 
 const QString kGeometryKey = QStringLiteral("ResponseWindow/geometry");
 const QString kLogarithmicKey = QStringLiteral("ResponseWindow/logarithmic");
@@ -117,11 +115,11 @@ ResponseWindow::ResponseWindow(QWidget* parent, const Equalizer& equalizer, DspD
   showResponse();
 }
 
-void ResponseWindow::open() {
+void ResponseWindow::open(const QRect& sliders) {
   const bool wasOpen = isVisible();
   if (!placed_) {
     placed_ = true;
-    place();
+    place(sliders);
   }
   show();
   raise();
@@ -129,7 +127,7 @@ void ResponseWindow::open() {
   if (!wasOpen) measure();
 }
 
-void ResponseWindow::place() {
+void ResponseWindow::place(const QRect& sliders) {
   // Where the operator left it last time, if that is still on a screen
   // (restoreGeometry moves it back onto one otherwise).
   const QByteArray remembered = rememberedChoices().value(kGeometryKey).toByteArray();
@@ -143,10 +141,8 @@ void ResponseWindow::place() {
                        main->geometry().top() - main->frameGeometry().top(),
                        main->frameGeometry().right() - main->geometry().right(),
                        main->frameGeometry().bottom() - main->geometry().bottom());
-  const QSize framed(kStartSize.width() + frame.left() + frame.right(),
-                     kStartSize.height() + frame.top() + frame.bottom());
-  const QRect placed =
-      placeBeside(main->frameGeometry(), framed, kSmallestBeside, screen->availableGeometry());
+  const QRect placed = placeBeside(screen->availableGeometry(), main->frameGeometry(), sliders,
+                                   kStartSize.grownBy(frame), minimumSizeHint().grownBy(frame));
   move(placed.topLeft());
   resize(placed.size().shrunkBy(frame));
 }

@@ -240,36 +240,44 @@ class ResponseWindowTest : public QObject {
     QCOMPARE(response->geometry(), put);
   }
 
-  void placesBesideOnTheSideWithRoom() {
-    const QSize wanted(800, 560);
-    const QSize smallest(480, 360);
-    const struct {
-      const char* what;
-      QRect screen, main, placed;
-    } cases[] = {
-        {"right, whole", {0, 0, 2560, 1440}, {880, 495, 800, 450}, {1688, 495, 800, 560}},
-        {"right, narrowed to the room",
-         {0, 0, 1920, 1080},
-         {560, 315, 800, 450},
-         {1368, 315, 552, 560}},
-        {"left of a main window at the right edge",
-         {0, 0, 1920, 1080},
-         {1100, 700, 800, 450},
-         {292, 520, 800, 560}},
-        {"below when the sides are full",
-         {0, 0, 900, 1200},
-         {50, 20, 800, 450},
-         {50, 478, 800, 560}},
-        {"no room anywhere: the far edge",
-         {0, 0, 1024, 768},
-         {100, 150, 800, 450},
-         {224, 150, 800, 560}},
-    };
-    for (const auto& c : cases) {
-      const QRect placed = placeBeside(c.main, wanted, smallest, c.screen);
-      QVERIFY2(placed == c.placed, c.what);
-      QVERIFY2(c.screen.contains(placed), c.what);
-    }
+  // The equalizer window is 792 x 412 with its menu; its sliders, with
+  // their labels, take 776 x 296 of it from 8 px right and 20 px below its
+  // top left corner.
+  void placesWhereItCoversLeastOfTheEqualizer_data() {
+    QTest::addColumn<QRect>("screen");
+    QTest::addColumn<QPoint>("main");
+    QTest::addColumn<QSize>("minimum");
+    QTest::addColumn<QRect>("placed");
+    QTest::newRow("right, whole") << QRect(0, 0, 2560, 1440) << QPoint(884, 514) << QSize(400, 380)
+                                  << QRect(1684, 514, 800, 560);
+    QTest::newRow("right, narrowed to the room") << QRect(0, 0, 1920, 1080) << QPoint(564, 334)
+                                                 << QSize(400, 380) << QRect(1364, 334, 556, 560);
+    QTest::newRow("left of a main window at the right edge")
+        << QRect(0, 0, 1920, 1080) << QPoint(1100, 400) << QSize(400, 380)
+        << QRect(292, 400, 800, 560);
+    QTest::newRow("below when the sides are full")
+        << QRect(0, 0, 900, 1200) << QPoint(54, 20) << QSize(400, 380) << QRect(54, 440, 800, 560);
+    QTest::newRow("narrower beside than the start size, clear of it")
+        << QRect(0, 0, 1600, 900) << QPoint(404, 244) << QSize(380, 380)
+        << QRect(1204, 244, 396, 560);
+    QTest::newRow("below, lowered to the room, larger than narrowed beside")
+        << QRect(0, 0, 1600, 1100) << QPoint(404, 344) << QSize(400, 330)
+        << QRect(404, 764, 800, 336);
+    QTest::newRow("over the equalizer's buttons, clear of its sliders")
+        << QRect(0, 0, 1600, 900) << QPoint(404, 244) << QSize(480, 330)
+        << QRect(1120, 570, 480, 330);
+    QTest::newRow("nowhere clear of the sliders: over as little of them as can be")
+        << QRect(0, 0, 1024, 768) << QPoint(116, 178) << QSize(400, 380)
+        << QRect(624, 388, 400, 380);
+  }
+  void placesWhereItCoversLeastOfTheEqualizer() {
+    QFETCH(QRect, screen);
+    QFETCH(QPoint, main);
+    QFETCH(QSize, minimum);
+    QFETCH(QRect, placed);
+    const QRect mainFrame(main, QSize(792, 412));
+    const QRect sliders(main + QPoint(8, 20), QSize(776, 296));
+    QCOMPARE(placeBeside(screen, mainFrame, sliders, QSize(800, 560), minimum), placed);
   }
 
   void aMutedLevelReadsMute() {
