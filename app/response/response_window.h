@@ -66,6 +66,7 @@ class ResponseWindow final : public QWidget, public EqualizerObserver {
   QTableWidget* table() const { return table_; }
   QTabWidget* tabs() const { return tabs_; }
   QString readout() const;
+  QLabel* readoutLabel() const { return readout_; }
 
  protected:
   void hideEvent(QHideEvent* event) override;
@@ -82,6 +83,7 @@ class ResponseWindow final : public QWidget, public EqualizerObserver {
   void showIdleReadout();
   void quietTimeout();
   void showResponse();
+  void keepHeadingsWhole();
   void showReadout(double hz);
   void writeFile(const QString& path, const QByteArray& bytes, const QString& what);
 
