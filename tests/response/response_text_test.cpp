@@ -71,7 +71,7 @@ response::FrequencyResponse withTarget() {
   response::FrequencyResponse r = sample();
   r.target =
       response::Target{band::TargetCurve{{{20, 3}}}, band::TargetCurve{{{1000, 0}, {4000, 12}}},
-                       "Target fit 20 Hz-20 kHz: left RMS 0.1 dB"};
+                       "Target fit 20 to 12000 Hz: left RMS 0.1 dB"};
   return r;
 }
 
@@ -92,7 +92,7 @@ TEST(ResponseText, TargetHasColumnsOfItsOwn) {
   const QString text = response::plotDescription(withTarget());
   EXPECT_TRUE(
       text.contains("Left target: 3.00 to 3.00 dB. Right target: 0.00 to 12.00 dB. "
-                    "Target fit 20 Hz-20 kHz: left RMS 0.1 dB."))
+                    "Target fit 20 to 12000 Hz: left RMS 0.1 dB."))
       << text.toStdString();
 }
 

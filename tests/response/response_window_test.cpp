@@ -426,7 +426,7 @@ class ResponseWindowTest : public QObject {
     QCOMPARE(table->item(0, 5)->text(), QStringLiteral("0.00"));  // 375 Hz
     // The fit figures stay in the read-out, on both tabs.
     const QString fit = response->frequencyResponse().target->fit;
-    QVERIFY2(fit.startsWith("Target fit 20 Hz-20 kHz: left RMS 1.1 dB, largest 6.0 dB at 20 Hz; "
+    QVERIFY2(fit.startsWith("Target fit 20 to 12000 Hz: left RMS 1.1 dB, largest 6.0 dB at 20 Hz; "
                             "right RMS "),
              qPrintable(fit));
     QVERIFY2(response->readout().endsWith(fit), qPrintable(response->readout()));
