@@ -15,6 +15,7 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QTimer>
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -289,7 +290,18 @@ void TAudioANC::showFrequencyResponse() {
     equalizer_.addObserver(*responseWindow_);
     responseWindow_->setTarget(importedTarget_);
   }
-  responseWindow_->open();
+  responseWindow_->open(sliderArea());
+}
+
+QRect TAudioANC::sliderArea() const {
+  // The sliders with their labels: the frequencies rise from above the
+  // panels nearly to the client area's top, the gain texts and the "dB Gain"
+  // captions stand below them.
+  const QRect panels = leftChannel_->geometry().united(rightChannel_->geometry());
+  QRect area = panels.united(leftCaption_->geometry()).united(rightCaption_->geometry());
+  area.setTop(0);
+  area.setBottom(std::max(area.bottom(), gainLabelStrip_.bottom()));
+  return QRect(client_->mapToGlobal(area.topLeft()), area.size());
 }
 
 void TAudioANC::showEvent(QShowEvent* event) {

@@ -79,6 +79,9 @@ class TAudioANC final : public QMainWindow, private EqualizerObserver {
   QAction* keepGainsAtStartItem() const { return keepGainsItem_; }
   // Null until the View menu first opens it.
   ResponseWindow* frequencyResponseWindow() const { return responseWindow_; }
+  // Where the sliders and their labels are on the screen: what the response
+  // window keeps clear of when it opens.
+  QRect sliderArea() const;
 
  protected:
   void showEvent(QShowEvent* event) override;

@@ -99,7 +99,9 @@ CurveFit fitOf(const TargetCurve& curve, const BandLevels& bandGainsDb) {
   double sumOfSquares = 0;
   const double octaves = std::log2(kFitHighestHz / kFitLowestHz);
   for (int i = 0; i < kFitPoints; ++i) {
-    const double hz = kFitLowestHz * std::exp2(octaves * i / (kFitPoints - 1));
+    // The last point held to the range's top, which rounding could pass.
+    const double hz =
+        std::min(kFitHighestHz, kFitLowestHz * std::exp2(octaves * i / (kFitPoints - 1)));
     const double deviation = bandGainsDb[bandHolding(hz) - 1] - curve.at(hz);
     sumOfSquares += deviation * deviation;
     if (std::abs(deviation) > std::abs(fit.largestDb)) {

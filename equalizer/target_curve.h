@@ -48,9 +48,11 @@ using BandLevels = std::array<double, kBandsPerChannel>;
 BandLevels bandMeans(const TargetCurve& curve);
 
 // How far the sixteen band gains stand from the curve between 20 Hz and
-// 20 kHz, on a logarithmic frequency axis (each octave counts alike, as it
-// is heard and drawn): the root mean square and the largest deviation in dB,
-// and where the largest is.
+// the top of band 16, on a logarithmic frequency axis (each octave counts
+// alike, as it is heard and drawn): the root mean square and the largest
+// deviation in dB, and where the largest is (0 Hz where none stands off).
+// The DSP measures up to that top at the stimulus rate, and the response
+// window draws no further; above it band 16's gain holds on.
 struct CurveFit {
   double rmsDb = 0;
   double largestDb = 0;
@@ -58,7 +60,7 @@ struct CurveFit {
 };
 
 inline constexpr double kFitLowestHz = 20;
-inline constexpr double kFitHighestHz = 20000;
+inline constexpr double kFitHighestHz = kBandsPerChannel * kBandWidthHz;
 
 CurveFit fitOf(const TargetCurve& curve, const BandLevels& bandGainsDb);
 

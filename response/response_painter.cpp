@@ -17,6 +17,13 @@ constexpr double kMarkerRadius = 3;
 // Where both channels lie on each other, the left one is drawn first and
 // wider, so that it shows as a blue edge around the red.
 constexpr double kLeftMarkerRadius = 4.5;
+constexpr double kLeftMeasuredWidth = 5;
+// How far a measured point's marker reaches from its centre, its outline
+// included: the plot's clip and the labels around it leave that much room,
+// so the markers at 12000 Hz and on the "Mute" line are drawn whole.
+constexpr double kMarkReach = kLeftMarkerRadius + kLeftMeasuredWidth / 2;
+// From the frame's bottom edge to the foot of the turned frequency labels.
+constexpr double kFrequencyLabelGap = kMarkReach + 2;
 constexpr double kLegendSample = 28;
 QColor colourOf(const PlotColours& colours, band::Channel channel) {
   return channel == band::Channel::Left ? colours.channels.left : colours.channels.right;
@@ -40,7 +47,7 @@ QPen askedPen(const PlotColours& colours, band::Channel channel) {
   return QPen(colourOf(colours, channel), channel == band::Channel::Left ? 3 : 1);
 }
 QPen measuredPen(const PlotColours& colours, band::Channel channel) {
-  return QPen(colourOf(colours, channel), channel == band::Channel::Left ? 5 : 2);
+  return QPen(colourOf(colours, channel), channel == band::Channel::Left ? kLeftMeasuredWidth : 2);
 }
 
 // The imported curve, dashed; the left one wider, as its other lines.
@@ -85,7 +92,7 @@ void drawGrid(QPainter& painter, const PlotMapping& mapping, const FrequencyResp
   // main window, so that all sixteen fit at any width.
   for (const Tick& tick : frequencies) {
     painter.save();
-    painter.translate(tick.at, area.bottom() + kGap);
+    painter.translate(tick.at, area.bottom() + kFrequencyLabelGap);
     painter.rotate(-90);
     const double width = metrics.horizontalAdvance(tick.text);
     painter.drawText(QPointF(-width, (metrics.ascent() - metrics.descent()) / 2), tick.text);
@@ -174,7 +181,7 @@ PlotMapping plotMapping(const FrequencyResponse& response, const QRectF& bounds,
       band::frequencyLabel(band::kBandsPerChannel, response.samplingRate));
   const QRectF area =
       bounds.adjusted(labelWidth + 2 * kGap, 3 * kGap + legendRows(response) * metrics.height(),
-                      -3 * kGap, -(frequencyWidth + 2 * kGap));
+                      -3 * kGap, -(frequencyWidth + kFrequencyLabelGap + kGap));
   return PlotMapping(area, nyquist > 0 ? nyquist : 1, axis, response.scale);
 }
 
@@ -214,8 +221,8 @@ void paintResponse(QPainter& painter, const FrequencyResponse& response, const Q
     painter.setPen(QPen(colours.text, 1, Qt::DotLine));
     painter.drawLine(QPointF(x, mapping.area().top()), QPointF(x, mapping.area().bottom()));
   }
-  painter.setClipRect(mapping.area().adjusted(-kMarkerRadius - 1, -kMarkerRadius - 1,
-                                              kMarkerRadius + 1, kMarkerRadius + 1));
+  painter.setClipRect(
+      mapping.area().adjusted(-kMarkReach - 1, -kMarkReach - 1, kMarkReach + 1, kMarkReach + 1));
   // The thin asked steps first: where a measured curve runs along the other
   // channel's steps, the curve stays on top.
   for (band::Channel channel : {band::Channel::Left, band::Channel::Right})

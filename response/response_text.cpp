@@ -53,6 +53,15 @@ QStringList columnCaptions(bool withTarget) {
   return captions;
 }
 
+QStringList tableHeadings(bool withTarget) {
+  QStringList headings = columnCaptions(withTarget);
+  for (QString& heading : headings) {
+    const qsizetype space = heading.indexOf(QChar(' '));
+    if (space > 0) heading[space] = QChar('\n');
+  }
+  return headings;
+}
+
 QString measuredText(double db, const QString& silence) {
   if (std::isnan(db)) return {};
   if (std::isinf(db)) return db < 0 ? silence : QString();
@@ -109,7 +118,7 @@ QString pointerReadout(const std::vector<ResponseRow>& rows, double hz) {
       text += QStringLiteral(", target %1").arg(withUnit(measuredText(target, kMute)));
     return text;
   };
-  return QStringLiteral("%1 Hz    %2    %3")
+  return QStringLiteral("%1 Hz\n%2\n%3")
       .arg(frequencyText(nearest->hz),
            channel(QStringLiteral("Left"), nearest->leftMeasuredDb, nearest->leftAskedDb,
                    nearest->leftTargetDb),

@@ -32,6 +32,11 @@ std::vector<ResponseRow> responseRows(const FrequencyResponse& response);
 // columns follow the others when there is one.
 QStringList columnCaptions(bool withTarget = false);
 
+// The table's headings: the captions with the channel on a line above what
+// it holds ("Left" over "measured dB"), so that seven columns fit whole
+// in the window's start width.
+QStringList tableHeadings(bool withTarget = false);
+
 // A measured level with two decimals, an asked one as a whole number; an
 // empty text for a level there is none of or for -infinity, which the table
 // shows as "Mute" (`silence`).
@@ -46,8 +51,9 @@ QStringList tableCells(const ResponseRow& row);
 // Mute and missing levels as empty fields.
 QByteArray responseCsv(const std::vector<ResponseRow>& rows);
 
-// What the pointer at `hz` reads: the nearest measured frequency with the
-// measured and asked levels of both channels there, and the target's.
+// What the pointer at `hz` reads: the nearest measured frequency, then on a
+// line for each channel its measured and asked levels there, and the
+// target's.
 QString pointerReadout(const std::vector<ResponseRow>& rows, double hz);
 
 // The plot in words, for screen readers.

@@ -16,16 +16,21 @@ band::BandLevels channelGains(const SettingsGains& gains, band::Channel channel)
   return levels;
 }
 
-QString hzText(double hz) {
-  return hz >= 1000 ? QStringLiteral("%1 kHz").arg(hz / 1000, 0, 'f', hz < 10000 ? 2 : 1)
-                    : QStringLiteral("%1 Hz").arg(std::round(hz));
+// The range the fit looks at, in whole Hz as the plot and the table give
+// frequencies.
+QString fitRangeText() {
+  return QStringLiteral("%1 to %2 Hz")
+      .arg(std::lround(band::kFitLowestHz))
+      .arg(std::lround(band::kFitHighestHz));
 }
 
 QString fitText(const band::CurveFit& fit) {
-  return QStringLiteral("RMS %1 dB, largest %2 dB at %3")
-      .arg(fit.rmsDb, 0, 'f', 1)
-      .arg(std::abs(fit.largestDb), 0, 'f', 1)
-      .arg(hzText(fit.largestHz));
+  const QString largest = QString::number(std::abs(fit.largestDb), 'f', 1);
+  // Nothing stands off by as much as the figures show: no place to name.
+  if (largest == QStringLiteral("0.0")) return QStringLiteral("exact");
+  return QStringLiteral("RMS %1 dB, largest %2 dB at %3 Hz")
+      .arg(QString::number(fit.rmsDb, 'f', 1), largest)
+      .arg(std::lround(fit.largestHz));
 }
 
 QString notReadText(const QString& path, const QString& reason) {
@@ -49,18 +54,18 @@ std::optional<GraphicEqImport> importOf(const GraphicEqTarget& target) {
 }
 
 QString fitSummary(const GraphicEqImport& imported) {
-  return QStringLiteral("Target fit 20 Hz-20 kHz: left %1; right %2")
-      .arg(fitText(imported.leftFit), fitText(imported.rightFit));
+  return QStringLiteral("Target fit %1: left %2; right %3")
+      .arg(fitRangeText(), fitText(imported.leftFit), fitText(imported.rightFit));
 }
 
 QString fitReportText(const GraphicEqImport& imported) {
   return QStringLiteral(
              "The bands now follow the imported curve as closely as sixteen bands of 750 Hz "
-             "can. Between 20 Hz and 20 kHz they stand off it by:\r"
-             "Left: %1\rRight: %2\r\r"
+             "can. Their fit to it from %1, where the DSP measures:\r"
+             "Left: %2\rRight: %3\r\r"
              "Band 1 covers everything up to 750 Hz with one gain, so the bass and most of a "
              "headphone correction below 750 Hz cannot be followed.")
-      .arg(fitText(imported.leftFit), fitText(imported.rightFit));
+      .arg(fitRangeText(), fitText(imported.leftFit), fitText(imported.rightFit));
 }
 
 void ImportGraphicEq(Equalizer& equalizer, Platform& platform,

@@ -13,6 +13,7 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/response/response_plot.h"
 #include "app/response/window_placement.h"
@@ -24,11 +25,13 @@
 namespace {
 
 const QString kPointHint = QStringLiteral("Point at the plot to read the levels there.");
+// The pointer's read-out: the frequency, then each channel on a line of its
+// own; the hint and the target's fit figures take as many at the window's
+// least width.
+constexpr int kReadoutLines = 3;
 // The exported picture is what the window shows, but never smaller than this.
 constexpr QSize kSmallestImage(640, 400);
 constexpr QSize kStartSize(800, 560);
-// Narrower than this, beside the main window, the plot's labels crowd.
-constexpr QSize kSmallestBeside(480, 360);
 
 const QString kGeometryKey = QStringLiteral("ResponseWindow/geometry");
 const QString kLogarithmicKey = QStringLiteral("ResponseWindow/logarithmic");
@@ -72,7 +75,6 @@ ResponseWindow::ResponseWindow(QWidget* parent, const Equalizer& equalizer, DspD
   auto* tablePage = new QWidget(this);
   tableNote_ = new QLabel(response::kNoTransferFunctionText, tablePage);
   table_ = new QTableWidget(0, static_cast<int>(response::columnCaptions().size()), tablePage);
-  table_->setHorizontalHeaderLabels(response::columnCaptions());
   table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   table_->verticalHeader()->setVisible(false);
   table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
@@ -89,6 +91,12 @@ ResponseWindow::ResponseWindow(QWidget* parent, const Equalizer& equalizer, DspD
   readout_ = new QLabel(kPointHint, this);
   readout_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   readout_->setWordWrap(true);
+  readout_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  // Room for the longest read-out, whatever the pointer is over: the plot
+  // above it keeps its size while the pointer moves.
+  readout_->setFixedHeight(kReadoutLines * readout_->fontMetrics().lineSpacing() +
+                           readout_->contentsMargins().top() +
+                           readout_->contentsMargins().bottom());
   logarithmicBox_ = new QCheckBox(QStringLiteral("Logarithmic frequency axis"), this);
   logarithmicBox_->setChecked(rememberedChoices().value(kLogarithmicKey, false).toBool());
   response_.scale = logarithmicBox_->isChecked() ? response::FrequencyScale::Logarithmic
@@ -106,22 +114,23 @@ ResponseWindow::ResponseWindow(QWidget* parent, const Equalizer& equalizer, DspD
           [this] { handlers_.run([this] { saveData(); }); });
 
   auto* buttons = new QHBoxLayout;
-  buttons->addWidget(readout_, 1);
   buttons->addWidget(logarithmicBox_);
+  buttons->addStretch(1);
   buttons->addWidget(saveImageButton_);
   buttons->addWidget(saveDataButton_);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(tabs_, 1);
+  layout->addWidget(readout_);
   layout->addLayout(buttons);
   resize(kStartSize);
   showResponse();
 }
 
-void ResponseWindow::open() {
+void ResponseWindow::open(const QRect& sliders) {
   const bool wasOpen = isVisible();
   if (!placed_) {
     placed_ = true;
-    place();
+    place(sliders);
   }
   show();
   raise();
@@ -129,7 +138,7 @@ void ResponseWindow::open() {
   if (!wasOpen) measure();
 }
 
-void ResponseWindow::place() {
+void ResponseWindow::place(const QRect& sliders) {
   // Where the operator left it last time, if that is still on a screen
   // (restoreGeometry moves it back onto one otherwise).
   const QByteArray remembered = rememberedChoices().value(kGeometryKey).toByteArray();
@@ -143,10 +152,8 @@ void ResponseWindow::place() {
                        main->geometry().top() - main->frameGeometry().top(),
                        main->frameGeometry().right() - main->geometry().right(),
                        main->frameGeometry().bottom() - main->geometry().bottom());
-  const QSize framed(kStartSize.width() + frame.left() + frame.right(),
-                     kStartSize.height() + frame.top() + frame.bottom());
-  const QRect placed =
-      placeBeside(main->frameGeometry(), framed, kSmallestBeside, screen->availableGeometry());
+  const QRect placed = placeBeside(screen->availableGeometry(), main->frameGeometry(), sliders,
+                                   kStartSize.grownBy(frame), minimumSizeHint().grownBy(frame));
   move(placed.topLeft());
   resize(placed.size().shrunkBy(frame));
 }
@@ -194,9 +201,10 @@ void ResponseWindow::showResponse() {
   plot_->setResponse(response_);
   plot_->setAccessibleDescription(response::plotDescription(response_));
   const std::vector<response::ResponseRow> rows = response::responseRows(response_);
-  const QStringList captions = response::columnCaptions(response_.target.has_value());
-  table_->setColumnCount(static_cast<int>(captions.size()));
-  table_->setHorizontalHeaderLabels(captions);
+  const QStringList headings = response::tableHeadings(response_.target.has_value());
+  table_->setColumnCount(static_cast<int>(headings.size()));
+  table_->setHorizontalHeaderLabels(headings);
+  keepHeadingsWhole();
   table_->setRowCount(static_cast<int>(rows.size()));
   for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
     const QStringList cells = response::tableCells(rows[r]);
@@ -213,12 +221,22 @@ void ResponseWindow::showResponse() {
   if (!measured) showIdleReadout();
 }
 
+void ResponseWindow::keepHeadingsWhole() {
+  // The columns share the table's width, but none gets less than the widest
+  // heading needs: a narrow window scrolls the table rather than cut one.
+  QHeaderView* header = table_->horizontalHeader();
+  header->setMinimumSectionSize(0);
+  int widest = 0;
+  for (int c = 0; c < header->count(); ++c) widest = std::max(widest, header->sectionSizeHint(c));
+  header->setMinimumSectionSize(widest);
+}
+
 void ResponseWindow::showIdleReadout() {
   // The hint belongs to the plot: on the table there is nothing to point at.
   QStringList parts;
   if (tabs_->currentWidget() == plot_) parts << kPointHint;
   if (response_.target) parts << response_.target->fit;
-  readout_->setText(parts.join(QStringLiteral("    ")));
+  readout_->setText(parts.join(QChar('\n')));
 }
 
 void ResponseWindow::setTarget(std::optional<response::Target> target) {

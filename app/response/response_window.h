@@ -42,8 +42,9 @@ class ResponseWindow final : public QWidget, public EqualizerObserver {
 
   // Shows the window and measures; a window already open is only raised.
   // The first time it opens where the operator left it in an earlier run,
-  // or else beside the main window, within its screen.
-  void open();
+  // or else beside the main window, within its screen, clear of the main
+  // window's `sliders` (in screen coordinates) wherever it can be.
+  void open(const QRect& sliders);
   // Asks the DSP for its transfer function now and shows it.
   void measure();
   // "Save Image...": PNG, or SVG for a name ending in .svg.
@@ -65,6 +66,7 @@ class ResponseWindow final : public QWidget, public EqualizerObserver {
   QTableWidget* table() const { return table_; }
   QTabWidget* tabs() const { return tabs_; }
   QString readout() const;
+  QLabel* readoutLabel() const { return readout_; }
 
  protected:
   void hideEvent(QHideEvent* event) override;
@@ -76,11 +78,12 @@ class ResponseWindow final : public QWidget, public EqualizerObserver {
   void programmed(const QString& statusText) override;
 
   // Where the window opens first: where the operator left it in an earlier
-  // run, or else beside the main window.
-  void place();
+  // run, or else beside the main window, clear of its sliders.
+  void place(const QRect& sliders);
   void showIdleReadout();
   void quietTimeout();
   void showResponse();
+  void keepHeadingsWhole();
   void showReadout(double hz);
   void writeFile(const QString& path, const QByteArray& bytes, const QString& what);
 

@@ -1,6 +1,9 @@
 #include "app/response/window_placement.h"
 
 #include <algorithm>
+#include <array>
+#include <tuple>
+#include <vector>
 
 namespace {
 
@@ -12,32 +15,70 @@ int within(int start, int extent, int lo, int hi) {
   return std::max(lo, std::min(start, hi - extent + 1));
 }
 
+long long covered(const QRect& window, const QRect& under) {
+  const QRect both = window.intersected(under);
+  return both.isEmpty() ? 0 : static_cast<long long>(both.width()) * both.height();
+}
+
+enum class Side { Right, Left, Below, Above };
+
 }  // namespace
 
-QRect placeBeside(const QRect& mainFrame, const QSize& wanted, const QSize& smallest,
-                  const QRect& available) {
-  const int roomRight = available.right() - mainFrame.right() - kGap;
-  const int roomLeft = mainFrame.left() - available.left() - kGap;
-  const int roomBelow = available.bottom() - mainFrame.bottom() - kGap;
-  const int roomAbove = mainFrame.top() - available.top() - kGap;
-  const int height = std::min(wanted.height(), available.height());
-  const int width = std::min(wanted.width(), available.width());
+QRect placeBeside(const QRect& available, const QRect& mainFrame, const QRect& sliders,
+                  const QSize& wanted, const QSize& minimum) {
+  const QSize most = wanted.expandedTo(minimum).boundedTo(available.size());
+  const QSize least = minimum.boundedTo(most);
+  const auto roomAt = [&](Side side) {
+    switch (side) {
+      case Side::Right:
+        return available.right() - mainFrame.right() - kGap;
+      case Side::Left:
+        return mainFrame.left() - available.left() - kGap;
+      case Side::Below:
+        return available.bottom() - mainFrame.bottom() - kGap;
+      case Side::Above:
+        return mainFrame.top() - available.top() - kGap;
+    }
+    return 0;
+  };
 
-  const int sideRoom = std::max(roomRight, roomLeft);
-  if (sideRoom >= smallest.width()) {
-    const int w = std::min(wanted.width(), sideRoom);
-    const int x =
-        roomRight >= roomLeft ? mainFrame.right() + 1 + kGap : mainFrame.left() - kGap - w;
-    return {x, within(mainFrame.top(), height, available.top(), available.bottom()), w, height};
+  // In the order of preference where places cover alike and are as large:
+  // beside before below and above, the side with more room first. On each
+  // side the window takes the room there, within its least and most size;
+  // along that side it lines up with the main window, or else with either
+  // end of the screen, at its full size or at its least.
+  std::array<Side, 4> sides = {Side::Right, Side::Left, Side::Below, Side::Above};
+  if (roomAt(Side::Left) > roomAt(Side::Right)) std::swap(sides[0], sides[1]);
+  if (roomAt(Side::Above) > roomAt(Side::Below)) std::swap(sides[2], sides[3]);
+  std::vector<QRect> places;
+  for (Side side : sides) {
+    const bool beside = side == Side::Right || side == Side::Left;
+    const int room = roomAt(side);
+    if (beside) {
+      const int width = std::clamp(room, least.width(), most.width());
+      const int next =
+          side == Side::Right ? mainFrame.right() + 1 + kGap : mainFrame.left() - kGap - width;
+      const int x = within(next, width, available.left(), available.right());
+      for (int height : {most.height(), least.height()})
+        for (int y : {within(mainFrame.top(), height, available.top(), available.bottom()),
+                      available.top(), available.bottom() - height + 1})
+          places.emplace_back(x, y, width, height);
+    } else {
+      const int height = std::clamp(room, least.height(), most.height());
+      const int next =
+          side == Side::Below ? mainFrame.bottom() + 1 + kGap : mainFrame.top() - kGap - height;
+      const int y = within(next, height, available.top(), available.bottom());
+      for (int width : {most.width(), least.width()})
+        for (int x : {within(mainFrame.left(), width, available.left(), available.right()),
+                      available.left(), available.right() - width + 1})
+          places.emplace_back(x, y, width, height);
+    }
   }
-  const int endRoom = std::max(roomBelow, roomAbove);
-  if (endRoom >= smallest.height()) {
-    const int h = std::min(wanted.height(), endRoom);
-    const int y =
-        roomBelow >= roomAbove ? mainFrame.bottom() + 1 + kGap : mainFrame.top() - kGap - h;
-    return {within(mainFrame.left(), width, available.left(), available.right()), y, width, h};
-  }
-  const bool right = mainFrame.center().x() <= available.center().x();
-  const int x = right ? available.right() - width + 1 : available.left();
-  return {x, within(mainFrame.top(), height, available.top(), available.bottom()), width, height};
+  const auto cost = [&](const QRect& place) {
+    return std::tuple(covered(place, sliders), covered(place, mainFrame),
+                      -static_cast<long long>(place.width()) * place.height());
+  };
+  // The first of the cheapest: min_element keeps the earliest of equals.
+  return *std::min_element(places.begin(), places.end(),
+                           [&](const QRect& a, const QRect& b) { return cost(a) < cost(b); });
 }

@@ -39,7 +39,7 @@ TEST(TargetCurve, SumsCurvesPointByPoint) {
   EXPECT_NEAR(band::raisedBy(TargetCurve{}, -3).at(50), -3, 1e-12);
 }
 
-TEST(TargetCurve, FitOnTheLogAxisFrom20HzTo20kHz) {
+TEST(TargetCurve, FitOnTheLogAxisFrom20HzToTheTopOfBand16) {
   band::BandLevels zero{};
   band::BandLevels three{};
   three.fill(3);
@@ -51,18 +51,19 @@ TEST(TargetCurve, FitOnTheLogAxisFrom20HzTo20kHz) {
   } cases[] = {
       {"followed exactly", TargetCurve{{{20, 3}}}, three, {0, 0, 0}},
       {"off by 0.4 dB everywhere", TargetCurve{{{20, 3.4}}}, three, {0.4, -0.4, 20}},
-      // 6 dB at 20 Hz falling to 0 at 40 Hz, one of the 9.966 octaves up to
-      // 20 kHz: mean square 36 x 1/3 / 9.966, RMS 1.097; 6 dB short at 20 Hz.
+      // 6 dB at 20 Hz falling to 0 at 40 Hz, one of the 9.229 octaves up to
+      // 12 kHz: mean square 36 x 1/3 / 9.229, RMS 1.140; 6 dB short at 20 Hz.
       {"a bass lift below band 1's reach",
        TargetCurve{{{20, 6}, {40, 0}}},
        zero,
-       {std::sqrt(12 / std::log2(1000.0)), -6, 20}},
-      // Band 16 holds above 12 kHz: a curve that falls there is missed most
-      // at 20 kHz.
-      {"a fall above 12 kHz",
-       TargetCurve{{{12000, 0}, {20000, -10}}},
+       {std::sqrt(12 / std::log2(600.0)), -6, 20}},
+      // Above 12 kHz the DSP measures nothing and the plot ends: a curve
+      // that falls only there is not counted.
+      {"a fall above 12 kHz", TargetCurve{{{12000, 0}, {20000, -10}}}, zero, {0, 0, 0}},
+      {"a fall that starts in band 16",
+       TargetCurve{{{6000, 0}, {12000, -10}}},
        zero,
-       {std::sqrt(100 * std::log2(20000.0 / 12000) / 3 / std::log2(1000.0)), 10, 20000}},
+       {std::sqrt(100 / 3.0 / std::log2(600.0)), 10, 12000}},
   };
   for (const auto& c : cases) {
     const CurveFit fit = band::fitOf(c.curve, c.gains);

@@ -42,12 +42,12 @@ TEST(ResponseText, TableShowsMuteWhereTheCsvLeavesTheFieldEmpty) {
 TEST(ResponseText, PointerReadsTheNearestMeasuredFrequency) {
   const auto rows = response::responseRows(sample());
   EXPECT_EQ(response::pointerReadout(rows, 1700),
-            "1875 Hz    Left: measured 0.00 dB, asked 0 dB    "
+            "1875 Hz\nLeft: measured 0.00 dB, asked 0 dB\n"
             "Right: measured 12.00 dB, asked 12 dB");
   EXPECT_EQ(response::pointerReadout(rows, 0),
-            "375 Hz    Left: measured Mute, asked Mute    Right: measured 0.00 dB, asked 0 dB");
+            "375 Hz\nLeft: measured Mute, asked Mute\nRight: measured 0.00 dB, asked 0 dB");
   EXPECT_EQ(response::pointerReadout(rows, 11000),
-            "12000 Hz    Left: measured none, asked 0 dB    "
+            "12000 Hz\nLeft: measured none, asked 0 dB\n"
             "Right: measured -6.02 dB, asked 0 dB");
   EXPECT_EQ(response::pointerReadout({}, 1000), "");
 }
@@ -71,7 +71,7 @@ response::FrequencyResponse withTarget() {
   response::FrequencyResponse r = sample();
   r.target =
       response::Target{band::TargetCurve{{{20, 3}}}, band::TargetCurve{{{1000, 0}, {4000, 12}}},
-                       "Target fit 20 Hz-20 kHz: left RMS 0.1 dB"};
+                       "Target fit 20 to 12000 Hz: left RMS 0.1 dB"};
   return r;
 }
 
@@ -86,13 +86,13 @@ TEST(ResponseText, TargetHasColumnsOfItsOwn) {
   EXPECT_EQ(response::tableCells(rows[1]),
             (QStringList{"1875", "0.00", "12.00", "0", "12", "3.00", "5.44"}));
   EXPECT_EQ(response::pointerReadout(rows, 1700),
-            "1875 Hz    Left: measured 0.00 dB, asked 0 dB, target 3.00 dB    "
+            "1875 Hz\nLeft: measured 0.00 dB, asked 0 dB, target 3.00 dB\n"
             "Right: measured 12.00 dB, asked 12 dB, target 5.44 dB");
   EXPECT_EQ(response::columnCaptions(true).size(), 7);
   const QString text = response::plotDescription(withTarget());
   EXPECT_TRUE(
       text.contains("Left target: 3.00 to 3.00 dB. Right target: 0.00 to 12.00 dB. "
-                    "Target fit 20 Hz-20 kHz: left RMS 0.1 dB."))
+                    "Target fit 20 to 12000 Hz: left RMS 0.1 dB."))
       << text.toStdString();
 }
 

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
+#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
@@ -93,6 +94,17 @@ class ResponseWindowTest : public QObject {
     QMouseEvent move(QEvent::MouseMove, at, plot->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
                      Qt::NoModifier);
     QApplication::sendEvent(plot, &move);
+  }
+  // Imports a curve with a bass lift on the left and a rise on the right,
+  // so that the target's columns and fit figures are shown.
+  void importCurve() {
+    const QString curve = folder.filePath("curve.txt");
+    QFile file(curve);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("Channel: L\nGraphicEQ: 20 6; 40 0\nChannel: R\nGraphicEQ: 1000 0; 4000 12\n");
+    file.close();
+    fixture->platform.openPaths = {curve};
+    fixture->window->importGraphicEq();
   }
   // The image painted for the response window's current measurement checks
   // out: the right channel (+12 dB) in red and the left (0 dB) in blue where
@@ -240,36 +252,44 @@ class ResponseWindowTest : public QObject {
     QCOMPARE(response->geometry(), put);
   }
 
-  void placesBesideOnTheSideWithRoom() {
-    const QSize wanted(800, 560);
-    const QSize smallest(480, 360);
-    const struct {
-      const char* what;
-      QRect screen, main, placed;
-    } cases[] = {
-        {"right, whole", {0, 0, 2560, 1440}, {880, 495, 800, 450}, {1688, 495, 800, 560}},
-        {"right, narrowed to the room",
-         {0, 0, 1920, 1080},
-         {560, 315, 800, 450},
-         {1368, 315, 552, 560}},
-        {"left of a main window at the right edge",
-         {0, 0, 1920, 1080},
-         {1100, 700, 800, 450},
-         {292, 520, 800, 560}},
-        {"below when the sides are full",
-         {0, 0, 900, 1200},
-         {50, 20, 800, 450},
-         {50, 478, 800, 560}},
-        {"no room anywhere: the far edge",
-         {0, 0, 1024, 768},
-         {100, 150, 800, 450},
-         {224, 150, 800, 560}},
-    };
-    for (const auto& c : cases) {
-      const QRect placed = placeBeside(c.main, wanted, smallest, c.screen);
-      QVERIFY2(placed == c.placed, c.what);
-      QVERIFY2(c.screen.contains(placed), c.what);
-    }
+  // The equalizer window is 792 x 412 with its menu; its sliders, with
+  // their labels, take 776 x 296 of it from 8 px right and 20 px below its
+  // top left corner.
+  void placesWhereItCoversLeastOfTheEqualizer_data() {
+    QTest::addColumn<QRect>("screen");
+    QTest::addColumn<QPoint>("main");
+    QTest::addColumn<QSize>("minimum");
+    QTest::addColumn<QRect>("placed");
+    QTest::newRow("right, whole") << QRect(0, 0, 2560, 1440) << QPoint(884, 514) << QSize(400, 380)
+                                  << QRect(1684, 514, 800, 560);
+    QTest::newRow("right, narrowed to the room") << QRect(0, 0, 1920, 1080) << QPoint(564, 334)
+                                                 << QSize(400, 380) << QRect(1364, 334, 556, 560);
+    QTest::newRow("left of a main window at the right edge")
+        << QRect(0, 0, 1920, 1080) << QPoint(1100, 400) << QSize(400, 380)
+        << QRect(292, 400, 800, 560);
+    QTest::newRow("below when the sides are full")
+        << QRect(0, 0, 900, 1200) << QPoint(54, 20) << QSize(400, 380) << QRect(54, 440, 800, 560);
+    QTest::newRow("narrower beside than the start size, clear of it")
+        << QRect(0, 0, 1600, 900) << QPoint(404, 244) << QSize(380, 380)
+        << QRect(1204, 244, 396, 560);
+    QTest::newRow("below, lowered to the room, larger than narrowed beside")
+        << QRect(0, 0, 1600, 1100) << QPoint(404, 344) << QSize(400, 330)
+        << QRect(404, 764, 800, 336);
+    QTest::newRow("over the equalizer's buttons, clear of its sliders")
+        << QRect(0, 0, 1600, 900) << QPoint(404, 244) << QSize(480, 330)
+        << QRect(1120, 570, 480, 330);
+    QTest::newRow("nowhere clear of the sliders: over as little of them as can be")
+        << QRect(0, 0, 1024, 768) << QPoint(116, 178) << QSize(400, 380)
+        << QRect(624, 388, 400, 380);
+  }
+  void placesWhereItCoversLeastOfTheEqualizer() {
+    QFETCH(QRect, screen);
+    QFETCH(QPoint, main);
+    QFETCH(QSize, minimum);
+    QFETCH(QRect, placed);
+    const QRect mainFrame(main, QSize(792, 412));
+    const QRect sliders(main + QPoint(8, 20), QSize(776, 296));
+    QCOMPARE(placeBeside(screen, mainFrame, sliders, QSize(800, 560), minimum), placed);
   }
 
   void aMutedLevelReadsMute() {
@@ -280,7 +300,7 @@ class ResponseWindowTest : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(response));
     QCOMPARE(response->table()->item(4, 1)->text(), QStringLiteral("Mute"));
     pointAt(*response, 1875, 0);
-    QCOMPARE(response->readout(), QStringLiteral("1875 Hz    Left: measured Mute, asked 0 dB    "
+    QCOMPARE(response->readout(), QStringLiteral("1875 Hz\nLeft: measured Mute, asked 0 dB\n"
                                                  "Right: measured 12.04 dB, asked 0 dB"));
   }
 
@@ -393,26 +413,20 @@ class ResponseWindowTest : public QObject {
   }
 
   void anImportedCurveIsShownAsTarget() {
-    const QString curve = folder.filePath("curve.txt");
-    QFile file(curve);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("Channel: L\nGraphicEQ: 20 6; 40 0\nChannel: R\nGraphicEQ: 1000 0; 4000 12\n");
-    file.close();
     QVERIFY(fixture->start());
     // Imported before the window opens: it shows the target when it does.
-    fixture->platform.openPaths = {curve};
-    fixture->window->importGraphicEq();
+    importCurve();
     ResponseWindow* response = openWithCtrlR();
     QVERIFY(response->frequencyResponse().target.has_value());
     QTableWidget* table = response->table();
     QCOMPARE(table->columnCount(), 7);
-    QCOMPARE(table->horizontalHeaderItem(5)->text(), QStringLiteral("Left target dB"));
-    QCOMPARE(table->horizontalHeaderItem(6)->text(), QStringLiteral("Right target dB"));
+    QCOMPARE(table->horizontalHeaderItem(5)->text(), QStringLiteral("Left\ntarget dB"));
+    QCOMPARE(table->horizontalHeaderItem(6)->text(), QStringLiteral("Right\ntarget dB"));
     QCOMPARE(table->item(4, 6)->text(), QStringLiteral("5.44"));  // 1875 Hz
     QCOMPARE(table->item(0, 5)->text(), QStringLiteral("0.00"));  // 375 Hz
-    // The fit figures stay in the read-out line, on both tabs.
+    // The fit figures stay in the read-out, on both tabs.
     const QString fit = response->frequencyResponse().target->fit;
-    QVERIFY2(fit.startsWith("Target fit 20 Hz-20 kHz: left RMS 1.1 dB, largest 6.0 dB at 20 Hz; "
+    QVERIFY2(fit.startsWith("Target fit 20 to 12000 Hz: left RMS 1.1 dB, largest 6.0 dB at 20 Hz; "
                             "right RMS "),
              qPrintable(fit));
     QVERIFY2(response->readout().endsWith(fit), qPrintable(response->readout()));
@@ -442,6 +456,90 @@ class ResponseWindowTest : public QObject {
     const QImage withoutCurve = painted(without);
     QVERIFY(inkCount(withCurve, Channel::Left) > inkCount(withoutCurve, Channel::Left) + 100);
     QVERIFY(inkCount(withCurve, Channel::Right) > inkCount(withoutCurve, Channel::Right) + 100);
+  }
+
+  // With the target's seven columns, at the window's start size (800 x 560)
+  // and at its least, every heading has the width and the height it needs.
+  void tableHeadingsStayWhole() {
+    QVERIFY(fixture->start());
+    importCurve();
+    ResponseWindow* response = openWithCtrlR();
+    QVERIFY(QTest::qWaitForWindowExposed(response));
+    response->tabs()->setCurrentIndex(1);
+    QHeaderView* header = response->table()->horizontalHeader();
+    QCOMPARE(header->count(), 7);
+    for (const QSize& size : {QSize(800, 560), response->minimumSizeHint()}) {
+      response->resize(size);
+      QCoreApplication::processEvents();
+      for (int c = 0; c < header->count(); ++c)
+        QVERIFY2(header->sectionSize(c) >= header->sectionSizeHint(c),
+                 qPrintable(QStringLiteral("%1 wide: \"%2\" has %3 px of the %4 it needs")
+                                .arg(response->width())
+                                .arg(response->table()->horizontalHeaderItem(c)->text())
+                                .arg(header->sectionSize(c))
+                                .arg(header->sectionSizeHint(c))));
+      QVERIFY(header->height() >= header->sizeHint().height());
+    }
+  }
+
+  // Whatever the pointer reads, with the target's figures too, the read-out
+  // shows whole in the room it has, so the plot above it never moves: at the
+  // window's start size (800 x 560) and at its least.
+  void theReadoutNeverMovesThePlot() {
+    QVERIFY(fixture->start());
+    importCurve();
+    ResponseWindow* response = openWithCtrlR();
+    QVERIFY(QTest::qWaitForWindowExposed(response));
+    ResponsePlot* plot = response->plot();
+    QLabel* readout = response->readoutLabel();
+    for (const QSize& size : {QSize(800, 560), response->minimumSizeHint()}) {
+      response->resize(size);
+      QCoreApplication::processEvents();
+      const QRect plotAt = plot->geometry();
+      std::vector<double> pointed{-1};  // first the hint, before any pointing
+      for (const response::MeasuredPoint& point : response->frequencyResponse().measured)
+        pointed.push_back(point.hz);
+      for (double hz : pointed) {
+        if (hz > 0) pointAt(*response, hz, 0);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const QString where =
+            QStringLiteral("%1 wide, \"%2\"").arg(response->width()).arg(readout->text());
+        QVERIFY2(readout->heightForWidth(readout->width()) <= readout->height(), qPrintable(where));
+        QVERIFY2(plot->geometry() == plotAt, qPrintable(where));
+      }
+    }
+  }
+
+  // The saved picture holds every mark whole: the marker at 12000 Hz on the
+  // right edge of the plot, and one on the "Mute" line along its bottom,
+  // whose frequency label begins below it.
+  void theSavedPictureHoldsEveryMarkWhole() {
+    // Left point 30 (11250 Hz, a labelled frequency) is silent.
+    fixture->dsp.replyWords[32 + 29] = 0;
+    QVERIFY(fixture->start());
+    ResponseWindow* response = openWithCtrlR();
+    const QString png = folder.filePath("marks.png");
+    fixture->platform.savePaths = {png};
+    button(response, QStringLiteral("Save Image..."))->click();
+    QImage image;
+    QVERIFY(image.load(png, "PNG"));
+    const response::PlotMapping mapping =
+        response::plotMapping(response->frequencyResponse(), QRectF(QPointF(0, 0), image.size()),
+                              response->plot()->font());
+    const auto leftInkAt = [&](double x, double y) {
+      return isInk(image.pixelColor(qRound(x), qRound(y)), Channel::Left);
+    };
+    // The left marker's outline reaches 7 px from its centre.
+    const double bottom = mapping.area().bottom();
+    QVERIFY(leftInkAt(mapping.x(12000) + 6, mapping.y(0)));
+    QVERIFY(leftInkAt(mapping.x(11250), bottom + 6));
+    const auto textInk = [](const QColor& c) { return c.lightness() < 128 && c.saturation() < 40; };
+    // Below the frame's line, the marker and a row of ground above the label.
+    for (int y = qRound(bottom) + 2; y <= qRound(bottom) + 8; ++y)
+      for (int dx = -5; dx <= 5; ++dx)
+        QVERIFY2(
+            !textInk(image.pixelColor(qRound(mapping.x(11250)) + dx, y)),
+            qPrintable(QStringLiteral("label ink %1 px below the frame").arg(y - qRound(bottom))));
   }
 
   void waitsWhileAReportBoxIsOpen() {
@@ -583,7 +681,7 @@ class ResponseWindowTest : public QObject {
     QTableWidget* table = response->table();
     QCOMPARE(table->rowCount(), 32);
     QCOMPARE(table->columnCount(), 5);
-    QCOMPARE(table->horizontalHeaderItem(2)->text(), QStringLiteral("Right measured dB"));
+    QCOMPARE(table->horizontalHeaderItem(2)->text(), QStringLiteral("Right\nmeasured dB"));
     QCOMPARE(table->item(4, 0)->text(), QStringLiteral("1875"));
     QCOMPARE(table->item(4, 1)->text(), QStringLiteral("0.00"));
     QCOMPARE(table->item(4, 2)->text(), QStringLiteral("12.04"));
@@ -597,7 +695,7 @@ class ResponseWindowTest : public QObject {
     ResponseWindow* response = openWithCtrlR();
     QVERIFY(QTest::qWaitForWindowExposed(response));
     pointAt(*response, 1900, 3);
-    QCOMPARE(response->readout(), QStringLiteral("1875 Hz    Left: measured 0.00 dB, asked 0 dB    "
+    QCOMPARE(response->readout(), QStringLiteral("1875 Hz\nLeft: measured 0.00 dB, asked 0 dB\n"
                                                  "Right: measured 12.04 dB, asked 0 dB"));
   }
 

@@ -73,9 +73,36 @@ TEST_F(GraphicEqCommandsTest, ImportMovesAndProgramsAsASettingsLoad) {
   EXPECT_EQ(imported.log.calls().back(), "MessageBox");
   const QString& box = imported.platform.boxes[0].text;
   EXPECT_TRUE(box.contains(QStringLiteral("Left: RMS "))) << box.toStdString();
-  EXPECT_TRUE(box.contains(QStringLiteral("Right: RMS 0.0 dB, largest 0.0 dB")))
-      << box.toStdString();
+  EXPECT_TRUE(box.contains(QStringLiteral("Right: exact"))) << box.toStdString();
   EXPECT_TRUE(box.contains(QStringLiteral("750 Hz"))) << box.toStdString();
+}
+
+// The fit is told over the frequencies the DSP measures and the response
+// window draws, its place in whole Hz as they are, and a curve the bands
+// follow exactly is said to be followed so.
+TEST(GraphicEqFit, ToldOverTheMeasuredRange) {
+  using band::TargetCurve;
+  const struct {
+    const char* what;
+    TargetCurve left, right;
+    QString summary;
+  } cases[] = {
+      {"flat 3 dB, and a bass lift below band 1's reach", TargetCurve{{{20, 3}}},
+       TargetCurve{{{20, 6}, {40, 0}}},
+       "Target fit 20 to 12000 Hz: left exact; right RMS 1.1 dB, largest 6.0 dB at 20 Hz"},
+      // Above 12000 Hz nothing is measured or drawn. Band 2 takes 3 dB for a
+      // step from 0 to 5 dB at 1000 Hz: 3 dB too much from its start at 750 Hz.
+      {"a fall above 12 kHz, and a step within band 2", TargetCurve{{{12000, 0}, {20000, -10}}},
+       TargetCurve{{{1000, 0}, {1001, 5}}},
+       "Target fit 20 to 12000 Hz: left exact; right RMS 0.8 dB, largest 3.0 dB at 750 Hz"},
+  };
+  for (const auto& c : cases) {
+    const GraphicEqImport imported = importOf({c.left, c.right});
+    EXPECT_EQ(fitSummary(imported), c.summary) << c.what;
+    EXPECT_TRUE(fitReportText(imported).contains(
+        "Their fit to it from 20 to 12000 Hz, where the DSP measures:\rLeft: exact\rRight: RMS "))
+        << c.what;
+  }
 }
 
 TEST_F(GraphicEqCommandsTest, AFileWithoutACurveIsToldAndMovesNothing) {
