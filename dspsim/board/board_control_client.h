@@ -1,17 +1,19 @@
 #pragma once
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 
 #include "dspsim/board/board_control.h"
+#include "dspsim/protocol/board_socket.h"
 
 namespace dspsim::board {
 
 // Runs a control command against the board listening at `socket_path`:
 // what it answers goes to `out`, what went wrong to `err`, naming the
-// socket, the file or the board's silence. Returns the exit status: 0 done,
-// 1 not done.
+// socket, the file or the board's silence. The board has `timeout` to
+// answer. Returns the exit status: 0 done, 1 not done.
 int RunControl(const ControlCommand& command, const std::string& socket_path, std::FILE* out,
-               std::FILE* err);
+               std::FILE* err, std::chrono::milliseconds timeout = kReplyTimeout);
 
 }  // namespace dspsim::board

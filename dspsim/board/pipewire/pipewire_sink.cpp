@@ -51,13 +51,15 @@ constexpr int kGoodbyeSeconds = 1;
 }  // namespace
 
 struct PipeWireSink::Impl {
-  explicit Impl(Options o)
+  Impl(Options o, Say s)
       : options(o),
+        say(std::move(s)),
         phase(o.phase),
         maker_phase(o.phase),
         silence(AudioEngine::kMaxBlockFrames, 0.0f) {}
 
   Options options;
+  Say say;
   GainBlock gains = FilledGains(kUnityWord);
   // The phase mode asked for last (under the loop's lock once connected).
   PhaseMode phase;
@@ -190,10 +192,11 @@ struct PipeWireSink::Impl {
     publishLatency();
     const double rate = engine_owner->sampleRate();
     const std::size_t delay = engine_owner->latencyFramesOf(phase);
-    std::fprintf(stderr,
-                 "zirovivizur-dsp: equalizing at %.0f Hz, %s phase, delay %zu frames (%.1f ms)\n",
-                 rate, phase == PhaseMode::linear ? "linear" : "minimum", delay,
-                 1000.0 * static_cast<double>(delay) / rate);
+    char line[128];
+    std::snprintf(line, sizeof line, "equalizing at %.0f Hz, %s phase, delay %zu frames (%.1f ms)",
+                  rate, phase == PhaseMode::linear ? "linear" : "minimum", delay,
+                  1000.0 * static_cast<double>(delay) / rate);
+    say(line);
     return replaced;
   }
 
@@ -324,9 +327,7 @@ struct PipeWireSink::Impl {
           ::sched_getscheduler(std::stoi(task.path().filename().string())) & ~SCHED_RESET_ON_FORK;
       if (policy == SCHED_FIFO || policy == SCHED_RR) return;
     }
-    std::fprintf(stderr,
-                 "zirovivizur-dsp: the system gives the audio thread no real-time priority; "
-                 "it runs at normal priority\n");
+    say("the system gives the audio thread no real-time priority; it runs at normal priority");
   }
 
   // Sends our own sound to `target`. The server refuses metadata about a
@@ -353,7 +354,7 @@ struct PipeWireSink::Impl {
           pointOutput();
           break;
         case DefaultOutputPolicy::Action::Kind::log:
-          std::fprintf(stderr, "zirovivizur-dsp: %s\n", action.value->c_str());
+          say(*action.value);
           break;
       }
     }
@@ -671,7 +672,8 @@ struct PipeWireSink::Impl {
   }
 };
 
-PipeWireSink::PipeWireSink(Options options) : impl_(std::make_unique<Impl>(options)) {
+PipeWireSink::PipeWireSink(Options options, Say say)
+    : impl_(std::make_unique<Impl>(options, std::move(say))) {
   pw_init(nullptr, nullptr);
 }
 
