@@ -245,4 +245,30 @@ TEST_F(BoardProcessTest, ALogNobodyReadsHoldsUpNoAnswer) {
       << text.substr(text.size() - std::min<std::size_t>(text.size(), 200));
 }
 
+// PipeWire's own messages (here the ones PIPEWIRE_DEBUG=3 adds, as it looks
+// for a server) go through the board's log too, once the board has one.
+TEST_F(BoardProcessTest, PipeWiresOwnLinesGoThroughTheBoardsLog) {
+  int log[2];
+  ASSERT_EQ(::pipe2(log, O_CLOEXEC), 0);
+  start(1024, {"PIPEWIRE_DEBUG=3"}, log[1]);
+  ::close(log[1]);
+  int status = 0;
+  ASSERT_TRUE(Terminate(std::chrono::seconds(10), status).has_value());
+  std::string text;
+  char chunk[4096];
+  for (ssize_t n; (n = ::read(log[0], chunk, sizeof chunk)) > 0;) text.append(chunk, n);
+  ::close(log[0]);
+  std::istringstream lines(text);
+  bool logging = false;
+  int from_pipewire = 0;
+  for (std::string line; std::getline(lines, line);) {
+    logging = logging || line.starts_with("zirovivizur-dsp: ");
+    if (logging) {
+      EXPECT_TRUE(line.starts_with("zirovivizur-dsp: ")) << line;
+    }
+    if (line.starts_with("zirovivizur-dsp: PipeWire: ")) ++from_pipewire;
+  }
+  EXPECT_GT(from_pipewire, 0) << text;
+}
+
 }  // namespace
