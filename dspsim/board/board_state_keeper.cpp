@@ -13,7 +13,8 @@ StateKeeper::~StateKeeper() { finish(); }
 void StateKeeper::keep(const SavedState& state) {
   {
     const std::lock_guard lock(mutex_);
-    pending_ = state;
+    if (last_ == state) return;
+    pending_ = last_ = state;
   }
   wake_.notify_one();
 }

@@ -29,6 +29,7 @@ class StateKeeper {
   StateKeeper& operator=(const StateKeeper&) = delete;
 
   // The state to keep from now on; returns without waiting for the disk.
+  // The state handed over last is not written again.
   void keep(const SavedState& state);
   // Returns once the last state handed over is written (or its write has
   // failed, and said so), and stops the writer: the board's stop, after
@@ -43,6 +44,7 @@ class StateKeeper {
   std::condition_variable wake_;
   // The newest state not yet taken by the writer.
   std::optional<SavedState> pending_;
+  std::optional<SavedState> last_;
   bool finishing_ = false;
   std::thread writer_;
 };

@@ -144,4 +144,22 @@ TEST(StateKeeperTest, AnswersWhileTheDiskIsHeldAndWritesTheNewestStateLast) {
   EXPECT_EQ(disk.Torn(), std::vector<std::string>{});
 }
 
+// The board hands its state over once more as it stops; unchanged, it costs
+// no second wait for the disk.
+TEST(StateKeeperTest, TheStateHandedOverLastIsNotWrittenAgain) {
+  TempFolder folder;
+  const auto file = folder.path() / "zirovivizur" / "dsp-state";
+  const auto moves = Moves();
+  HeldDisk disk(file, moves);
+  dspsim::board::StateStore store(
+      file, [](const std::string& line) { ADD_FAILURE() << line; }, disk.Calls());
+  dspsim::board::StateKeeper keeper(store);
+  keeper.keep(moves[0]);
+  disk.WaitUntilHeld();
+  keeper.keep(moves[0]);
+  disk.Release();
+  keeper.finish();
+  EXPECT_EQ(disk.Written(), std::vector<SavedState>{moves[0]});
+}
+
 }  // namespace
