@@ -89,8 +89,9 @@ int RunControl(const ControlCommand& command, const std::string& socket_path, st
   const auto connection = BoardConnection::open(socket_path, timeout, &why);
   if (!connection) return Fail(err, why);
   const auto reply = connection->call(RequestOf(command, std::move(bands)));
-  if (!reply)
+  if (!reply) {
     return Fail(err, NoReply(*connection, socket_path, CommandName(command.kind), timeout));
+  }
   const BoardStatus& status = reply->status;
 
   switch (command.kind) {
