@@ -14,7 +14,11 @@
 //     level; 0 dB: within 6 dB of it), as read from the recording, and
 //     their median, 95th percentile and maximum;
 //   board_tool moves SECONDS
-//     moves one slider every 100 ms, as an operator dragging it, for SECONDS.
+//     moves one slider every 100 ms, as an operator dragging it, for SECONDS;
+//   board_tool answers MOVES
+//     moves right band 1 MOVES times, one move every 100 ms (its words, then
+//     function 100, as the library sends them), and prints the milliseconds
+//     each move took to be answered, the longest, and the last move's word.
 #include <unistd.h>
 
 #include <algorithm>
@@ -222,6 +226,32 @@ int Moves(double seconds) {
   return 0;
 }
 
+// Right band 1 from +1 dB up a dB each 100 ms; each move timed from its
+// words sent to function 100 answered.
+int Answers(int count) {
+  auto connection = connect();
+  if (!connection) return 1;
+  std::vector<double> times;
+  uint32_t last = 0;
+  auto next = Clock::now();
+  for (int move = 1; move <= count; ++move) {
+    auto gains = dspsim::FilledGains(dspsim::kUnityWord);
+    gains[0] = last = dspsim::GainWordFromDb(move);
+    const auto sent = Clock::now();
+    if (!program(*connection, gains)) {
+      std::fprintf(stderr, "board_tool: move %d was not answered\n", move);
+      return 1;
+    }
+    times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - sent).count());
+    std::printf("move %d answered in %.2f ms\n", move, times.back());
+    next += std::chrono::milliseconds(100);
+    std::this_thread::sleep_until(next);
+  }
+  std::printf("longest answer %.2f ms over %d moves; last word %08X\n",
+              *std::max_element(times.begin(), times.end()), count, last);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -240,9 +270,10 @@ int main(int argc, char** argv) {
   }
   if (command == "reaction" && argc == 3) return Reaction(std::atoi(argv[2]));
   if (command == "moves" && argc == 3) return Moves(std::atof(argv[2]));
+  if (command == "answers" && argc == 3) return Answers(std::atoi(argv[2]));
   std::fputs(
       "usage: board_tool taps FILE RATE linear|minimum | program preset|unity |\n"
-      "       reaction ROUNDS | moves SECONDS\n",
+      "       reaction ROUNDS | moves SECONDS | answers MOVES\n",
       stderr);
   return 2;
 }

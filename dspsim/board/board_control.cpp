@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "dspsim/board/printable_text.h"
 #include "equalizer/band_model.h"
 #include "settings/settings_text.h"
 
@@ -220,12 +221,16 @@ std::string GainText(uint32_t word) {
 std::string StatusText(const BoardStatus& status) {
   std::string text;
   char line[512];
+  // The output's names are the sound server's, which anyone may give a
+  // sink: shown, never obeyed by the terminal.
+  const std::string output = PrintableText(status.output);
+  const std::string description = PrintableText(status.output_description);
   if (status.output.empty()) {
     text += "Output:          none (no sound connected)\n";
   } else if (status.output_description.empty() || status.output_description == status.output) {
-    text += "Output:          " + status.output + "\n";
+    text += "Output:          " + output + "\n";
   } else {
-    text += "Output:          " + status.output_description + " (" + status.output + ")\n";
+    text += "Output:          " + description + " (" + output + ")\n";
   }
   if (status.rate == 0) {
     text += "Rate:            none\n";

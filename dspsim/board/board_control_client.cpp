@@ -2,7 +2,9 @@
 
 #include <QFile>
 #include <QString>
+#include <cstdio>
 
+#include "dspsim/board/printable_text.h"
 #include "dspsim/protocol/board_socket.h"
 #include "settings/settings_file.h"
 #include "settings/settings_text.h"
@@ -32,9 +34,25 @@ const char* CommandName(ControlKind kind) {
 // of its command line does.
 constexpr int kWrongFile = 2;
 
+// The reason names files and the socket as they were given, which may hold
+// anything.
 int Fail(std::FILE* err, const std::string& why) {
-  std::fprintf(err, "zirovivizur-dsp: %s\n", why.c_str());
+  std::fprintf(err, "zirovivizur-dsp: %s\n", PrintableText(why).c_str());
   return 1;
+}
+
+// Why the board gave no reply to `command`.
+std::string NoReply(const BoardConnection& connection, const std::string& socket_path,
+                    const char* command, std::chrono::milliseconds timeout) {
+  const std::string board = "the board at " + socket_path;
+  if (connection.fault() == BoardConnection::Fault::kNoAnswer) {
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%g", static_cast<double>(timeout.count()) / 1000.0);
+    return board + " did not answer '" + command + "' within " + seconds +
+           " s (is it stopped, or stuck?)";
+  }
+  return board + " did not answer '" + command +
+         "' (a board older than this command does not know it: restart it)";
 }
 
 // The request a command sends; load has read its file into `bands` before.
@@ -58,7 +76,7 @@ Request RequestOf(const ControlCommand& command, std::vector<BandWord> bands) {
 }  // namespace
 
 int RunControl(const ControlCommand& command, const std::string& socket_path, std::FILE* out,
-               std::FILE* err) {
+               std::FILE* err, std::chrono::milliseconds timeout) {
   const QString file = QFile::decodeName(command.file.c_str());
   std::vector<BandWord> bands;
   if (command.kind == ControlKind::kLoad) {
@@ -81,13 +99,11 @@ int RunControl(const ControlCommand& command, const std::string& socket_path, st
   }
 
   std::string why;
-  const auto connection = BoardConnection::open(socket_path, kReplyTimeout, &why);
+  const auto connection = BoardConnection::open(socket_path, timeout, &why);
   if (!connection) return Fail(err, why);
   const auto reply = connection->call(RequestOf(command, std::move(bands)));
   if (!reply) {
-    return Fail(err, "the board at " + socket_path + " did not answer '" +
-                         CommandName(command.kind) +
-                         "' (a board older than this command does not know it: restart it)");
+    return Fail(err, NoReply(*connection, socket_path, CommandName(command.kind), timeout));
   }
   const BoardStatus& status = reply->status;
 

@@ -1,18 +1,20 @@
 #pragma once
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 
 #include "dspsim/board/board_control.h"
+#include "dspsim/protocol/board_socket.h"
 
 namespace dspsim::board {
 
 // Runs a control command against the board listening at `socket_path`:
 // what it answers goes to `out`, what went wrong to `err`, naming the
-// socket, the file or the board's silence. Returns the exit status: 0 done,
-// 1 not done, 2 a file to load in which no line begins with a number (and
-// nothing was asked of the board).
+// socket, the file or the board's silence. The board has `timeout` to
+// answer. Returns the exit status: 0 done, 1 not done, 2 a file to load in
+// which no line begins with a number (and nothing was asked of the board).
 int RunControl(const ControlCommand& command, const std::string& socket_path, std::FILE* out,
-               std::FILE* err);
+               std::FILE* err, std::chrono::milliseconds timeout = kReplyTimeout);
 
 }  // namespace dspsim::board

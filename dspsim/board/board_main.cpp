@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 #include <variant>
@@ -19,10 +20,13 @@
 
 #include "dspsim/board/board_control.h"
 #include "dspsim/board/board_control_client.h"
+#include "dspsim/board/board_log.h"
 #include "dspsim/board/board_server.h"
 #include "dspsim/board/board_service.h"
 #include "dspsim/board/board_state_file.h"
+#include "dspsim/board/board_state_keeper.h"
 #include "dspsim/board/pipewire/pipewire_sink.h"
+#include "dspsim/board/printable_text.h"
 #include "dspsim/protocol/board_socket.h"
 
 namespace {
@@ -70,7 +74,8 @@ struct Arguments {
 // Says which argument is wrong and why, on stderr: a service started from a
 // unit file with a typing error should leave a journal line that names it.
 std::optional<Arguments> Refuse(const std::string& why) {
-  std::fprintf(stderr, "zirovivizur-dsp: %s\nTry 'zirovivizur-dsp --help'.\n", why.c_str());
+  std::fprintf(stderr, "zirovivizur-dsp: %s\nTry 'zirovivizur-dsp --help'.\n",
+               board::PrintableText(why).c_str());
   return std::nullopt;
 }
 
@@ -125,7 +130,8 @@ int StopSignals() {
 int Control(int argc, char** argv) {
   const auto parsed = board::ParseControl(std::vector<std::string>(argv, argv + argc));
   if (const auto* error = std::get_if<std::string>(&parsed)) {
-    std::fprintf(stderr, "zirovivizur-dsp: %s\nTry 'zirovivizur-dsp --help'.\n", error->c_str());
+    std::fprintf(stderr, "zirovivizur-dsp: %s\nTry 'zirovivizur-dsp --help'.\n",
+                 board::PrintableText(*error).c_str());
     return 2;
   }
   return board::RunControl(std::get<board::ControlCommand>(parsed), board::BoardSocketPath(),
@@ -134,14 +140,18 @@ int Control(int argc, char** argv) {
 
 class Board {
  public:
-  Board(std::filesystem::path state_file, dspsim::PipeWireSink::Options sound, bool per_device)
-      : state_(std::move(state_file), Say), service_(per_device, sound.phase), sound_(sound) {}
+  Board(board::BoardLog& log, std::filesystem::path state_file, dspsim::PipeWireSink::Options sound,
+        bool per_device)
+      : log_(log),
+        state_(std::move(state_file), sayer()),
+        keeper_(state_),
+        service_(per_device, sound.phase),
+        sound_(sound, sayer()) {}
 
   void loadState() {
     if (const auto saved = state_.load()) {
       service_.restore(*saved);
-      std::fprintf(stderr, "zirovivizur-dsp: gains restored from %s%s\n", state_.file().c_str(),
-                   saved->bypass ? " (bypassed)" : "");
+      say("gains restored from " + state_.file().string() + (saved->bypass ? " (bypassed)" : ""));
     }
     sound_.setGains(service_.playedGains());
   }
@@ -153,7 +163,7 @@ class Board {
     changed(before);
     if (service_.phase() != phase_before) {
       sound_.setPhaseMode(service_.phase());
-      Say(service_.phase() == dspsim::PhaseMode::linear ? "switching to linear phase"
+      say(service_.phase() == dspsim::PhaseMode::linear ? "switching to linear phase"
                                                         : "switching to minimum phase");
     }
     if (board::VersionOf(request.operation) > 1) {
@@ -179,16 +189,14 @@ class Board {
       case board::DeviceSets::Move::none:
         break;
       case board::DeviceSets::Move::own_set:
-        Say("playing the curve kept for " + device);
+        say("playing the curve kept for " + device);
         break;
       case board::DeviceSets::Move::first_seen:
-        Say("keeping the curve in use for " + device + ", new to the board");
+        say("keeping the curve in use for " + device + ", new to the board");
         break;
     }
     changed(before);
   }
-
-  void save() { state_.save(service_.saved()); }
 
   // Connects to PipeWire when it is not connected, at most every few
   // seconds; says once that it goes on without sound.
@@ -200,12 +208,10 @@ class Board {
     if (now < next_attempt_) return;
     next_attempt_ = now + kReconnectInterval;
     if (sound_.connect()) {
-      std::fprintf(stderr, "zirovivizur-dsp: playing through PipeWire as \"Coravel Equalizer\"\n");
+      say("playing through PipeWire as \"Coravel Equalizer\"");
       told_no_sound_ = false;
     } else if (!told_no_sound_) {
-      std::fprintf(stderr,
-                   "zirovivizur-dsp: no PipeWire to talk to; serving the library without sound "
-                   "until it appears\n");
+      say("no PipeWire to talk to; serving the library without sound until it appears");
       told_no_sound_ = true;
     }
   }
@@ -218,28 +224,35 @@ class Board {
   // connected (idle, nothing wakes), else until the next attempt.
   int pollTimeoutMs() const { return sound_.connected() ? -1 : 500; }
 
+  // The last state is on disk before this returns.
   void stop() {
     sound_.disconnect();
-    save();
+    keeper_.keep(service_.saved());
+    keeper_.finish();
   }
 
  private:
+  void say(const std::string& text) { log_.say(text); }
+
   // What follows a change of the board's state: the sound plays the gains
-  // now held, and the state is kept.
+  // now held, and the state is kept, written behind the answer.
   void changed(const board::SavedState& before) {
     const board::SavedState after = service_.saved();
     if (after.gains != before.gains || after.bypass != before.bypass) {
       sound_.setGains(service_.playedGains());
     }
-    if (after.bypass != before.bypass) Say(after.bypass ? "bypass on" : "bypass off");
-    if (after != before) save();
+    if (after.bypass != before.bypass) say(after.bypass ? "bypass on" : "bypass off");
+    if (after != before) keeper_.keep(after);
   }
 
-  static void Say(const std::string& text) {
-    std::fprintf(stderr, "zirovivizur-dsp: %s\n", text.c_str());
+  // For the parts that say things on threads of their own.
+  std::function<void(const std::string&)> sayer() {
+    return [&log = log_](const std::string& text) { log.say(text); };
   }
 
+  board::BoardLog& log_;
   board::StateStore state_;
+  board::StateKeeper keeper_;
   board::BoardService service_;
   dspsim::PipeWireSink sound_;
   std::chrono::steady_clock::time_point next_attempt_{};
@@ -261,21 +274,25 @@ int main(int argc, char** argv) {
     std::printf("zirovivizur-dsp %s\n", ZV_VERSION);
     return 0;
   }
+  // Before any thread is made, so that every thread has them blocked.
   const int signals = StopSignals();
   if (signals < 0) {
     std::perror("zirovivizur-dsp: signalfd");
     return 1;
   }
+  // Everything the running board says goes through its log, which never
+  // holds up the answers nor the sound for a reader that does not read.
+  board::BoardLog log(STDERR_FILENO);
 
-  Board dsp(board::StateFilePath(), arguments->sound, arguments->per_device);
+  Board dsp(log, board::StateFilePath(), arguments->sound, arguments->per_device);
   dsp.loadState();
   std::string error;
   const auto server = board::BoardServer::listen(board::BoardSocketPath(), error);
   if (!server) {
-    std::fprintf(stderr, "zirovivizur-dsp: %s\n", error.c_str());
+    log.say(error);
     return 1;
   }
-  std::fprintf(stderr, "zirovivizur-dsp: serving at %s\n", board::BoardSocketPath().c_str());
+  log.say("serving at " + board::BoardSocketPath());
 
   std::array<pollfd, 3> wakers{pollfd{signals, POLLIN, 0}, pollfd{dsp.sound_broken_fd(), POLLIN, 0},
                                pollfd{dsp.sound_output_fd(), POLLIN, 0}};
@@ -288,8 +305,7 @@ int main(int argc, char** argv) {
   }
   signalfd_siginfo info{};
   if (::read(signals, &info, sizeof info) == sizeof info) {
-    std::fprintf(stderr, "zirovivizur-dsp: stopping on %s\n",
-                 strsignal(static_cast<int>(info.ssi_signo)));
+    log.say(std::string("stopping on ") + strsignal(static_cast<int>(info.ssi_signo)));
   }
   dsp.stop();
   ::close(signals);

@@ -30,7 +30,9 @@ bool WaitFor(int fd, short events, Clock::time_point deadline) {
   }
 }
 
-bool SendAll(int fd, const std::vector<uint8_t>& bytes, Clock::time_point deadline) {
+using Fault = BoardConnection::Fault;
+
+Fault SendAll(int fd, const std::vector<uint8_t>& bytes, Clock::time_point deadline) {
   std::size_t sent = 0;
   while (sent < bytes.size()) {
     // MSG_NOSIGNAL: a board that went away must not end the program with SIGPIPE.
@@ -41,24 +43,28 @@ bool SendAll(int fd, const std::vector<uint8_t>& bytes, Clock::time_point deadli
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      if (!WaitFor(fd, POLLOUT, deadline)) return false;
+      if (!WaitFor(fd, POLLOUT, deadline)) return Fault::kNoAnswer;
     } else {
-      return false;
+      return Fault::kEnded;
     }
   }
-  return true;
+  return Fault::kNone;
 }
 
-std::optional<Reply> ReceiveReply(int fd, Operation expected, Clock::time_point deadline) {
+std::optional<Reply> ReceiveReply(int fd, Operation expected, Clock::time_point deadline,
+                                  Fault& fault) {
   std::vector<uint8_t> buffer;
   uint8_t chunk[2048];
+  fault = Fault::kNotTheReply;
   for (;;) {
     const DecodedFrame decoded = DecodeFrame(buffer);
     if (decoded.status == FrameStatus::kMalformed) return std::nullopt;
     if (decoded.status == FrameStatus::kComplete) {
       // One request is in flight, so anything after its reply is garbage.
       if (decoded.size != buffer.size() || decoded.frame.operation != expected) return std::nullopt;
-      return ParseReply(decoded.frame);
+      auto reply = ParseReply(decoded.frame);
+      if (reply) fault = Fault::kNone;
+      return reply;
     }
     const ssize_t n = ::recv(fd, chunk, sizeof chunk, MSG_DONTWAIT);
     if (n > 0) {
@@ -66,9 +72,13 @@ std::optional<Reply> ReceiveReply(int fd, Operation expected, Clock::time_point 
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      if (!WaitFor(fd, POLLIN, deadline)) return std::nullopt;
+      if (!WaitFor(fd, POLLIN, deadline)) {
+        fault = Fault::kNoAnswer;
+        return std::nullopt;
+      }
     } else {
-      return std::nullopt;  // closed by the board, or broken
+      fault = Fault::kEnded;  // closed by the board, or broken
+      return std::nullopt;
     }
   }
 }
@@ -128,8 +138,9 @@ BoardConnection::~BoardConnection() { ::close(fd_); }
 
 std::optional<Reply> BoardConnection::call(const Request& request) {
   const auto deadline = Clock::now() + timeout_;
-  if (!SendAll(fd_, EncodeRequest(request), deadline)) return std::nullopt;
-  return ReceiveReply(fd_, request.operation, deadline);
+  fault_ = SendAll(fd_, EncodeRequest(request), deadline);
+  if (fault_ != Fault::kNone) return std::nullopt;
+  return ReceiveReply(fd_, request.operation, deadline, fault_);
 }
 
 }  // namespace dspsim::board

@@ -74,11 +74,23 @@ class BoardConnection {
   std::optional<Reply> call(const Request& request);
   void setTimeout(std::chrono::milliseconds timeout) { timeout_ = timeout; }
 
+  // Why the last call had no reply: a board that is stopped or stuck keeps
+  // the connection and says nothing, where one that does not know the
+  // request (an older board) ends the connection or answers otherwise.
+  enum class Fault {
+    kNone,
+    kNoAnswer,     // nothing within the timeout
+    kEnded,        // the board ended the connection
+    kNotTheReply,  // an answer, but not a reply to this request
+  };
+  Fault fault() const { return fault_; }
+
  private:
   BoardConnection(int fd, std::chrono::milliseconds timeout) : fd_(fd), timeout_(timeout) {}
 
   int fd_;
   std::chrono::milliseconds timeout_;
+  Fault fault_ = Fault::kNone;
 };
 
 // The user id of the process at the other end of a connected local socket.

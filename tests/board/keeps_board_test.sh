@@ -134,7 +134,7 @@ pid=
 if grep -qE 'ERROR: (AddressSanitizer|LeakSanitizer)|runtime error:' "$errors"; then
   fail "the sanitizers reported an error: $(grep -m1 -E 'ERROR|runtime error' "$errors")"
 fi
-grep -q $'^session 0$' "$XDG_STATE_HOME/zirovivizur/dsp-state" || fail "the program's VX_Close did not reach the board"
+wait_for_saved 'session 0' || fail "the program's VX_Close did not reach the board"
 kill -TERM "$board_pid"
 wait "$board_pid" || fail "the board ended with status $?"
 board_pid=

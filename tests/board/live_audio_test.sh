@@ -47,7 +47,6 @@ fail() {
 
 start_sound_session "$work/session" || fail "the sound session did not start"
 socket="$XDG_RUNTIME_DIR/zirovivizur/dsp.socket"
-state="$XDG_STATE_HOME/zirovivizur/dsp-state"
 start_virtual_display
 noise=$work/noise.wav
 "$probe" noise "$noise" 4 48000
@@ -79,12 +78,12 @@ start_program
 send_keys "$window" $(printf 'Tab %.0s' $(seq 17)) End
 send_keys "$window" $(printf 'Tab %.0s' $(seq 10)) $(printf 'Up %.0s' $(seq 12))
 wait_for_programmings 14
-grep -q $'^session 1$' "$state" || fail "the board holds no session: the library did not connect"
+wait_for_saved 'session 1' || fail "the board holds no session: the library did not connect"
 expect_curve_at test_output "during the session" right 3 12 left 9 mute
 exit_program
 
 # --- The board plays on with the gains after the program has ended.
-grep -q $'^session 0$' "$state" || fail "the program's VX_Close did not reach the board"
+wait_for_saved 'session 0' || fail "the program's VX_Close did not reach the board"
 expect_curve_at test_output "after the program ended" right 3 12 left 9 mute
 
 # --- The board killed mid-session: the program goes on in-process.
@@ -92,6 +91,9 @@ expect_curve_at test_output "after the program ended" right 3 12 left 9 mute
 start_program
 send_keys "$window" $(printf 'Tab %.0s' $(seq 9)) End  # left band 1: Mute
 wait_for_programmings 2
+# Killed, it keeps what it had written: the state of the mute, once on disk.
+wait_for_saved "gains( [0-9A-F]{8}){16} 00000000( [0-9A-F]{8}){15}" ||
+  fail "the board did not write the mute of left band 1"
 kill -KILL "$board_pid"
 wait "$board_pid" 2>/dev/null || true
 board_pid=

@@ -160,10 +160,11 @@ XDG_RUNTIME_DIR="$work/runtime" XDG_STATE_HOME="$work/state" "$board" 2>"$work/b
 board_pid=$!
 for _ in $(seq 100); do [ -S "$work/runtime/zirovivizur/dsp.socket" ] && break; sleep 0.1; done
 run_installed /usr/lib/zirovivizur/libRUDEVOVED.so XDG_RUNTIME_DIR="$work/runtime"
-grep -qx 'session 0' "$work/state/zirovivizur/dsp-state" || fail "the program's session did not reach the board"
 kill -TERM "$board_pid"
 wait "$board_pid" || fail "the board ended with status $?"
 board_pid=
+# Written behind the answers, and whole on disk once the board has stopped.
+grep -qx 'session 0' "$work/state/zirovivizur/dsp-state" || fail "the program's session did not reach the board"
 [ "$(grep -c 'no PipeWire' "$work/board.log")" = 1 ] || fail "the board did not say once that it has no sound"
 
 # LD_LIBRARY_PATH puts another library of that name first, as it would the

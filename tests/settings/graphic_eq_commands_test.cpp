@@ -97,9 +97,10 @@ TEST(GraphicEqFit, ToldOverTheMeasuredRange) {
        "Target fit 20 to 12000 Hz: left exact; right RMS 0.8 dB, largest 3.0 dB at 750 Hz"},
   };
   for (const auto& c : cases) {
-    const GraphicEqImport imported = importOf({c.left, c.right});
-    EXPECT_EQ(fitSummary(imported), c.summary) << c.what;
-    EXPECT_TRUE(fitReportText(imported).contains(
+    const auto imported = importOf({c.left, c.right});
+    ASSERT_TRUE(imported) << c.what;
+    EXPECT_EQ(fitSummary(*imported), c.summary) << c.what;
+    EXPECT_TRUE(fitReportText(*imported).contains(
         "Their fit to it from 20 to 12000 Hz, where the DSP measures:\rLeft: exact\rRight: RMS "))
         << c.what;
   }

@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -49,16 +50,75 @@ constexpr auto kPriorityGrace = std::chrono::seconds(1);
 // How long leaving waits for the server to take back the default output.
 constexpr int kGoodbyeSeconds = 1;
 
+// PipeWire's own messages (warnings, more with PIPEWIRE_DEBUG): its default
+// logger writes them to standard error from whichever thread meets them,
+// the loop's with its lock held among them. They go to the board's log
+// instead, which never waits for its reader. Installed while the sink lives.
+class PipeWireLog {
+ public:
+  explicit PipeWireLog(const PipeWireSink::Say& say) : say_(say) {
+    methods_.version = SPA_VERSION_LOG_METHODS;
+    methods_.log = Log;
+    methods_.logv = LogV;
+    methods_.logt = LogT;
+    methods_.logtv = LogTV;
+    log_.iface.type = SPA_TYPE_INTERFACE_Log;
+    log_.iface.version = SPA_VERSION_LOG;
+    log_.iface.cb.funcs = &methods_;
+    log_.iface.cb.data = this;
+    log_.level = pw_log_get()->level;  // as PIPEWIRE_DEBUG asks
+    pw_log_set(&log_);
+  }
+  ~PipeWireLog() { pw_log_set(nullptr); }
+  PipeWireLog(const PipeWireLog&) = delete;
+  PipeWireLog& operator=(const PipeWireLog&) = delete;
+
+ private:
+  static void LogTV(void* object, spa_log_level, const spa_log_topic* topic, const char*, int,
+                    const char*, const char* format, va_list arguments) {
+    char text[512];
+    std::vsnprintf(text, sizeof text, format, arguments);
+    std::string line = "PipeWire: ";
+    if (topic != nullptr && topic->topic != nullptr) line += std::string(topic->topic) + ": ";
+    static_cast<PipeWireLog*>(object)->say_(line + text);
+  }
+  static void LogV(void* object, spa_log_level level, const char* file, int line,
+                   const char* function, const char* format, va_list arguments) {
+    LogTV(object, level, nullptr, file, line, function, format, arguments);
+  }
+  static void LogT(void* object, spa_log_level level, const spa_log_topic* topic, const char* file,
+                   int line, const char* function, const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    LogTV(object, level, topic, file, line, function, format, arguments);
+    va_end(arguments);
+  }
+  static void Log(void* object, spa_log_level level, const char* file, int line,
+                  const char* function, const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    LogTV(object, level, nullptr, file, line, function, format, arguments);
+    va_end(arguments);
+  }
+
+  const PipeWireSink::Say& say_;
+  spa_log log_{};
+  spa_log_methods methods_{};
+};
+
 }  // namespace
 
 struct PipeWireSink::Impl {
-  explicit Impl(Options o)
+  Impl(Options o, Say s)
       : options(o),
+        say(std::move(s)),
         phase(o.phase),
         maker_phase(o.phase),
         silence(AudioEngine::kMaxBlockFrames, 0.0f) {}
 
   Options options;
+  Say say;
+  std::optional<PipeWireLog> pipewire_log;
   GainBlock gains = FilledGains(kUnityWord);
   // The phase mode asked for last (under the loop's lock once connected).
   PhaseMode phase;
@@ -191,10 +251,11 @@ struct PipeWireSink::Impl {
     publishLatency();
     const double rate = engine_owner->sampleRate();
     const std::size_t delay = engine_owner->latencyFramesOf(phase);
-    std::fprintf(stderr,
-                 "zirovivizur-dsp: equalizing at %.0f Hz, %s phase, delay %zu frames (%.1f ms)\n",
-                 rate, phase == PhaseMode::linear ? "linear" : "minimum", delay,
-                 1000.0 * static_cast<double>(delay) / rate);
+    char line[128];
+    std::snprintf(line, sizeof line, "equalizing at %.0f Hz, %s phase, delay %zu frames (%.1f ms)",
+                  rate, phase == PhaseMode::linear ? "linear" : "minimum", delay,
+                  1000.0 * static_cast<double>(delay) / rate);
+    say(line);
     return replaced;
   }
 
@@ -323,9 +384,7 @@ struct PipeWireSink::Impl {
           ::sched_getscheduler(std::stoi(task.path().filename().string())) & ~SCHED_RESET_ON_FORK;
       if (policy == SCHED_FIFO || policy == SCHED_RR) return;
     }
-    std::fprintf(stderr,
-                 "zirovivizur-dsp: the system gives the audio thread no real-time priority; "
-                 "it runs at normal priority\n");
+    say("the system gives the audio thread no real-time priority; it runs at normal priority");
   }
 
   // Sends our own sound to `target`. The server refuses metadata about a
@@ -352,7 +411,7 @@ struct PipeWireSink::Impl {
           pointOutput();
           break;
         case DefaultOutputPolicy::Action::Kind::log:
-          std::fprintf(stderr, "zirovivizur-dsp: %s\n", action.value->c_str());
+          say(*action.value);
           break;
       }
     }
@@ -670,14 +729,17 @@ struct PipeWireSink::Impl {
   }
 };
 
-PipeWireSink::PipeWireSink(Options options) : impl_(std::make_unique<Impl>(options)) {
+PipeWireSink::PipeWireSink(Options options, Say say)
+    : impl_(std::make_unique<Impl>(options, std::move(say))) {
   pw_init(nullptr, nullptr);
+  impl_->pipewire_log.emplace(impl_->say);
 }
 
 PipeWireSink::~PipeWireSink() {
   disconnect();
   ::close(impl_->broken_event);
   ::close(impl_->output_event);
+  impl_->pipewire_log.reset();
   pw_deinit();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -23,7 +24,12 @@ class PipeWireSink {
     bool limiter = true;
   };
 
-  explicit PipeWireSink(Options options);
+  // What the sound has to say (the rate it equalizes at, the output it
+  // plays to), from the loop's and the engine maker's threads, some with
+  // the loop's lock held: it must never wait for whoever reads it.
+  using Say = std::function<void(const std::string&)>;
+
+  PipeWireSink(Options options, Say say);
   // Disconnects, giving the default output back.
   ~PipeWireSink();
   PipeWireSink(const PipeWireSink&) = delete;

@@ -165,6 +165,14 @@ TEST(BoardControlTest, StatusForPeople) {
   EXPECT_NE(text.find("Phase:           minimum\n"), std::string::npos);
   EXPECT_NE(text.find("Bypass:          on\n"), std::string::npos);
   EXPECT_NE(text.find("acted 0 times"), std::string::npos);
+
+  // Names anyone may give a sink: shown, never obeyed by the terminal.
+  BoardStatus hostile = Sample();
+  hostile.output = "sink\x1B[31m";
+  hostile.output_description = "\x1B]0;TITLE\a\nzirovivizur-dsp: bypass on";
+  EXPECT_TRUE(StatusText(hostile).starts_with(
+      "Output:          \\x1B]0;TITLE\\x07\\x0Azirovivizur-dsp: bypass on (sink\\x1B[31m)\n"))
+      << StatusText(hostile);
 }
 
 TEST(BoardControlTest, StatusForScripts) {
@@ -237,10 +245,24 @@ class Captured {
 class BoardControlRunTest : public ::testing::Test {
  protected:
   std::string SocketPath() const { return (folder_.path() / "board" / "dsp.socket").string(); }
-  int Run(const std::vector<std::string>& words) {
+  int Run(const std::vector<std::string>& words,
+          std::chrono::milliseconds timeout = kReplyTimeout) {
     const auto parsed = ParseControl(words);
     EXPECT_TRUE(std::holds_alternative<ControlCommand>(parsed));
-    return RunControl(std::get<ControlCommand>(parsed), SocketPath(), out_.file(), err_.file());
+    return RunControl(std::get<ControlCommand>(parsed), SocketPath(), out_.file(), err_.file(),
+                      timeout);
+  }
+  // A socket at SocketPath() that takes connections and never answers, as
+  // a board stopped with SIGSTOP; its descriptor.
+  int Listen() {
+    std::filesystem::create_directories(std::filesystem::path(SocketPath()).parent_path());
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, SocketPath().c_str(), sizeof address.sun_path - 1);
+    EXPECT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    EXPECT_EQ(::listen(listener, 1), 0);
+    return listener;
   }
   std::string FileText(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -315,6 +337,12 @@ TEST_F(BoardControlRunTest, FailuresSayWhatWasWrong) {
             std::string::npos)
       << err_.text();
   EXPECT_TRUE(std::filesystem::is_fifo(std::filesystem::symlink_status(fifo)));
+  // A file name that would speak to the terminal is shown escaped.
+  EXPECT_EQ(Run({"load", (folder_.path() / "\x1B]0;TITLE\a.HAL").string()}), 1);
+  EXPECT_NE(err_.text().find("cannot read " + folder_.path().string() + "/\\x1B]0;TITLE\\x07.HAL"),
+            std::string::npos)
+      << err_.text();
+  EXPECT_EQ(err_.text().find('\x1B'), std::string::npos);
 }
 
 // A file without a single number, a GraphicEQ file handed to load by
@@ -361,13 +389,7 @@ TEST_F(BoardControlRunTest, ALoadWithoutANumberSetsNothing) {
 // A board of the previous version drops the control's frames: the command
 // says the board did not answer instead of waiting or misreading.
 TEST_F(BoardControlRunTest, ABoardThatDropsTheCommandIsReported) {
-  std::filesystem::create_directories(std::filesystem::path(SocketPath()).parent_path());
-  const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::strncpy(address.sun_path, SocketPath().c_str(), sizeof address.sun_path - 1);
-  ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(::listen(listener, 1), 0);
+  const int listener = Listen();
   std::thread old_board([listener] {
     const int client = ::accept(listener, nullptr, nullptr);
     char header[12];
@@ -377,9 +399,20 @@ TEST_F(BoardControlRunTest, ABoardThatDropsTheCommandIsReported) {
   EXPECT_EQ(Run({"bypass", "on"}), 1);
   old_board.join();
   ::close(listener);
-  EXPECT_NE(err_.text().find("the board at " + SocketPath() + " did not answer 'bypass'"),
+  EXPECT_NE(err_.text().find("the board at " + SocketPath() +
+                             " did not answer 'bypass' (a board older than this command"),
             std::string::npos)
       << err_.text();
+}
+
+// A board that takes the command and says nothing (stopped, or stuck) is
+// not taken for an older one.
+TEST_F(BoardControlRunTest, ABoardThatDoesNotAnswerIsToldApartFromAnOlderOne) {
+  const int listener = Listen();
+  EXPECT_EQ(Run({"status"}, std::chrono::milliseconds(50)), 1);
+  ::close(listener);
+  EXPECT_EQ(err_.text(), "zirovivizur-dsp: the board at " + SocketPath() +
+                             " did not answer 'status' within 0.05 s (is it stopped, or stuck?)\n");
 }
 
 }  // namespace

@@ -17,6 +17,12 @@
 
 #include "dspsim/board/board_server.h"
 #include "dspsim/board/board_service.h"
+#include "dspsim/board/board_state_file.h"
+
+namespace dspsim::board {
+// A state in a failed check as its state file reads, not as bytes.
+inline void PrintTo(const SavedState& state, std::ostream* out) { *out << FormatState(state); }
+}  // namespace dspsim::board
 
 // A plain client socket on `path`, for writing bytes no library would send;
 // with SOCK_NONBLOCK in `flags` it never waits to connect. -1 when the

@@ -1,8 +1,10 @@
 // The board program itself, zirovivizur-dsp, against clients that do their
 // worst: it stops on SIGTERM whatever they do, and a thousand idle ones under
-// the usual descriptor limit neither keep it busy nor shut out another.
-// Without PipeWire (its runtime folder here has none) it serves the library
-// just the same.
+// the usual descriptor limit neither keep it busy nor shut out another. A
+// disk that does not finish writing and a log that nobody reads do not stop
+// its answers either. Without PipeWire (its runtime folder here has none) it
+// serves the library just the same.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -13,6 +15,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -23,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "dspsim/board/board_state_file.h"
 #include "dspsim/protocol/board_protocol.h"
 #include "dspsim/protocol/board_socket.h"
 #include "tests/dspsim/board/board_fixture.h"
@@ -63,13 +67,17 @@ class BoardProcessTest : public ::testing::Test {
     }
   }
 
-  // Starts the board with at most `descriptors` open files; waits for its socket.
-  void start(rlim_t descriptors) {
+  // Starts the board with at most `descriptors` open files, the variables
+  // `environment` (NAME=VALUE) added and, when given, its standard error on
+  // `log`; waits for its socket.
+  void start(rlim_t descriptors, const std::vector<std::string>& environment = {}, int log = -1) {
     fs::create_directories(folder_.path() / "runtime");
     pid_ = ::fork();
     if (pid_ == 0) {
       const rlimit limit{descriptors, descriptors};
       ::setrlimit(RLIMIT_NOFILE, &limit);
+      for (const std::string& variable : environment) ::putenv(::strdup(variable.c_str()));
+      if (log >= 0) ::dup2(log, STDERR_FILENO);
       ::setenv("RUDEVOVED_SOCKET", socket_.c_str(), 1);
       ::setenv("XDG_RUNTIME_DIR", (folder_.path() / "runtime").c_str(), 1);
       ::setenv("XDG_STATE_HOME", (folder_.path() / "state").c_str(), 1);
@@ -87,8 +95,11 @@ class BoardProcessTest : public ::testing::Test {
   // Sends SIGTERM; the time the board took to end, or nullopt when it did not
   // within `bound`.
   std::optional<Clock::duration> Terminate(Clock::duration bound, int& status) {
-    const auto start = Clock::now();
     ::kill(pid_, SIGTERM);
+    return WaitForEnd(bound, status);
+  }
+  std::optional<Clock::duration> WaitForEnd(Clock::duration bound, int& status) {
+    const auto start = Clock::now();
     while (Clock::now() - start < bound) {
       if (::waitpid(pid_, &status, WNOHANG) == pid_) {
         pid_ = -1;
@@ -98,6 +109,8 @@ class BoardProcessTest : public ::testing::Test {
     }
     return std::nullopt;
   }
+
+  fs::path StateFile() const { return folder_.path() / "state" / "zirovivizur" / "dsp-state"; }
 
   TempFolder folder_;
   std::string socket_ = (folder_.path() / "zirovivizur" / "dsp.socket").string();
@@ -165,6 +178,97 @@ TEST_F(BoardProcessTest, MoreIdleClientsThanDescriptorsCostNothingAndShutOutNoOn
   EXPECT_LT(used, 10) << "ticks of processor time in two seconds";
   std::cout << used << " ticks in 2 s\n";
   EXPECT_TRUE(Answers(socket_));
+}
+
+// Every change of the state is answered while the disk has not finished
+// writing the first (its fsync held); a SIGTERM meanwhile ends the board
+// once the disk lets it, with the last move's state on disk.
+TEST_F(BoardProcessTest, AnswersWhileTheDiskIsHeldAndStopsWithTheLastStateOnDisk) {
+  const fs::path gate = folder_.path() / "disk-held";
+  std::ofstream(gate).put('1');
+  const char* sanitizer = std::getenv("ASAN_OPTIONS");
+  // The preloaded disk comes before the sanitizer's runtime.
+  start(1024, {"LD_PRELOAD=" ZV_SLOW_FSYNC, "ZV_FSYNC_GATE=" + gate.string(),
+               std::string("ASAN_OPTIONS=") + (sanitizer ? sanitizer : "") +
+                   ":verify_asan_link_order=0"});
+  auto client = BoardConnection::open(socket_);
+  ASSERT_NE(client, nullptr);
+  constexpr uint32_t kMoves = 20;
+  const auto word = [](uint32_t move) { return 0x40000000u + move; };
+  for (uint32_t move = 0; move < kMoves; ++move) {
+    ASSERT_TRUE(client->call(SetGainsRequest({{0, word(move)}})))
+        << "move " << move << " was not answered while the disk was held";
+    if (move > 0) continue;
+    for (int i = 0; i < 500 && !fs::exists(gate.string() + ".held"); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(fs::exists(gate.string() + ".held")) << "the first move's state was never written";
+  }
+
+  ::kill(pid_, SIGTERM);
+  fs::remove(gate);
+  int status = 0;
+  ASSERT_TRUE(WaitForEnd(std::chrono::seconds(10), status).has_value())
+      << "the board did not stop on SIGTERM";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  std::ifstream file(StateFile());
+  const auto saved = ParseState({std::istreambuf_iterator<char>(file), {}});
+  ASSERT_TRUE(saved.has_value()) << "no whole state file";
+  EXPECT_EQ(saved->gains[0], word(kMoves - 1));
+}
+
+// With its standard error a pipe whose reader has stopped, the board
+// answers on, far beyond what the pipe holds, and stops on SIGTERM. What
+// reached the pipe is whole lines.
+TEST_F(BoardProcessTest, ALogNobodyReadsHoldsUpNoAnswer) {
+  int log[2];
+  ASSERT_EQ(::pipe2(log, O_CLOEXEC), 0);
+  start(1024, {}, log[1]);
+  ::close(log[1]);
+  auto client = BoardConnection::open(socket_);
+  ASSERT_NE(client, nullptr);
+  // Each says "bypass on" or "bypass off": three times what a pipe holds.
+  for (int i = 0; i < 8000; ++i) {
+    ASSERT_TRUE(client->call(BypassRequest(BypassChange::kToggle))) << "toggle " << i;
+  }
+  int status = 0;
+  ASSERT_TRUE(Terminate(std::chrono::seconds(10), status).has_value())
+      << "the board did not stop on SIGTERM";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  std::string text;
+  char chunk[4096];
+  for (ssize_t n; (n = ::read(log[0], chunk, sizeof chunk)) > 0;) text.append(chunk, n);
+  ::close(log[0]);
+  EXPECT_TRUE(text.starts_with("zirovivizur-dsp: ")) << text.substr(0, 200);
+  EXPECT_TRUE(text.ends_with("zirovivizur-dsp: bypass on\n") ||
+              text.ends_with("zirovivizur-dsp: bypass off\n"))
+      << text.substr(text.size() - std::min<std::size_t>(text.size(), 200));
+}
+
+// PipeWire's own messages (here the ones PIPEWIRE_DEBUG=3 adds, as it looks
+// for a server) go through the board's log too, once the board has one.
+TEST_F(BoardProcessTest, PipeWiresOwnLinesGoThroughTheBoardsLog) {
+  int log[2];
+  ASSERT_EQ(::pipe2(log, O_CLOEXEC), 0);
+  start(1024, {"PIPEWIRE_DEBUG=3"}, log[1]);
+  ::close(log[1]);
+  int status = 0;
+  ASSERT_TRUE(Terminate(std::chrono::seconds(10), status).has_value());
+  std::string text;
+  char chunk[4096];
+  for (ssize_t n; (n = ::read(log[0], chunk, sizeof chunk)) > 0;) text.append(chunk, n);
+  ::close(log[0]);
+  std::istringstream lines(text);
+  bool logging = false;
+  int from_pipewire = 0;
+  for (std::string line; std::getline(lines, line);) {
+    logging = logging || line.starts_with("zirovivizur-dsp: ");
+    if (logging) {
+      EXPECT_TRUE(line.starts_with("zirovivizur-dsp: ")) << line;
+    }
+    if (line.starts_with("zirovivizur-dsp: PipeWire: ")) ++from_pipewire;
+  }
+  EXPECT_GT(from_pipewire, 0) << text;
 }
 
 }  // namespace
