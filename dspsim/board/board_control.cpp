@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "dspsim/board/printable_text.h"
+#include "dspsim/protocol/utf8_prefix.h"
 #include "equalizer/band_model.h"
 #include "settings/settings_text.h"
 
@@ -69,18 +70,28 @@ std::string JsonNumber(double value) {
 
 std::string JsonString(std::string_view text) {
   std::string out = "\"";
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
+  for (std::size_t i = 0; i < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    const std::size_t length = Utf8CharacterLength(text, i);
+    char escape[8];
+    if (length == 0) {
+      // A byte of no character: JSON is UTF-8, so it stands for what it
+      // cannot say.
+      out += "\\ufffd";
+    } else if (byte == '"' || byte == '\\') {
       out += '\\';
-      out += c;
-    } else if (byte < 0x20) {
-      char escape[8];
+      out += text[i];
+    } else if (byte < 0x20 || byte == 0x7F) {
       std::snprintf(escape, sizeof escape, "\\u%04x", byte);
       out += escape;
+    } else if (byte == 0xC2 && static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+      // C1 controls, which a terminal showing the JSON would obey.
+      std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned char>(text[i + 1]));
+      out += escape;
     } else {
-      out += c;
+      out.append(text, i, length);
     }
+    i += length == 0 ? 1 : length;
   }
   return out + "\"";
 }

@@ -192,6 +192,18 @@ TEST(BoardControlTest, StatusForScripts) {
       "{\"output\":null,\"rate\":null,\"phase\":\"linear\",\"delay_frames\":null,"
       "\"delay_ms\":null,\"bypass\":false,\"limiter_actions\":0,\"gains\":{\"R1\":0,"))
       << StatusJson(silent);
+
+  // JSON is UTF-8 and shown on terminals too: controls escaped, C1 and DEL
+  // among them, and a byte of no character given as U+FFFD.
+  BoardStatus hostile = Sample();
+  hostile.output = "a\x1B[31m\x7F";
+  hostile.output_description =
+      "\xC2\x9B"
+      "31m K\xC3\xB6pfe \xE9t\xC3";
+  EXPECT_TRUE(StatusJson(hostile).starts_with(
+      "{\"output\":{\"name\":\"a\\u001b[31m\\u007f\",\"description\":\"\\u009b31m "
+      "K\xC3\xB6pfe \\ufffdt\\ufffd\"},"))
+      << StatusJson(hostile);
 }
 
 // A settings file's values load as the program loads them, and the gains

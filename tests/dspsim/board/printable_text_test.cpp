@@ -31,7 +31,14 @@ TEST(PrintableTextTest, ControlCharactersAreShownEscaped) {
       // Printable UTF-8 stays, the neighbours of the C1 range included.
       {"\xC2\xA0 \xC2\xB5 Kopfh\xC3\xB6rer \xE2\x80\x9C",
        "\xC2\xA0 \xC2\xB5 Kopfh\xC3\xB6rer \xE2\x80\x9C"},
-      {"\xC2", "\xC2"},
+      // Bytes of no character are shown as bytes: a lone 0x9B is CSI to a
+      // terminal that reads 8-bit controls.
+      {"\x9B"
+       "31m",
+       "\\x9B31m"},
+      {"\xC2", "\\xC2"},
+      {"\xC0\x80 \xED\xA0\x80 \xF5\x80", "\\xC0\\x80 \\xED\\xA0\\x80 \\xF5\\x80"},
+      {"\xE2\x80", "\\xE2\\x80"},
       // A backslash of the text's own can never pass for an escape.
       {"C:\\x1B", "C:\\\\x1B"},
   };

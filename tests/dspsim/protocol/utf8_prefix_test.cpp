@@ -34,4 +34,36 @@ TEST(Utf8PrefixTest, CutsBeforeTheCharacterTheLimitFallsIn) {
   }
 }
 
+// Well-formed characters of each length are taken whole; what is not one
+// (a stray or missing continuation, an overlong form, a surrogate, beyond
+// U+10FFFF) starts no character.
+TEST(Utf8CharacterLengthTest, TakesOnlyWellFormedCharacters) {
+  const struct {
+    std::string text;
+    std::size_t length;
+  } cases[] = {
+      {"a", 1},
+      {std::string(1, '\0'), 1},
+      {"\xC3\xA9", 2},
+      {"\xC2\x9B", 2},  // CSI as UTF-8: a character, though a control
+      {"\xE2\x82\xAC", 3},
+      {"\xF0\x9F\x8E\xB5", 4},
+      {"\xF4\x8F\xBF\xBF", 4},  // U+10FFFF
+      {"\x9B", 0},
+      {"\xC3", 0},
+      {"\xC3z", 0},
+      {"\xE2\x82", 0},
+      {"\xC0\x80", 0},          // an overlong NUL
+      {"\xE0\x80\xAF", 0},      // an overlong slash
+      {"\xED\xA0\x80", 0},      // a surrogate
+      {"\xF4\x90\x80\x80", 0},  // beyond U+10FFFF
+      {"\xF5\x80\x80\x80", 0},
+      {"\xFF", 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(dspsim::Utf8CharacterLength(c.text, 0), c.length) << "\"" << c.text << "\"";
+  }
+  EXPECT_EQ(dspsim::Utf8CharacterLength("ab", 2), 0u);
+}
+
 }  // namespace
