@@ -16,7 +16,6 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,6 +29,7 @@
 
 #include "dspsim/board/pipewire/declared_latency.h"
 #include "dspsim/board/pipewire/default_output_policy.h"
+#include "dspsim/board/pipewire/pipewire_log.h"
 
 namespace dspsim {
 namespace {
@@ -49,62 +49,6 @@ constexpr auto kPriorityGrace = std::chrono::seconds(1);
 
 // How long leaving waits for the server to take back the default output.
 constexpr int kGoodbyeSeconds = 1;
-
-// PipeWire's own messages (warnings, more with PIPEWIRE_DEBUG): its default
-// logger writes them to standard error from whichever thread meets them,
-// the loop's with its lock held among them. They go to the board's log
-// instead, which never waits for its reader. Installed while the sink lives.
-class PipeWireLog {
- public:
-  explicit PipeWireLog(const PipeWireSink::Say& say) : say_(say) {
-    methods_.version = SPA_VERSION_LOG_METHODS;
-    methods_.log = Log;
-    methods_.logv = LogV;
-    methods_.logt = LogT;
-    methods_.logtv = LogTV;
-    log_.iface.type = SPA_TYPE_INTERFACE_Log;
-    log_.iface.version = SPA_VERSION_LOG;
-    log_.iface.cb.funcs = &methods_;
-    log_.iface.cb.data = this;
-    log_.level = pw_log_get()->level;  // as PIPEWIRE_DEBUG asks
-    pw_log_set(&log_);
-  }
-  ~PipeWireLog() { pw_log_set(nullptr); }
-  PipeWireLog(const PipeWireLog&) = delete;
-  PipeWireLog& operator=(const PipeWireLog&) = delete;
-
- private:
-  static void LogTV(void* object, spa_log_level, const spa_log_topic* topic, const char*, int,
-                    const char*, const char* format, va_list arguments) {
-    char text[512];
-    std::vsnprintf(text, sizeof text, format, arguments);
-    std::string line = "PipeWire: ";
-    if (topic != nullptr && topic->topic != nullptr) line += std::string(topic->topic) + ": ";
-    static_cast<PipeWireLog*>(object)->say_(line + text);
-  }
-  static void LogV(void* object, spa_log_level level, const char* file, int line,
-                   const char* function, const char* format, va_list arguments) {
-    LogTV(object, level, nullptr, file, line, function, format, arguments);
-  }
-  static void LogT(void* object, spa_log_level level, const spa_log_topic* topic, const char* file,
-                   int line, const char* function, const char* format, ...) {
-    va_list arguments;
-    va_start(arguments, format);
-    LogTV(object, level, topic, file, line, function, format, arguments);
-    va_end(arguments);
-  }
-  static void Log(void* object, spa_log_level level, const char* file, int line,
-                  const char* function, const char* format, ...) {
-    va_list arguments;
-    va_start(arguments, format);
-    LogTV(object, level, nullptr, file, line, function, format, arguments);
-    va_end(arguments);
-  }
-
-  const PipeWireSink::Say& say_;
-  spa_log log_{};
-  spa_log_methods methods_{};
-};
 
 }  // namespace
 
@@ -549,10 +493,14 @@ struct PipeWireSink::Impl {
   // Audio thread: the sink's block is in; the output stream runs right
   // after it, in the same cycle.
   static void onCaptureProcess(void* data) {
+    PipeWireLog::markDataThread();
     pw_stream_trigger_process(static_cast<Impl*>(data)->playback);
   }
 
-  static void onPlaybackProcess(void* data) { static_cast<Impl*>(data)->process(); }
+  static void onPlaybackProcess(void* data) {
+    PipeWireLog::markDataThread();
+    static_cast<Impl*>(data)->process();
+  }
 
   static void onPlaybackParam(void* data, uint32_t id, const spa_pod* param) {
     auto* self = static_cast<Impl*>(data);
