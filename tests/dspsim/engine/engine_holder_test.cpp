@@ -89,7 +89,14 @@ class DataThread {
     thread_.join();
   }
 
-  const AudioEngine* lastEngine() const { return last_engine_; }
+  // Waits until a block that began after this call has ended, and tells
+  // which engine it played.
+  const AudioEngine* nextEngine() const {
+    const std::size_t now = played_;
+    // The block counted next may have begun before the call.
+    while (played_ < now + 2) std::this_thread::yield();
+    return last_engine_;
+  }
 
  private:
   void play() {
@@ -98,15 +105,16 @@ class DataThread {
     while (!stopping_) {
       const EngineHolder::Block block(holder_);
       AudioEngine* const engine = block.engine();
-      if (engine == nullptr) continue;
-      engine->process(tone, tone, left, right);
+      if (engine != nullptr) engine->process(tone, tone, left, right);
       last_engine_ = engine;
+      ++played_;
     }
   }
 
   EngineHolder& holder_;
   std::atomic<bool> stopping_{false};
   std::atomic<const AudioEngine*> last_engine_{nullptr};
+  std::atomic<std::size_t> played_{0};
   std::thread thread_;
 };
 
@@ -117,9 +125,8 @@ TEST_F(EngineHolderTest, SwapsEnginesWhileBlocksPlay) {
     for (std::size_t i = 0; i < rates.size(); ++i) {
       holder.useRate(static_cast<uint32_t>(rates[i]));
       owner.waitForInstalls(i + 1);
-      // The next swap comes while the data thread plays the new engine.
-      const AudioEngine* const fresh = current();
-      while (data.lastEngine() != fresh) std::this_thread::yield();
+      EXPECT_EQ(data.nextEngine(), current())
+          << "after the engine at " << rates[i] << " Hz came in";
     }
   }
   EXPECT_EQ(owner.installed_rates, rates);
