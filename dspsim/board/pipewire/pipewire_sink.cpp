@@ -15,7 +15,6 @@
 #include <bit>
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,12 +23,12 @@
 #include <optional>
 #include <stdexcept>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "dspsim/board/pipewire/declared_latency.h"
 #include "dspsim/board/pipewire/default_output_policy.h"
 #include "dspsim/board/pipewire/pipewire_log.h"
+#include "dspsim/engine/engine_holder.h"
 
 namespace dspsim {
 namespace {
@@ -52,13 +51,15 @@ constexpr int kGoodbyeSeconds = 1;
 
 }  // namespace
 
-struct PipeWireSink::Impl {
+struct PipeWireSink::Impl final : EngineHolder::Owner {
   Impl(Options o, Say s)
       : options(o),
         say(std::move(s)),
         phase(o.phase),
-        maker_phase(o.phase),
-        silence(AudioEngine::kMaxBlockFrames, 0.0f) {}
+        engines(o.limiter ? Limiter::on : Limiter::off, *this),
+        silence(AudioEngine::kMaxBlockFrames, 0.0f) {
+    engines.designWith(gains, phase);
+  }
 
   Options options;
   Say say;
@@ -85,23 +86,9 @@ struct PipeWireSink::Impl {
   std::atomic<bool> broken{false};
   int broken_event = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
 
-  // Made and replaced on the loop thread; `engine` is what the audio
-  // thread plays with.
-  std::unique_ptr<AudioEngine> engine_owner;
-  std::atomic<AudioEngine*> engine{nullptr};
-  // Blocks the audio thread started and finished (odd while inside one).
-  std::atomic<uint64_t> blocks{0};
-
-  // The engine maker (MakeEngines): the rate asked for and the gains to
-  // start an engine with, under `maker_mutex`.
-  std::mutex maker_mutex;
-  std::condition_variable maker_wake;
-  uint32_t wanted_rate = 0;
-  GainBlock maker_gains = FilledGains(kUnityWord);
-  PhaseMode maker_phase;
-  bool maker_stopping = false;
-  bool check_priority = false;
-  std::thread maker;
+  // One engine for the graph's rate, replaced when the rate changes; the
+  // one in is read and changed under the loop's lock.
+  EngineHolder engines;
   std::vector<float> silence;
   spa_latency_info downstream_latency = SPA_LATENCY_INFO(SPA_DIRECTION_INPUT);
   spa_latency_info upstream_latency = SPA_LATENCY_INFO(SPA_DIRECTION_OUTPUT);
@@ -125,95 +112,30 @@ struct PipeWireSink::Impl {
   bool goodbye_done = false;
 
   void applyGains() {
-    if (!engine_owner) return;
-    engine_owner->setGainWords(FloatWords(gains));
-    engine_owner->setPhaseMode(phase);
+    AudioEngine* const engine = engines.current();
+    if (!engine) return;
+    engine->setGainWords(FloatWords(gains));
+    engine->setPhaseMode(phase);
   }
 
-  // Loop thread: the graph runs at `rate` now. The engine for it is made
-  // on the engine maker's thread: designing a filter and planning its
-  // transforms takes long enough (hundreds of milliseconds at high rates)
-  // that nothing else of PipeWire's may wait for it. The old engine plays
-  // on meanwhile.
-  void useRate(uint32_t rate) {
-    {
-      const std::lock_guard lock(maker_mutex);
-      if (wanted_rate == rate) return;
-      wanted_rate = rate;
-    }
-    maker_wake.notify_all();
-  }
-
-  // Engine maker's thread: makes an engine whenever the rate asked for is
-  // not the one made, hands it to the audio thread under the loop's lock
-  // (a pointer swap), and frees the engine it replaced once the audio
-  // thread is no longer inside it. Sleeps in between.
-  void makeEngines() {
-    uint32_t made_rate = 0;
-    std::unique_lock lock(maker_mutex);
-    while (true) {
-      maker_wake.wait(lock,
-                      [&] { return maker_stopping || check_priority || wanted_rate != made_rate; });
-      if (maker_stopping) return;
-      if (check_priority) {
-        // PipeWire raises the data thread a moment after the sound starts.
-        check_priority = false;
-        if (maker_wake.wait_for(lock, kPriorityGrace, [&] { return maker_stopping; })) return;
-        tellPriority();
-        continue;
-      }
-      const uint32_t rate = made_rate = wanted_rate;
-      const GainBlock words = maker_gains;
-      const PhaseMode mode = maker_phase;
-      lock.unlock();
-      std::unique_ptr<AudioEngine> fresh;
-      try {
-        fresh = std::make_unique<AudioEngine>(static_cast<double>(rate), mode,
-                                              options.limiter ? Limiter::on : Limiter::off);
-        fresh->setGainWords(FloatWords(words));
-        fresh->waitUntilDesigned();
-      } catch (const std::exception&) {
-        fresh.reset();  // a rate the engine cannot serve, or no memory: the old one plays on
-      }
-      if (fresh) {
-        pw_thread_loop_lock(loop);
-        std::unique_ptr<AudioEngine> replaced = install(std::move(fresh));
-        pw_thread_loop_unlock(loop);
-        freeWhenUnused(std::move(replaced));
-      }
-      lock.lock();
-    }
-  }
+  // The engine holder's maker thread: the engine for a new rate is made
+  // there, so that nothing else of PipeWire's waits for its design; it is
+  // handed over under the loop's lock.
+  void lock() override { pw_thread_loop_lock(loop); }
+  void unlock() override { pw_thread_loop_unlock(loop); }
 
   // Loop lock held: `fresh` plays from the next block on.
-  std::unique_ptr<AudioEngine> install(std::unique_ptr<AudioEngine> fresh) {
-    engine.store(fresh.get(), std::memory_order_seq_cst);
-    std::unique_ptr<AudioEngine> replaced = std::move(engine_owner);
+  void installed(AudioEngine& fresh, const AudioEngine* replaced) override {
     if (replaced) limiter_actions_before += replaced->limiterActions();
-    engine_owner = std::move(fresh);
     applyGains();  // gains and phase that came while it was made
     publishLatency();
-    const double rate = engine_owner->sampleRate();
-    const std::size_t delay = engine_owner->latencyFramesOf(phase);
+    const double rate = fresh.sampleRate();
+    const std::size_t delay = fresh.latencyFramesOf(phase);
     char line[128];
     std::snprintf(line, sizeof line, "equalizing at %.0f Hz, %s phase, delay %zu frames (%.1f ms)",
                   rate, phase == PhaseMode::linear ? "linear" : "minimum", delay,
                   1000.0 * static_cast<double>(delay) / rate);
     say(line);
-    return replaced;
-  }
-
-  // The audio thread counts every block it starts and ends (odd: inside
-  // one). Once the engine pointer has been swapped, a block that begins
-  // later takes the new engine, so the old one is free as soon as no block
-  // is under way or the one under way has ended: at most one block's wait.
-  void freeWhenUnused(std::unique_ptr<AudioEngine> replaced) {
-    if (!replaced) return;
-    const uint64_t seen = blocks.load(std::memory_order_seq_cst);
-    while ((seen & 1) != 0 && blocks.load(std::memory_order_seq_cst) == seen) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    replaced.reset();
   }
 
   static std::array<float, kGainWordCount> FloatWords(const GainBlock& block) {
@@ -231,8 +153,8 @@ struct PipeWireSink::Impl {
   // says anything, so that a player can line our sound up with its
   // pictures.
   void publishLatency() {
-    const auto delay =
-        static_cast<uint32_t>(engine_owner ? engine_owner->latencyFramesOf(phase) : 0);
+    const AudioEngine* const engine = engines.current();
+    const auto delay = static_cast<uint32_t>(engine ? engine->latencyFramesOf(phase) : 0);
     for (const auto& [stream, info] :
          {std::pair{capture, downstream_latency}, std::pair{playback, upstream_latency}}) {
       if (stream == nullptr) continue;
@@ -258,12 +180,11 @@ struct PipeWireSink::Impl {
 
   // Audio thread: the newest block played into the sink, equalized, out.
   void process() {
-    blocks.fetch_add(1, std::memory_order_seq_cst);
-    processBlock();
-    blocks.fetch_add(1, std::memory_order_seq_cst);
+    const EngineHolder::Block block(engines);
+    processBlock(block.engine());
   }
 
-  void processBlock() {
+  void processBlock(AudioEngine* const playing) {
     pw_buffer* in = nullptr;
     while (pw_buffer* newer = pw_stream_dequeue_buffer(capture)) {
       if (in) pw_stream_queue_buffer(capture, in);
@@ -294,7 +215,6 @@ struct PipeWireSink::Impl {
     }
     auto* out_left = static_cast<float*>(ob->datas[0].data);
     auto* out_right = static_cast<float*>(ob->datas[1].data);
-    AudioEngine* const playing = engine.load(std::memory_order_seq_cst);
     if (frames > 0 && playing) {
       playing->process({left, frames}, {right, frames}, {out_left, frames}, {out_right, frames});
     } else if (frames > 0) {
@@ -319,7 +239,7 @@ struct PipeWireSink::Impl {
   // Once the sound flows: says when the system refused the data thread
   // real-time priority (it runs on at normal priority, more easily
   // interrupted by a busy machine).
-  void tellPriority() const {
+  void checkPriority() override {
     // The data thread is the one thread PipeWire's module raises.
     std::error_code error;
     for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
@@ -487,7 +407,7 @@ struct PipeWireSink::Impl {
     if (id != SPA_PARAM_Format || param == nullptr) return;
     spa_audio_info_raw info{};
     if (spa_format_audio_raw_parse(param, &info) < 0 || info.rate == 0) return;
-    self->useRate(info.rate);
+    self->engines.useRate(info.rate);
   }
 
   // Audio thread: the sink's block is in; the output stream runs right
@@ -516,14 +436,12 @@ struct PipeWireSink::Impl {
     }
     if (state == PW_STREAM_STATE_STREAMING && !self->told_priority) {
       self->told_priority = true;
-      {
-        const std::lock_guard lock(self->maker_mutex);
-        self->check_priority = true;
-      }
-      self->maker_wake.notify_all();
+      // PipeWire raises the data thread a moment after the sound starts.
+      self->engines.checkPriorityAfter(kPriorityGrace);
     }
     // The engine's design thread sleeps while nothing plays; sound again.
-    if (state == PW_STREAM_STATE_STREAMING && self->engine_owner) self->engine_owner->resume();
+    AudioEngine* const engine = self->engines.current();
+    if (state == PW_STREAM_STATE_STREAMING && engine) engine->resume();
   }
 
   pw_stream* MakeStream(const char* name, pw_properties* props, spa_hook* hook,
@@ -554,10 +472,7 @@ struct PipeWireSink::Impl {
   }
 
   bool start() {
-    maker_stopping = false;
-    check_priority = false;
-    wanted_rate = 0;
-    maker = std::thread([this] { makeEngines(); });
+    engines.start();
     loop = pw_thread_loop_new("zirovivizur-dsp", nullptr);
     if (!loop) return false;
     // The configuration PipeWire's own players use: it loads the module
@@ -623,7 +538,7 @@ struct PipeWireSink::Impl {
     if (!capture || !playback) return false;
     // Most graphs run at this rate: the engine is made before the first
     // sound instead of while the sound starts.
-    useRate(kLikelyRate);
+    engines.useRate(kLikelyRate);
     const auto common = static_cast<pw_stream_flags>(
         PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS | PW_STREAM_FLAG_RT_PROCESS);
     const bool connected =
@@ -635,14 +550,7 @@ struct PipeWireSink::Impl {
   }
 
   void stop() {
-    if (maker.joinable()) {
-      {
-        const std::lock_guard lock(maker_mutex);
-        maker_stopping = true;
-      }
-      maker_wake.notify_all();
-      maker.join();
-    }
+    engines.stop();
     if (loop) {
       pw_thread_loop_lock(loop);
       if (core && !broken) giveDefaultBack();
@@ -664,9 +572,10 @@ struct PipeWireSink::Impl {
     context = nullptr;
     if (loop) pw_thread_loop_destroy(loop);
     loop = nullptr;
-    engine = nullptr;
-    if (engine_owner) limiter_actions_before += engine_owner->limiterActions();
-    engine_owner.reset();
+    if (const AudioEngine* engine = engines.current()) {
+      limiter_actions_before += engine->limiterActions();
+    }
+    engines.clear();
     broken = false;
     downstream_latency = SPA_LATENCY_INFO(SPA_DIRECTION_INPUT);
     upstream_latency = SPA_LATENCY_INFO(SPA_DIRECTION_OUTPUT);
@@ -715,10 +624,7 @@ void PipeWireSink::setGains(const GainBlock& gains) {
   if (impl_->loop) pw_thread_loop_lock(impl_->loop);
   impl_->gains = gains;
   impl_->applyGains();
-  {
-    const std::lock_guard lock(impl_->maker_mutex);
-    impl_->maker_gains = gains;
-  }
+  impl_->engines.designWith(gains, impl_->phase);
   if (impl_->loop) pw_thread_loop_unlock(impl_->loop);
 }
 
@@ -729,10 +635,7 @@ void PipeWireSink::setPhaseMode(PhaseMode mode) {
   // The graph learns of the new delay as the switch is asked for: the
   // crossfade that follows is a few milliseconds.
   impl_->publishLatency();
-  {
-    const std::lock_guard lock(impl_->maker_mutex);
-    impl_->maker_phase = mode;
-  }
+  impl_->engines.designWith(impl_->gains, mode);
   if (impl_->loop) pw_thread_loop_unlock(impl_->loop);
 }
 
@@ -743,7 +646,7 @@ PipeWireSink::Status PipeWireSink::status() const {
   if (connected()) {
     status.output = impl_->policy.output();
     if (!status.output.empty()) status.output_description = impl_->policy.outputDescription();
-    if (const AudioEngine* engine = impl_->engine_owner.get()) {
+    if (const AudioEngine* engine = impl_->engines.current()) {
       status.rate = static_cast<uint32_t>(engine->sampleRate());
       status.delay_frames = static_cast<uint32_t>(engine->latencyFramesOf(impl_->phase));
       status.limiter_actions += engine->limiterActions();
