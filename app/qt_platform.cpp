@@ -14,6 +14,9 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include <array>
+#include <vector>
 #else
 #include <dlfcn.h>
 #include <link.h>
@@ -80,11 +83,36 @@ bool QtPlatform::loadDspLibrary() {
 }
 
 #ifdef _WIN32
-QString QtPlatform::currentDirectory() { return QDir::toNativeSeparators(QDir::currentPath()); }
+QString QtPlatform::currentDirectory() {
+  // The program has always read at most MAX_PATH characters of it.
+  std::array<wchar_t, MAX_PATH + 1> folder{};
+  const DWORD length = GetCurrentDirectoryW(static_cast<DWORD>(folder.size()), folder.data());
+  if (length == 0 || length >= folder.size()) return {};
+  return QString::fromWCharArray(folder.data(), static_cast<qsizetype>(length));
+}
 
-QByteArray QtPlatform::toLocal8Bit(const QString& text) { return text.toLocal8Bit(); }
+// The system's ANSI code page, converted by the system itself: a folder
+// named in the user's code page reaches the library as the bytes any other
+// Windows program would hand it, and characters the code page lacks become
+// the system's own replacement.
+QByteArray QtPlatform::toLocal8Bit(const QString& text) {
+  if (text.isEmpty()) return {};
+  const auto* wide = reinterpret_cast<const wchar_t*>(text.utf16());
+  const int size = static_cast<int>(text.size());
+  const int length = WideCharToMultiByte(CP_ACP, 0, wide, size, nullptr, 0, nullptr, nullptr);
+  QByteArray bytes(length, '\0');
+  WideCharToMultiByte(CP_ACP, 0, wide, size, bytes.data(), length, nullptr, nullptr);
+  return bytes;
+}
 
-QString QtPlatform::fromLocal8Bit(const QByteArray& bytes) { return QString::fromLocal8Bit(bytes); }
+QString QtPlatform::fromLocal8Bit(const QByteArray& bytes) {
+  if (bytes.isEmpty()) return {};
+  const int size = static_cast<int>(bytes.size());
+  const int length = MultiByteToWideChar(CP_ACP, 0, bytes.constData(), size, nullptr, 0);
+  std::vector<wchar_t> wide(static_cast<std::size_t>(length));
+  MultiByteToWideChar(CP_ACP, 0, bytes.constData(), size, wide.data(), length);
+  return QString::fromWCharArray(wide.data(), length);
+}
 #else
 // The folder's name as the system gave it, decoded so that toLocal8Bit gives
 // back the same bytes: the library is handed the path that exists.
@@ -102,6 +130,25 @@ QString QtPlatform::fromLocal8Bit(const QByteArray& bytes) {
 }
 #endif
 
+#ifdef _WIN32
+void QtPlatform::sleep(int milliseconds) { Sleep(static_cast<DWORD>(milliseconds)); }
+
+QTime QtPlatform::localTime() {
+  SYSTEMTIME now{};
+  GetLocalTime(&now);
+  return QTime(now.wHour, now.wMinute, now.wSecond, now.wMilliseconds);
+}
+
+// The separator of the user's regional settings, read at every programming
+// as the system keeps it: a change in the settings shows at the next one.
+QString QtPlatform::timeSeparator() {
+  std::array<wchar_t, 8> separator{};
+  const int length = GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_STIME, separator.data(),
+                                    static_cast<int>(separator.size()));
+  if (length <= 1) return {};
+  return QString::fromWCharArray(separator.data(), length - 1);
+}
+#else
 void QtPlatform::sleep(int milliseconds) {
   QThread::msleep(static_cast<unsigned long>(milliseconds));
 }
@@ -116,6 +163,7 @@ QString QtPlatform::timeSeparator() {
     timeSeparator_ = timeSeparatorOf(QLocale::system().timeFormat(QLocale::LongFormat));
   return timeSeparator_;
 }
+#endif
 
 void QtPlatform::messageBox(const QString& text, TextPitch pitch) {
   // Fixed-pitch texts are the reports' tables, which a message box would wrap.
@@ -124,10 +172,19 @@ void QtPlatform::messageBox(const QString& text, TextPitch pitch) {
     box.exec();
     return;
   }
+#ifdef _WIN32
+  // The system's own box, owned by the window in front so that it is modal
+  // to it; it turns the CR between lines into line breaks itself.
+  QWidget* owner = QApplication::activeWindow();
+  MessageBoxW(owner ? reinterpret_cast<HWND>(owner->winId()) : nullptr,
+              reinterpret_cast<const wchar_t*>(text.utf16()),
+              reinterpret_cast<const wchar_t*>(applicationTitle_.utf16()), MB_OK);
+#else
   QMessageBox box(QMessageBox::NoIcon, applicationTitle_, text, QMessageBox::Ok,
                   QApplication::activeWindow());
   box.setTextFormat(Qt::PlainText);
   box.exec();
+#endif
 }
 
 void QtPlatform::showBusy(bool busy) {
@@ -143,7 +200,12 @@ QString chooseFile(QFileDialog::AcceptMode mode, const Platform::FileDialogSetup
   QFileDialog dialog(QApplication::activeWindow());
   dialog.setAcceptMode(mode);
   dialog.setFileMode(QFileDialog::AnyFile);
+#ifdef _WIN32
+  // The system's dialog shows the filter's one entry as it stands ("*.HAL").
+  dialog.setNameFilter(setup.filter);
+#else
   dialog.setNameFilter(setup.filter + QStringLiteral(" (") + setup.filter + QStringLiteral(")"));
+#endif
   dialog.setDefaultSuffix(setup.defaultSuffix);
   dialog.setDirectory(QDir::current());
   dialog.selectFile(setup.fileName);

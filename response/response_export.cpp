@@ -3,16 +3,31 @@
 #include <QBuffer>
 #include <QImage>
 #include <QPainter>
+#ifdef ZV_HAVE_SVG
 #include <QSvgGenerator>
+#endif
 
 #include "response/response_painter.h"
 #include "response/response_text.h"
 
 namespace response {
 
+QString imageFileFilter() {
+#ifdef ZV_HAVE_SVG
+  return QStringLiteral("*.png *.svg");
+#else
+  return QStringLiteral("*.png");
+#endif
+}
+
 ImageFormat imageFormatFor(const QString& path) {
+#ifdef ZV_HAVE_SVG
   return path.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive) ? ImageFormat::Svg
                                                                     : ImageFormat::Png;
+#else
+  Q_UNUSED(path);
+  return ImageFormat::Png;
+#endif
 }
 
 QByteArray imageBytes(const FrequencyResponse& response, const QSize& size, const QFont& font,
@@ -21,6 +36,7 @@ QByteArray imageBytes(const FrequencyResponse& response, const QSize& size, cons
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
   const QRectF bounds(QPointF(0, 0), size);
+#ifdef ZV_HAVE_SVG
   if (format == ImageFormat::Svg) {
     QSvgGenerator generator;
     generator.setOutputDevice(&buffer);
@@ -34,6 +50,9 @@ QByteArray imageBytes(const FrequencyResponse& response, const QSize& size, cons
     painter.end();
     return bytes;
   }
+#else
+  if (format == ImageFormat::Svg) return {};
+#endif
   QImage image(size, QImage::Format_RGB32);
   {
     QPainter painter(&image);

@@ -12,7 +12,12 @@ namespace response {
 
 enum class ImageFormat { Png, Svg };
 
-// SVG for a name ending in ".svg" (any case), PNG for every other.
+// The image formats this build writes, as a file dialog's filter: PNG, and
+// SVG where Qt's SVG module was built.
+QString imageFileFilter();
+
+// SVG for a name ending in ".svg" (any case) where SVG is written, PNG for
+// every other.
 ImageFormat imageFormatFor(const QString& path);
 
 // The encoded picture, `size` pixels, painted as on the screen; empty when

@@ -42,7 +42,7 @@ QSettings rememberedChoices() {
 }
 
 Platform::FileDialogSetup imageDialogSetup() {
-  return {QStringLiteral("*.png *.svg"), QStringLiteral("png"), QStringLiteral("response.png")};
+  return {response::imageFileFilter(), QStringLiteral("png"), QStringLiteral("response.png")};
 }
 
 Platform::FileDialogSetup dataDialogSetup() {

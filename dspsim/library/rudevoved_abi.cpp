@@ -159,7 +159,7 @@ std::optional<board::Reply> Forward(Library& library, const board::Request& requ
 
 extern "C" {
 
-int32_t VX_Initialize(const uint8_t* path) {
+int32_t RUDEVOVED_CALL VX_Initialize(const uint8_t* path) {
   const auto time = SinceLoad();
   const std::lock_guard lock(g_lock);
   Library& library = State();
@@ -180,7 +180,7 @@ int32_t VX_Initialize(const uint8_t* path) {
   return 0;
 }
 
-int32_t VX_Close(void) {
+int32_t RUDEVOVED_CALL VX_Close(void) {
   const auto time = SinceLoad();
   const std::lock_guard lock(g_lock);
   Library& library = State();
@@ -193,7 +193,7 @@ int32_t VX_Close(void) {
   return 0;
 }
 
-const char* VX_DLLVer(void) {
+const char* RUDEVOVED_CALL VX_DLLVer(void) {
   const auto time = SinceLoad();
   const std::lock_guard lock(g_lock);
   Library& library = State();
@@ -207,7 +207,7 @@ const char* VX_DLLVer(void) {
   return text.data();
 }
 
-int32_t VX_DSPFuncTx(int32_t code, int32_t argument) {
+int32_t RUDEVOVED_CALL VX_DSPFuncTx(int32_t code, int32_t argument) {
   const auto time = SinceLoad();
   const std::lock_guard lock(g_lock);
   Library& library = State();
@@ -220,7 +220,7 @@ int32_t VX_DSPFuncTx(int32_t code, int32_t argument) {
   return 0;
 }
 
-int32_t VX_DSPFuncRx(int32_t code) {
+int32_t RUDEVOVED_CALL VX_DSPFuncRx(int32_t code) {
   const auto time = SinceLoad();
   const std::lock_guard lock(g_lock);
   Library& library = State();
@@ -234,7 +234,7 @@ int32_t VX_DSPFuncRx(int32_t code) {
   return reply_size;
 }
 
-int32_t VX_PutIntArray(const int32_t* words, int32_t count) {
+int32_t RUDEVOVED_CALL VX_PutIntArray(const int32_t* words, int32_t count) {
   const auto time = SinceLoad();
   const std::lock_guard lock(g_lock);
   Library& library = State();
@@ -249,7 +249,7 @@ int32_t VX_PutIntArray(const int32_t* words, int32_t count) {
   return 0;
 }
 
-int32_t VX_GetIntArray(int32_t* words, int32_t count) {
+int32_t RUDEVOVED_CALL VX_GetIntArray(int32_t* words, int32_t count) {
   const auto time = SinceLoad();
   const std::lock_guard lock(g_lock);
   Library& library = State();

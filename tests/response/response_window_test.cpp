@@ -17,7 +17,9 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
+#ifdef ZV_HAVE_SVG
 #include <QSvgRenderer>
+#endif
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -634,13 +636,20 @@ class ResponseWindowTest : public QObject {
     button(response, QStringLiteral("Save Image..."))->click();
     button(response, QStringLiteral("Save Image..."))->click();
     QVERIFY(fixture->platform.boxes.empty());
+#ifdef ZV_HAVE_SVG
     QCOMPARE(fixture->platform.dialogSetups.at(0).filter, QStringLiteral("*.png *.svg"));
+#else
+    // Without Qt's SVG module a name ending in .svg still gets a PNG.
+    QCOMPARE(fixture->platform.dialogSetups.at(0).filter, QStringLiteral("*.png"));
+    QVERIFY(QImage(svg, "PNG").width() >= 640);
+#endif
 
     QImage image;
     QVERIFY(image.load(png, "PNG"));
     QVERIFY(image.width() >= 640 && image.height() >= 400);
     checkColours(image, response->frequencyResponse(), response->plot()->font());
 
+#ifdef ZV_HAVE_SVG
     QSvgRenderer renderer(svg);
     QVERIFY(renderer.isValid());
     QCOMPARE(renderer.viewBoxF(), QRectF(QPointF(0, 0), image.size()));
@@ -650,6 +659,7 @@ class ResponseWindowTest : public QObject {
     renderer.render(&painter);
     painter.end();
     checkColours(drawn, response->frequencyResponse(), response->plot()->font());
+#endif
   }
 
   void savesTheTableAsCsvAndReportsAFailedWrite() {

@@ -118,10 +118,13 @@ TEST_F(GraphicEqCommandsTest, AFileWithoutACurveIsToldAndMovesNothing) {
   EXPECT_FALSE(told);
   EXPECT_EQ(bench.dspCalls(), Calls{});
   ASSERT_EQ(bench.platform.boxes.size(), 2u);
-  EXPECT_EQ(bench.platform.boxes[0].text, "No curve was imported from " + path +
+  // The path as the system writes it: with backslashes on Windows.
+  EXPECT_EQ(bench.platform.boxes[0].text, "No curve was imported from " +
+                                              QDir::toNativeSeparators(path) +
                                               ":\rLine 1, position 24: \"x5\" is not a number");
-  EXPECT_TRUE(bench.platform.boxes[1].text.startsWith("No curve was imported from " +
-                                                      dir.filePath("missing.txt") + ":\r"));
+  EXPECT_TRUE(bench.platform.boxes[1].text.startsWith(
+      "No curve was imported from " + QDir::toNativeSeparators(dir.filePath("missing.txt")) +
+      ":\r"));
 }
 
 TEST_F(GraphicEqCommandsTest, ExportWritesTheGainsThatImportReadsBack) {

@@ -23,7 +23,7 @@ TEST(DspsimTraceWriterTest, EachLineIsInTheFileAtOnce) {
 
 TEST(DspsimTraceWriterTest, AppendsToAnExistingFile) {
   TempFile file;
-  std::ofstream(file.path()) << "earlier\n";
+  std::ofstream(file.path(), std::ios::binary) << "earlier\n";
   TraceWriter writer(file.path().string());
   writer.write("later\n");
   EXPECT_EQ(file.Read(), "earlier\nlater\n");

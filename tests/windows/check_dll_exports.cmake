@@ -1,0 +1,20 @@
+# Fails unless DLL exports exactly the names in EXPECTED (separated by
+# spaces), as the system's loader finds them: plain names, no @n of
+# __stdcall. Run with -DOBJDUMP=<objdump> -DDLL=<file> -DEXPECTED=<names>.
+separate_arguments(EXPECTED)
+execute_process(COMMAND ${OBJDUMP} -p ${DLL} OUTPUT_VARIABLE headers RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "${OBJDUMP} failed on ${DLL}")
+endif()
+string(REGEX MATCH "\\[Ordinal/Name Pointer\\] Table\n(\t\\[ *[0-9]+\\] [^\n]+\n)*" table "${headers}")
+string(REGEX MATCHALL "\t\\[ *[0-9]+\\] [^\n]+" entries "${table}")
+set(names)
+foreach(entry IN LISTS entries)
+  string(REGEX REPLACE "^\t\\[ *[0-9]+\\] " "" name "${entry}")
+  list(APPEND names ${name})
+endforeach()
+list(SORT names)
+list(SORT EXPECTED)
+if(NOT names STREQUAL EXPECTED)
+  message(FATAL_ERROR "${DLL} exports: ${names}\nexpected: ${EXPECTED}")
+endif()
