@@ -20,6 +20,7 @@ fail() {
 # and ends with status 7.
 stand_in() {
   mkdir -p "$(dirname "$1")"
+  # shellcheck disable=SC2016 # $word is the stand-in's own
   printf '#!/bin/sh\necho "%s"\nfor word; do echo "[$word]"; done\nexit 7\n' "$2" >"$1"
   chmod +x "$1"
 }
