@@ -2,7 +2,8 @@
 // the DSP's state for every libRUDEVOVED that connects to its socket, plays
 // the desktop's sound through the equalizer in PipeWire, and keeps its gains
 // across its own restarts. Started with a control command (status, bypass,
-// set, load, save, phase), it controls the board that runs instead.
+// set, load, save, phase), it hands the command to the control tool
+// installed beside it, which controls the board that runs.
 #include <signal.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
@@ -15,16 +16,13 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <variant>
-#include <vector>
 
-#include "dspsim/board/board_control.h"
-#include "dspsim/board/board_control_client.h"
 #include "dspsim/board/board_log.h"
 #include "dspsim/board/board_server.h"
 #include "dspsim/board/board_service.h"
 #include "dspsim/board/board_state_file.h"
 #include "dspsim/board/board_state_keeper.h"
+#include "dspsim/board/control_handoff.h"
 #include "dspsim/board/pipewire/pipewire_sink.h"
 #include "dspsim/board/printable_text.h"
 #include "dspsim/protocol/board_socket.h"
@@ -124,18 +122,6 @@ int StopSignals() {
   // A client that goes away while its reply is written is no reason to stop.
   signal(SIGPIPE, SIG_IGN);
   return signalfd(-1, &signals, SFD_CLOEXEC | SFD_NONBLOCK);
-}
-
-// `zirovivizur-dsp COMMAND ...`: one control command for the running board.
-int Control(int argc, char** argv) {
-  const auto parsed = board::ParseControl(std::vector<std::string>(argv, argv + argc));
-  if (const auto* error = std::get_if<std::string>(&parsed)) {
-    std::fprintf(stderr, "zirovivizur-dsp: %s\nTry 'zirovivizur-dsp --help'.\n",
-                 board::PrintableText(*error).c_str());
-    return 2;
-  }
-  return board::RunControl(std::get<board::ControlCommand>(parsed), board::BoardSocketPath(),
-                           stdout, stderr);
 }
 
 class Board {
@@ -262,7 +248,7 @@ class Board {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1 && board::IsControlCommand(argv[1])) return Control(argc - 1, argv + 1);
+  if (argc > 1 && board::IsControlCommand(argv[1])) return board::HandToControlTool(argv + 1);
   const auto arguments = ParseArguments(argc, argv);
   if (!arguments) return 2;
   if (arguments->help) {

@@ -160,6 +160,10 @@ XDG_RUNTIME_DIR="$work/runtime" XDG_STATE_HOME="$work/state" "$board" 2>"$work/b
 board_pid=$!
 for _ in $(seq 100); do [ -S "$work/runtime/zirovivizur/dsp.socket" ] && break; sleep 0.1; done
 run_installed /usr/lib/zirovivizur/libRUDEVOVED.so XDG_RUNTIME_DIR="$work/runtime"
+# Its commands run the installed control tool, which asks the board.
+status=$(XDG_RUNTIME_DIR="$work/runtime" "$board" status --json) ||
+  fail "the installed board's status command failed"
+grep -q '"bypass":false' <<<"$status" || fail "the installed board's status said: $status"
 kill -TERM "$board_pid"
 wait "$board_pid" || fail "the board ended with status $?"
 board_pid=
@@ -179,5 +183,6 @@ while read -r file; do
   [ -e "$file" ] && fail "$file left behind after removal"
 done <<<"$files"
 [ -e /usr/lib/zirovivizur ] && fail "/usr/lib/zirovivizur left behind"
+[ -e /usr/libexec/zirovivizur ] && fail "/usr/libexec/zirovivizur left behind"
 [ -e /usr/share/zirovivizur ] && fail "/usr/share/zirovivizur left behind"
 echo "package installs, runs and removes cleanly"

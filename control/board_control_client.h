@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <string>
 
-#include "dspsim/board/board_control.h"
+#include "control/board_control.h"
 #include "dspsim/protocol/board_socket.h"
 
-namespace dspsim::board {
+namespace control {
 
 // Runs a control command against the board listening at `socket_path`:
 // what it answers goes to `out`, what went wrong to `err`, naming the
@@ -15,6 +15,6 @@ namespace dspsim::board {
 // answer. Returns the exit status: 0 done, 1 not done, 2 a file to load in
 // which no line begins with a number (and nothing was asked of the board).
 int RunControl(const ControlCommand& command, const std::string& socket_path, std::FILE* out,
-               std::FILE* err, std::chrono::milliseconds timeout = kReplyTimeout);
+               std::FILE* err, std::chrono::milliseconds timeout = dspsim::board::kReplyTimeout);
 
-}  // namespace dspsim::board
+}  // namespace control

@@ -1,6 +1,6 @@
 // The board's control commands: the command line, the answers' texts, and
 // the commands run against a board on a socket of the test.
-#include "dspsim/board/board_control.h"
+#include "control/board_control.h"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -16,12 +16,13 @@
 #include <variant>
 #include <vector>
 
-#include "dspsim/board/board_control_client.h"
+#include "control/board_control_client.h"
 #include "tests/dspsim/board/board_fixture.h"
 
 namespace {
 
-using namespace dspsim::board;  // NOLINT: the control's names throughout
+using namespace control;        // NOLINT: the control's names throughout
+using namespace dspsim::board;  // NOLINT: and the protocol's
 
 uint32_t Word(float gain) { return std::bit_cast<uint32_t>(gain); }
 

@@ -1,4 +1,4 @@
-#include "dspsim/board/board_control_client.h"
+#include "control/board_control_client.h"
 
 #include <QFile>
 #include <QString>
@@ -9,7 +9,16 @@
 #include "settings/settings_file.h"
 #include "settings/settings_text.h"
 
-namespace dspsim::board {
+namespace control {
+
+using dspsim::board::BoardConnection;
+using dspsim::board::BypassRequest;
+using dspsim::board::PhaseRequest;
+using dspsim::board::PrintableText;
+using dspsim::board::Request;
+using dspsim::board::SetGainsRequest;
+using dspsim::board::StatusRequest;
+
 namespace {
 
 const char* CommandName(ControlKind kind) {
@@ -132,4 +141,4 @@ int RunControl(const ControlCommand& command, const std::string& socket_path, st
   return std::fflush(out) == 0 ? 0 : 1;
 }
 
-}  // namespace dspsim::board
+}  // namespace control

@@ -1,4 +1,4 @@
-#include "dspsim/board/board_control.h"
+#include "control/board_control.h"
 
 #include <algorithm>
 #include <bit>
@@ -13,7 +13,11 @@
 #include "equalizer/band_model.h"
 #include "settings/settings_text.h"
 
-namespace dspsim::board {
+namespace control {
+
+using dspsim::Utf8CharacterLength;
+using dspsim::board::PrintableText;
+
 namespace {
 
 constexpr int kLowestDb = 20;   // -20 dB, the lowest slider step above Mute
@@ -103,26 +107,6 @@ double DelayMs(const BoardStatus& status) {
 }
 
 }  // namespace
-
-const char kControlUsage[] =
-    "Control of the running board (through its socket):\n"
-    "  zirovivizur-dsp status [--json]\n"
-    "      the output device, rate, phase mode, declared delay, bypass, how often\n"
-    "      the limiter acted since the board started, and the 32 gains in dB\n"
-    "  zirovivizur-dsp bypass on|off|toggle\n"
-    "      the sound passes unchanged, as late as with the gains; the gains stay\n"
-    "      (kept across restarts; prints the bypass as it is now)\n"
-    "  zirovivizur-dsp set BAND=GAIN...\n"
-    "      BAND R1..R16 or L1..L16, GAIN whole dB from -20 to +60 or mute,\n"
-    "      e.g. set R3=+12 L9=mute\n"
-    "  zirovivizur-dsp load FILE.HAL\n"
-    "  zirovivizur-dsp save FILE.HAL\n"
-    "      the 32 gains from or to a settings file of the Coravel Equalizer\n"
-    "  zirovivizur-dsp phase linear|minimum\n"
-    "      switches while playing, with a crossfade (until the board stops)\n"
-    "Exit status: 0 done, 1 no board or the board did not do it, 2 a wrong\n"
-    "command line (the message says which word) or a file to load without a\n"
-    "single number in it.\n";
 
 bool IsControlCommand(std::string_view word) {
   return word == "status" || word == "bypass" || word == "set" || word == "load" ||
@@ -319,4 +303,4 @@ std::array<int, kGainWordCount> SettingsFromGains(const GainBlock& gains) {
   return values;
 }
 
-}  // namespace dspsim::board
+}  // namespace control

@@ -13,10 +13,20 @@
 #include "dspsim/protocol/board_protocol.h"
 
 // The board's control commands (`zirovivizur-dsp status`, `bypass`, `set`,
-// `load`, `save`, `phase`): reading the command line and writing the
-// board's answers for people and for scripts. No I/O here; the commands'
-// run is board_control_client.*.
-namespace dspsim::board {
+// `load`, `save`, `phase`) in the program's terms: reading the command line
+// (bands, dB steps, settings files) and writing the board's answers for
+// people and for scripts. The board knows none of this; it hears only the
+// protocol's frames. No I/O here; the commands' run is board_control_client.*.
+namespace control {
+
+// The board's words, as its protocol carries them.
+using dspsim::GainBlock;
+using dspsim::kBandsPerChannel;
+using dspsim::kGainWordCount;
+using dspsim::PhaseMode;
+using dspsim::board::BandWord;
+using dspsim::board::BoardStatus;
+using dspsim::board::BypassChange;
 
 enum class ControlKind { kStatus, kBypass, kSet, kLoad, kSave, kPhase };
 
@@ -63,7 +73,4 @@ std::vector<BandWord> BandsFromSettings(const std::array<int, kGainWordCount>& v
 // muted band is -21, which loads as Mute.
 std::array<int, kGainWordCount> SettingsFromGains(const GainBlock& gains);
 
-// The text of `zirovivizur-dsp --help` about the control commands.
-extern const char kControlUsage[];
-
-}  // namespace dspsim::board
+}  // namespace control
