@@ -58,7 +58,7 @@ kill -0 "$board_pid" 2>/dev/null || fail "the board is gone"
 echo "1000 idle clients; the board holds $(find "/proc/$board_pid/fd" -mindepth 1 | wc -l) descriptors"
 # Beside them, with nothing playing, the board sleeps; a spinning one takes a
 # whole core, 3 s of ticks in 3 s. (The bound only tells a spin apart;
-# bench/board_connections.sh has the figure.)
+# bench/board/board_connections.sh has the figure.)
 ticks() {
   local stat
   stat=$(cat "/proc/$board_pid/stat" 2>/dev/null) || fail "the board is gone"

@@ -10,7 +10,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$root"
 
-benchmarks=(program_bench dspsim_bench engine_bench startup_baseline startup_probe)
+benchmarks=(program_bench transfer_bench engine_bench board_absent_bench startup_baseline
+  startup_probe board_tool)
 status=0
 for preset in release bench; do
   cmake --preset "$preset" -B "$work/$preset" >"$work/$preset.log" 2>&1

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "app/audio_anc.h"
-#include "bench/bench_platform.h"
+#include "bench/program/bench_platform.h"
 
 // The program's window, built and shown on the offscreen platform with the
 // waits taken out, for the benchmarks of what an operator's action costs.

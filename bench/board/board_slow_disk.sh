@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
 # The board on a slow disk: every fsync and fdatasync made DELAY ms slower
-# (bench/slow_fsync.cpp, preloaded), MOVES slider moves at 10 a second, each
-# timed from its words sent to its programming answered; then SIGTERM, and
-# the state file must hold the last move's gains. No sound server: the disk
-# alone is measured.
+# (tests/support/tools/slow_fsync.cpp, preloaded), MOVES slider moves at 10
+# a second, each timed from its words sent to its programming answered; then
+# SIGTERM, and the state file must hold the last move's gains. No sound
+# server: the disk alone is measured.
 #
-#   bench/board_slow_disk.sh [DELAY_MS] [MOVES]     (500, 20)
+#   bench/board/board_slow_disk.sh [DELAY_MS] [MOVES]     (500, 20)
 set -euo pipefail
 delay=${1:-500}
 moves=${2:-20}
-root=$(cd "$(dirname "$0")/.." && pwd)
+root=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$root"
 cmake --preset bench >/dev/null
 cmake --build --preset bench --target zirovivizur-dsp board_tool slow_fsync >/dev/null

@@ -21,7 +21,7 @@
 # than "finished"). Prints each window, then per quantum the medians, the
 # board's ratio to the convolver and the late cycles per minute.
 #
-# Usage: bench/board_cost.sh [SECONDS] [ROUNDS] [QUANTA...]
+# Usage: bench/board/board_cost.sh [SECONDS] [ROUNDS] [QUANTA...]
 #   (defaults: 20 s windows, 3 rounds, quanta 64 256 1024)
 # Builds the bench preset (the release build) first. Figures go to
 # docs/performance.md.

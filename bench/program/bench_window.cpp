@@ -1,4 +1,4 @@
-#include "bench/bench_window.h"
+#include "bench/program/bench_window.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "bench/bench_platform.h"
+#include "bench/program/bench_platform.h"
 
 ZeroWaitPlatform::ZeroWaitPlatform()
     : real_(QStringLiteral("Coravel Equalizer"),

@@ -15,7 +15,7 @@
 # 0), so that every session places its threads alike. Each session is a
 # fresh one; the ratios are per window, their median per quantum.
 #
-# Usage: bench/board_cost_together.sh [SECONDS] [SESSIONS] [WINDOWS] [QUANTA...]
+# Usage: bench/board/board_cost_together.sh [SECONDS] [SESSIONS] [WINDOWS] [QUANTA...]
 #   (defaults: 10 s windows, 3 sessions, 2 windows per quantum and session,
 #   quanta 64 256 1024)
 # Builds the bench preset first. Figures go to docs/performance.md.
@@ -30,7 +30,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 
 if [ -z "${BOARD_COST_ONE_SESSION:-}" ]; then
   # The build runs on every processor; each session then on one.
-  (cd "$here/.." && cmake --preset bench >/dev/null &&
+  (cd "$here/../.." && cmake --preset bench >/dev/null &&
     cmake --build --preset bench --target zirovivizur-dsp board_tool sound_probe >/dev/null)
   results=$(mktemp)
   trap 'rm -f "$results"' EXIT

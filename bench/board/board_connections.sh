@@ -6,7 +6,7 @@
 # plays, the silence a recorder of the output device heard; last, the same
 # sine played straight to the device, for the machine's own dropouts.
 #
-# Usage: bench/board_connections.sh [SECONDS]   (default 20)
+# Usage: bench/board/board_connections.sh [SECONDS]   (default 20)
 set -euo pipefail
 seconds=${1:-20}
 source "$(dirname "$0")/board_session.sh"

@@ -10,7 +10,7 @@
 #include <QTemporaryDir>
 
 #include "app/band_slider.h"
-#include "bench/bench_window.h"
+#include "bench/program/bench_window.h"
 #include "dsp/linked_dsp_library.h"
 #include "settings/settings_file.h"
 #include "settings/settings_text.h"

@@ -11,7 +11,7 @@
 #    output device, as a recorder of the device sees it: median, 95th
 #    percentile and maximum.
 #
-# Usage: bench/board_bench.sh [SECONDS] [PROGRAMMINGS]
+# Usage: bench/board/board_bench.sh [SECONDS] [PROGRAMMINGS]
 #   (defaults: 30 s of cost and 50 programmings per phase mode)
 # Builds the bench preset first. Figures go to docs/performance.md.
 set -euo pipefail

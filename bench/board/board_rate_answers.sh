@@ -7,7 +7,7 @@
 # board's engine at the new rate. Prints the client's slowest answer, median
 # and 99th percentile of both. The goal: every answer within 50 ms.
 #
-# Usage: bench/board_rate_answers.sh [SECONDS]   (default 30)
+# Usage: bench/board/board_rate_answers.sh [SECONDS]   (default 30)
 set -euo pipefail
 seconds=${1:-30}
 source "$(dirname "$0")/board_session.sh"

@@ -5,7 +5,7 @@
 # board's resident memory each minute, its growth after the first minute,
 # and every xrun PipeWire reports, by node.
 #
-# Usage: bench/board_soak.sh [SECONDS]   (default 600)
+# Usage: bench/board/board_soak.sh [SECONDS]   (default 600)
 set -euo pipefail
 seconds=${1:-600}
 source "$(dirname "$0")/board_session.sh"

@@ -5,7 +5,7 @@
 # device heard in each run. With real-time priority the board's silence
 # should be no more than the direct path's plus 50 ms per 15 s.
 #
-# Usage: bench/board_realtime.sh [SECONDS]   (default 15)
+# Usage: bench/board/board_realtime.sh [SECONDS]   (default 15)
 set -euo pipefail
 seconds=${1:-15}
 source "$(dirname "$0")/board_session.sh"

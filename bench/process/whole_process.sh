@@ -22,12 +22,12 @@
 #             words (the other 20 ms wait, the status line and the band
 #             labels, the next key and the next gain words)
 #
-#   bench/whole_process.sh BUILD_DIR OUT_DIR [RUNS]
+#   bench/process/whole_process.sh BUILD_DIR OUT_DIR [RUNS]
 #
 # Writes OUT_DIR/whole_process.txt ("figure value" lines, medians) and
 # OUT_DIR/whole_process_runs.tsv (every run), and prints the figures.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "$1" && pwd)
 mkdir -p "$2"
 out=$(cd "$2" && pwd)

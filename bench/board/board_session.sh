@@ -2,7 +2,7 @@
 # bench preset, starts a private sound session (bus, PipeWire, WirePlumber, a
 # null sink) at a quantum of 256 and stops it, and whatever was added to
 # `pids`, on exit. Sets `root`, `bin` and `work`.
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 cd "$root"
 cmake --preset bench >/dev/null
 cmake --build --preset bench --target zirovivizur-dsp board_tool sound_probe >/dev/null

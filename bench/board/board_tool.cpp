@@ -1,4 +1,4 @@
-// Helpers of the board service's benchmarks (bench/board_bench.sh):
+// Helpers of the board service's benchmarks (bench/board/board_bench.sh):
 //
 //   board_tool taps FILE RATE linear|minimum
 //     the preset curve's filter, as the board plays it at RATE, as a stereo
