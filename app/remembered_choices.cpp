@@ -1,0 +1,6 @@
+#include "app/remembered_choices.h"
+
+QSettings rememberedChoices() {
+  return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Coravel"),
+                   QStringLiteral("ZiroviVizur"));
+}
