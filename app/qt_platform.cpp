@@ -8,9 +8,9 @@
 #include <QThread>
 
 #include "app/locale_bytes.h"
-#include "app/remembered_choices.h"
 #include "app/report_box.h"
 #include "app/shell_text.h"
+#include "platform/remembered_choices.h"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -14,9 +14,9 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/remembered_choices.h"
 #include "app/response/response_plot.h"
 #include "app/response/window_placement.h"
+#include "platform/remembered_choices.h"
 #include "response/response_export.h"
 #include "response/response_painter.h"
 #include "response/response_text.h"

@@ -1,4 +1,4 @@
-#include "app/remembered_choices.h"
+#include "platform/remembered_choices.h"
 
 QSettings rememberedChoices() {
   return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Coravel"),
