@@ -5,12 +5,12 @@
 #include <QFileDialog>
 #include <QLocale>
 #include <QMessageBox>
-#include <QSettings>
 #include <QThread>
 
 #include "app/locale_bytes.h"
 #include "app/report_box.h"
 #include "app/shell_text.h"
+#include "platform/remembered_choices.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -227,21 +227,14 @@ QString QtPlatform::saveFileName(const FileDialogSetup& setup) {
 
 namespace {
 
-// The user's settings of the program ($XDG_CONFIG_HOME/Coravel/ZiroviVizur.conf
-// on Linux).
-QSettings userSettings() {
-  return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Coravel"),
-                   QStringLiteral("ZiroviVizur"));
-}
-
 const QString kKeepGainsKey = QStringLiteral("start/keepDspGains");
 
 }  // namespace
 
 bool QtPlatform::keepsDspGainsAtStart() {
-  return userSettings().value(kKeepGainsKey, false).toBool();
+  return rememberedChoices().value(kKeepGainsKey, false).toBool();
 }
 
 void QtPlatform::setKeepsDspGainsAtStart(bool keep) {
-  userSettings().setValue(kKeepGainsKey, keep);
+  rememberedChoices().setValue(kKeepGainsKey, keep);
 }

@@ -20,9 +20,6 @@ using dspsim::board::PrintableText;
 
 namespace {
 
-constexpr int kLowestDb = 20;   // -20 dB, the lowest slider step above Mute
-constexpr int kHighestDb = 60;  // +60 dB
-
 // The parts one after the other. (GCC 12 at -O2 warns, wrongly, of
 // overlapping copies in "text" + std::string(...), and warnings are errors.)
 std::string Joined(std::initializer_list<std::string_view> parts) {
@@ -135,7 +132,7 @@ std::variant<BandWord, std::string> ParseBandSetting(std::string_view text) {
     return result;
   }
   const auto db = WholeNumber(gain);
-  if (!db || *db < -kLowestDb || *db > kHighestDb) {
+  if (!db || *db < band::kLowestGainDb || *db > band::kHighestGainDb) {
     return Joined({"'", text, "': the gain is a whole number of dB from -20 to +60, or mute"});
   }
   result.word = band::gainWord(-*db);

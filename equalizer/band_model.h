@@ -14,6 +14,10 @@ namespace band {
 inline constexpr int kTopPosition = -60;
 inline constexpr int kMutePosition = 21;
 inline constexpr int kStartPosition = 0;
+// The gains of the steps above Mute, whole dB from -20 to +60: what a
+// command line may set and an import may give a band.
+inline constexpr int kHighestGainDb = -kTopPosition;
+inline constexpr int kLowestGainDb = -(kMutePosition - 1);
 
 // 32 positions in gain-vector order (dsp/gain_vector.h).
 using Positions = std::array<int, kBandCount>;

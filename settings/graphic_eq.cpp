@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "equalizer/band_model.h"
+
 namespace {
 
 using band::Channel;
@@ -292,8 +294,8 @@ QString graphicEqErrorText(const GraphicEqError& error) {
 
 int importedGain(double meanDb) {
   const double rounded = std::round(meanDb);
-  if (!(rounded > kLowestImportedDb)) return kLowestImportedDb;
-  if (rounded > kHighestImportedDb) return kHighestImportedDb;
+  if (!(rounded > band::kLowestGainDb)) return band::kLowestGainDb;
+  if (rounded > band::kHighestGainDb) return band::kHighestGainDb;
   return static_cast<int>(rounded);
 }
 

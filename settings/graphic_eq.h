@@ -56,8 +56,6 @@ QString graphicEqErrorText(const GraphicEqError& error);
 // a very low curve gives -20 dB, never Mute. In settings file order.
 // nullopt when a band's mean is not a finite number: held to the range, an
 // infinite sum would program every band at one end (and NaN at -20 dB).
-inline constexpr int kLowestImportedDb = -20;
-inline constexpr int kHighestImportedDb = 60;
 int importedGain(double meanDb);
 std::optional<SettingsGains> gainsOf(const GraphicEqTarget& target);
 

@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
-#include <QSettings>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
@@ -17,6 +16,7 @@
 
 #include "app/response/response_plot.h"
 #include "app/response/window_placement.h"
+#include "platform/remembered_choices.h"
 #include "response/response_export.h"
 #include "response/response_painter.h"
 #include "response/response_text.h"
@@ -35,11 +35,6 @@ constexpr QSize kStartSize(800, 560);
 
 const QString kGeometryKey = QStringLiteral("ResponseWindow/geometry");
 const QString kLogarithmicKey = QStringLiteral("ResponseWindow/logarithmic");
-
-// Where the operator's choices are kept between runs.
-QSettings rememberedChoices() {
-  return QSettings(QStringLiteral("Coravel"), QStringLiteral("ZiroviVizur"));
-}
 
 Platform::FileDialogSetup imageDialogSetup() {
   return {response::imageFileFilter(), QStringLiteral("png"), QStringLiteral("response.png")};

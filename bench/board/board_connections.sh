@@ -54,7 +54,7 @@ playing() {
 
 idle "no clients"
 playing "no clients" coravel_equalizer
-/usr/bin/python3 "$root/tests/board/idle_clients.py" "$RUDEVOVED_SOCKET" 1000 >"$work/clients.txt" &
+/usr/bin/python3 "$root/tests/live/idle_clients.py" "$RUDEVOVED_SOCKET" 1000 >"$work/clients.txt" &
 pids+=($!)
 for _ in $(seq 600); do grep -q '^connected' "$work/clients.txt" && break; sleep 0.1; done
 grep -q '^connected 1000$' "$work/clients.txt" || { echo "1000 clients could not connect" >&2; exit 1; }

@@ -7,7 +7,7 @@ cd "$root"
 cmake --preset bench >/dev/null
 cmake --build --preset bench --target zirovivizur-dsp board_tool sound_probe >/dev/null
 bin="$root/build/release-bench/bin"
-source "$root/tests/board/sound_session.sh"
+source "$root/tests/live/sound_session.sh"
 
 work=$(mktemp -d)
 pids=()

@@ -30,8 +30,8 @@ struct Rig {
   CallLog log;
   RecordingDspLibrary dsp{log};
   FakePlatform platform{log};
-  DspDriver board{dsp, platform};
-  DspCommands commands{board, platform};
+  DspDriver driver{dsp, platform};
+  DspCommands commands{driver, platform};
 };
 
 TEST(DspCommandsTest, OneShotCommandsSendTheirCodeAndWait) {

@@ -47,8 +47,8 @@ class EqualizerTest : public ::testing::Test {
   CallLog log;
   RecordingDspLibrary dsp{log};
   FakePlatform platform{log};
-  DspDriver board{dsp, platform};
-  Equalizer equalizer{board, platform};
+  DspDriver driver{dsp, platform};
+  Equalizer equalizer{driver, platform};
   RecordingObserver observer{log};
 };
 

@@ -130,7 +130,7 @@ if ldd "$program" | grep -q 'libRUDEVOVED.*not found'; then fail "installed prog
 board=/usr/bin/zirovivizur-dsp
 unit=/usr/lib/systemd/user/zirovivizur-dsp.service
 [ -x "$board" ] || fail "$board not installed"
-bash tests/board/verify_unit.sh "$unit" >/dev/null || fail "systemd-analyze does not accept $unit"
+bash tests/live/verify_unit.sh "$unit" >/dev/null || fail "systemd-analyze does not accept $unit"
 
 # Starts the installed program with the environment given, checks that the
 # process mapped `library`, and ends it through "Exit".

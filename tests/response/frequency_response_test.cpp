@@ -117,14 +117,14 @@ class MeasurementTest : public ::testing::Test {
   CallLog log;
   RecordingDspLibrary library{log};
   FakePlatform platform{log};
-  DspDriver board{library, platform};
+  DspDriver dsp{library, platform};
 };
 
 TEST_F(MeasurementTest, UsesTheCallsAndWaitsOfReadTxFunctionWithoutABox) {
   library.replySizes[201] = 256;
   library.replyWords.assign(64, wordOf(1.0f));
   library.replyWords[63] = wordOf(0.5f);
-  const TransferFunctionReply reply = response::measureTransferFunction(board);
+  const TransferFunctionReply reply = response::measureTransferFunction(dsp);
   EXPECT_EQ(log.entries, (std::vector<CallLog::Entry>{{0, "VX_DSPFuncTx 201 0"},
                                                       {0, "Sleep 100"},
                                                       {100, "VX_DSPFuncRx 201"},
@@ -136,7 +136,7 @@ TEST_F(MeasurementTest, UsesTheCallsAndWaitsOfReadTxFunctionWithoutABox) {
 }
 
 TEST_F(MeasurementTest, AReplyOfSizeZeroFetchesNothing) {
-  const TransferFunctionReply reply = response::measureTransferFunction(board);
+  const TransferFunctionReply reply = response::measureTransferFunction(dsp);
   EXPECT_EQ(log.calls(),
             (std::vector<std::string>{"VX_DSPFuncTx 201 0", "Sleep 100", "VX_DSPFuncRx 201"}));
   EXPECT_EQ(reply.valueCount, 0);

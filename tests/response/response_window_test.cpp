@@ -31,9 +31,11 @@
 
 #include "app/audio_anc.h"
 #include "app/band_slider.h"
+#include "app/qt_platform.h"
 #include "app/response/response_plot.h"
 #include "app/response/window_placement.h"
 #include "equalizer/channel_colours.h"
+#include "platform/remembered_choices.h"
 #include "response/response_painter.h"
 #include "response/response_text.h"
 #include "tests/app/window_fixture.h"
@@ -125,7 +127,7 @@ class ResponseWindowTest : public QObject {
 
  private slots:
   void init() {
-    QSettings(QStringLiteral("Coravel"), QStringLiteral("ZiroviVizur")).clear();
+    rememberedChoices().clear();
     fixture.emplace();
     // The right channel measures 4.0 (+12.04 dB) everywhere, the left 1.0.
     fixture->dsp.replySizes[201] = 256;
@@ -412,6 +414,26 @@ class ResponseWindowTest : public QObject {
     response = openWithCtrlR();
     QVERIFY(response->logarithmicAxis()->isChecked());
     QCOMPARE(response->frequencyResponse().scale, response::FrequencyScale::Logarithmic);
+  }
+
+  // The response window's choices and the real platform's keep-gains choice
+  // land in the one file the user is told of.
+  void everyChoiceIsKeptInTheProgramsOneFile() {
+#ifdef _WIN32
+    QSKIP("the choices are kept in the registry there");
+#endif
+    QtPlatform(QStringLiteral("Zirovivizur"), QString()).setKeepsDspGainsAtStart(true);
+    QVERIFY(fixture->start());
+    ResponseWindow* response = openWithCtrlR();
+    QVERIFY(QTest::qWaitForWindowExposed(response));
+    response->logarithmicAxis()->click();
+    response->close();
+    const QString path = rememberedChoices().fileName();
+    QVERIFY2(path.endsWith(QStringLiteral("/Coravel/ZiroviVizur.conf")), qPrintable(path));
+    const QSettings file(path, QSettings::IniFormat);
+    QCOMPARE(file.value(QStringLiteral("start/keepDspGains")).toBool(), true);
+    QCOMPARE(file.value(QStringLiteral("ResponseWindow/logarithmic")).toBool(), true);
+    QVERIFY(file.contains(QStringLiteral("ResponseWindow/geometry")));
   }
 
   void anImportedCurveIsShownAsTarget() {

@@ -23,8 +23,8 @@ struct Bench {
   CallLog log;
   RecordingDspLibrary dsp{log};
   FakePlatform platform{log};
-  DspDriver board{dsp, platform};
-  Equalizer equalizer{board, platform};
+  DspDriver driver{dsp, platform};
+  Equalizer equalizer{driver, platform};
 
   // The library's calls and the waits, without dialogs and boxes.
   Calls dspCalls() const {

@@ -135,10 +135,15 @@ void AppendU16(std::string& out, uint16_t v) {
   out += static_cast<char>(v >> 8);
 }
 
-bool WriteNoise(const char* path, double seconds, uint32_t rate) {
-  const auto frames = static_cast<std::size_t>(seconds * rate);
-  std::mt19937 random(20240611);
-  std::normal_distribution<float> noise(0.0f, static_cast<float>(std::pow(10.0, -30.0 / 20.0)));
+void AppendFloat(std::string& out, float sample) {
+  char raw[4];
+  std::memcpy(raw, &sample, 4);
+  out.append(raw, 4);
+}
+
+// The header of a stereo 32-bit float WAV file of `frames` frames, which
+// follow it with their two channels' samples in turn.
+std::string StereoFloatWavHeader(std::size_t frames, uint32_t rate) {
   std::string out = "RIFF";
   AppendU32(out, static_cast<uint32_t>(36 + frames * 8));
   out += "WAVEfmt ";
@@ -151,15 +156,22 @@ bool WriteNoise(const char* path, double seconds, uint32_t rate) {
   AppendU16(out, 32);
   out += "data";
   AppendU32(out, static_cast<uint32_t>(frames * 8));
-  for (std::size_t i = 0; i < 2 * frames; ++i) {
-    const float sample = noise(random);
-    char raw[4];
-    std::memcpy(raw, &sample, 4);
-    out.append(raw, 4);
-  }
+  return out;
+}
+
+bool WriteWhole(const char* path, const std::string& bytes) {
   std::ofstream file(path, std::ios::binary);
-  file << out;
+  file << bytes;
   return static_cast<bool>(file);
+}
+
+bool WriteNoise(const char* path, double seconds, uint32_t rate) {
+  const auto frames = static_cast<std::size_t>(seconds * rate);
+  std::mt19937 random(20240611);
+  std::normal_distribution<float> noise(0.0f, static_cast<float>(std::pow(10.0, -30.0 / 20.0)));
+  std::string out = StereoFloatWavHeader(frames, rate);
+  for (std::size_t i = 0; i < 2 * frames; ++i) AppendFloat(out, noise(random));
+  return WriteWhole(path, out);
 }
 
 // Where the reference's first sample lies in the recording: the lag at which
@@ -283,29 +295,14 @@ int Peaks(const char* path) {
 // A 1 kHz sine at -6 dBFS in both channels, as a float WAV.
 bool WriteSine(const char* path, double seconds, uint32_t rate) {
   const auto frames = static_cast<std::size_t>(seconds * rate);
-  std::string out = "RIFF";
-  AppendU32(out, static_cast<uint32_t>(36 + frames * 8));
-  out += "WAVEfmt ";
-  AppendU32(out, 16);
-  AppendU16(out, 3);
-  AppendU16(out, 2);
-  AppendU32(out, rate);
-  AppendU32(out, rate * 8);
-  AppendU16(out, 8);
-  AppendU16(out, 32);
-  out += "data";
-  AppendU32(out, static_cast<uint32_t>(frames * 8));
+  std::string out = StereoFloatWavHeader(frames, rate);
   for (std::size_t n = 0; n < frames; ++n) {
     const auto sample =
         static_cast<float>(0.5 * std::sin(2 * std::numbers::pi * 1000.0 * n / rate));
-    char raw[4];
-    std::memcpy(raw, &sample, 4);
-    out.append(raw, 4);
-    out.append(raw, 4);
+    AppendFloat(out, sample);
+    AppendFloat(out, sample);
   }
-  std::ofstream file(path, std::ios::binary);
-  file << out;
-  return static_cast<bool>(file);
+  return WriteWhole(path, out);
 }
 
 // The RMS level of each whole millisecond of `samples`.

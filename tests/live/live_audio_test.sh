@@ -12,10 +12,10 @@ root=$2
 board=$3
 probe=$4
 source "$root/scripts/virtual-display.sh"
-source "$root/tests/board/sound_session.sh"
+source "$root/tests/live/sound_session.sh"
 source "$root/tests/e2e/trace_counts.sh"
-source "$root/tests/board/expect_curve.sh"
-source "$root/tests/board/serving_board.sh"
+source "$root/tests/live/expect_curve.sh"
+source "$root/tests/live/serving_board.sh"
 
 : "${LSAN_OPTIONS:=suppressions=$root/tests/lsan.supp:print_suppressions=0}"
 export LSAN_OPTIONS

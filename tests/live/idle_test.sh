@@ -6,7 +6,7 @@
 set -euo pipefail
 root=$1
 board=$2
-source "$root/tests/board/board_test.sh"
+source "$root/tests/live/board_test.sh"
 
 suspended() {
   pw-dump | jq -e '[.[] | select(.type == "PipeWire:Interface:Node"

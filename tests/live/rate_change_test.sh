@@ -9,7 +9,7 @@ set -euo pipefail
 root=$1
 board=$2
 probe=$3
-source "$root/tests/board/board_test.sh"
+source "$root/tests/live/board_test.sh"
 player= client=
 # Freed memory goes back to the allocator at once, as it would without the
 # sanitizer.

@@ -13,8 +13,8 @@ root=$2
 board=$3
 probe=$4
 source "$root/scripts/virtual-display.sh"
-source "$root/tests/board/board_test.sh"
-source "$root/tests/board/serving_board.sh"
+source "$root/tests/live/board_test.sh"
+source "$root/tests/live/serving_board.sh"
 
 : "${LSAN_OPTIONS:=suppressions=$root/tests/lsan.supp:print_suppressions=0}"
 export LSAN_OPTIONS

@@ -6,7 +6,7 @@ set -euo pipefail
 root=$1
 board=$2
 probe=$3
-source "$root/tests/board/board_test.sh"
+source "$root/tests/live/board_test.sh"
 player=
 
 # "policy priority" of the most urgent thread of process $1 (SCHED_OTHER is

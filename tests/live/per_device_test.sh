@@ -8,7 +8,7 @@ set -euo pipefail
 root=$1
 board=$2
 probe=$3
-source "$root/tests/board/board_test.sh"
+source "$root/tests/live/board_test.sh"
 
 node_id() { pw-dump | jq -r --arg name "$1" '.[] | select(.info.props["node.name"] == $name) | .id'; }
 # The $2th "$1" in the board's log (the same move is logged each time).

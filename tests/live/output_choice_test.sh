@@ -8,7 +8,7 @@
 set -euo pipefail
 root=$1
 board=$2
-source "$root/tests/board/board_test.sh"
+source "$root/tests/live/board_test.sh"
 
 # The output must be $1 and stay so: WirePlumber links in steps, and a
 # wrong link may come a moment after a right one.

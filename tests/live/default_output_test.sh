@@ -7,7 +7,7 @@
 set -euo pipefail
 root=$1
 board=$2
-source "$root/tests/board/board_test.sh"
+source "$root/tests/live/board_test.sh"
 
 wait_for_board_output() {
   for _ in $(seq 100); do [ "$(board_output)" = "$1" ] && return 0; sleep 0.1; done

@@ -9,7 +9,7 @@ set -euo pipefail
 root=$1
 board=$2
 probe=$3
-source "$root/tests/board/board_test.sh"
+source "$root/tests/live/board_test.sh"
 clients=$work/clients.txt
 
 start_sound_session "$work/session" || fail "the sound session did not start"
@@ -50,7 +50,7 @@ play_sine() {
   read -r missing heard < <(sed -E 's/silence ([0-9]+) ms of ([0-9]+) ms/\1 \2/' <<<"$silence")
 }
 
-/usr/bin/python3 "$root/tests/board/idle_clients.py" "$socket" 1000 >"$clients" &
+/usr/bin/python3 "$root/tests/live/idle_clients.py" "$socket" 1000 >"$clients" &
 clients_pid=$!
 for _ in $(seq 600); do grep -q '^connected' "$clients" && break; sleep 0.1; done
 grep -q '^connected 1000$' "$clients" || fail "1000 clients could not connect: $(cat "$clients")"

@@ -12,7 +12,7 @@ root=$1
 board=$2
 probe=$3
 late_output=$4
-source "$root/tests/board/board_test.sh"
+source "$root/tests/live/board_test.sh"
 
 # The playback latency on each input port of the board's sink, in frames.
 declared() {

@@ -34,7 +34,7 @@ fail() {
 mkfifo "$work/never"
 ZV_KILLED_TEST_MARK=$mark bash -c '
   set -euo pipefail
-  source "$1/tests/board/sound_session.sh"
+  source "$1/tests/live/sound_session.sh"
   source "$1/tests/e2e/accessibility_bus.sh"
   source "$1/scripts/virtual-display.sh"
   start_sound_session "$2/sound"

@@ -9,7 +9,7 @@ set -euo pipefail
 root=$1
 board=$2
 probe=$3
-source "$root/tests/board/board_test.sh"
+source "$root/tests/live/board_test.sh"
 recorder=
 
 start_sound_session "$work/session" || fail "the sound session did not start"
