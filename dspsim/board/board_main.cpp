@@ -140,6 +140,7 @@ class Board {
       say("gains restored from " + state_.file().string() + (saved->bypass ? " (bypassed)" : ""));
     }
     sound_.setGains(service_.playedGains());
+    sound_.setPreamp(service_.playedPreamp());
   }
 
   board::Reply handle(const board::Request& request) {
@@ -226,6 +227,9 @@ class Board {
     const board::SavedState after = service_.saved();
     if (after.gains != before.gains || after.bypass != before.bypass) {
       sound_.setGains(service_.playedGains());
+    }
+    if (after.preamp != before.preamp || after.bypass != before.bypass) {
+      sound_.setPreamp(service_.playedPreamp());
     }
     if (after.bypass != before.bypass) say(after.bypass ? "bypass on" : "bypass off");
     if (after != before) keeper_.keep(after);
