@@ -2,7 +2,7 @@
 // the DSP's state for every libRUDEVOVED that connects to its socket, plays
 // the desktop's sound through the equalizer in PipeWire, and keeps its gains
 // across its own restarts. Started with a control command (status, bypass,
-// set, load, save, phase), it hands the command to the control tool
+// set, load, save, phase, preamp), it hands the command to the control tool
 // installed beside it, which controls the board that runs.
 #include <signal.h>
 #include <sys/signalfd.h>
@@ -36,6 +36,7 @@ constexpr char kUsage[] =
     "                       [--per-device]\n"
     "       zirovivizur-dsp status [--json] | bypass on|off|toggle | set BAND=GAIN...\n"
     "       zirovivizur-dsp load FILE.HAL | save FILE.HAL | phase linear|minimum\n"
+    "       zirovivizur-dsp preamp DB|auto|off\n"
     "       zirovivizur-dsp --help | --version\n"
     "\n"
     "The Coravel Equalizer's software DSP as a service: programmed through\n"
@@ -103,7 +104,7 @@ std::optional<Arguments> ParseArguments(int argc, char** argv) {
       arguments.version = true;
     } else if (!argument.starts_with('-')) {
       return Refuse("unknown command '" + argument +
-                    "' (the commands are status, bypass, set, load, save and phase)");
+                    "' (the commands are status, bypass, set, load, save, phase and preamp)");
     } else {
       return Refuse("unknown option '" + argument + "'");
     }
