@@ -16,7 +16,10 @@
 #
 # Usage: bench/board/board_limiter_anchors.sh [SECONDS]   (default 4 s a row)
 # Needs lsp-plugins-lv2 and x42-plugins (Debian packages; it says so when
-# they are missing). Builds the bench preset first. Figures go to
+# they are missing). A limiter whose output peaks above the ceiling is shown
+# as "not limiting": x42's dpl does so in PipeWire 0.3.65's filter-chain,
+# which leaves its atom ports (its control and notify) unconnected; it then
+# passes the sound as it came. Builds the bench preset first. Figures go to
 # docs/performance.md.
 set -euo pipefail
 seconds=${1:-4}
@@ -148,7 +151,13 @@ for row in "${rows[@]}"; do
     sleep 1
     # shellcheck disable=SC2086
     read -r thd above peak < <(measure "$work/in.wav" $tones)
-    line+=$(printf ' %8s %% %6s dB %7s dBFS' "$thd" "$above" "$peak")
+    # A limiter that let the sound through above its ceiling did not limit:
+    # its THD+N is no figure of its sound when limiting.
+    if awk -v p="$peak" -v c=$ceiling_db 'BEGIN { exit !(p > c + 0.05) }'; then
+      line+=$(printf ' %-22s %7s dBFS' "not limiting" "$peak")
+    else
+      line+=$(printf ' %8s %% %6s dB %7s dBFS' "$thd" "$above" "$peak")
+    fi
     stop "$process"
     wait_for_node_gone "$target"
   done
