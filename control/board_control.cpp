@@ -107,7 +107,53 @@ double DelayMs(const BoardStatus& status) {
 
 bool IsControlCommand(std::string_view word) {
   return word == "status" || word == "bypass" || word == "set" || word == "load" ||
-         word == "save" || word == "phase";
+         word == "save" || word == "phase" || word == "preamp";
+}
+
+std::variant<Preamp, std::string> ParsePreamp(std::string_view text) {
+  if (text == "off") return Preamp{};
+  if (text == "auto") return Preamp{PreampMode::kAuto, 0};
+  const std::string wrong =
+      Joined({"preamp takes a cut in dB from -30 to 0, auto or off, not '", text, "'"});
+  std::size_t at = 0;
+  const bool negative = at < text.size() && text[at] == '-';
+  if (at < text.size() && (text[at] == '-' || text[at] == '+')) ++at;
+  const std::size_t point = text.find('.', at);
+  const std::string_view whole =
+      text.substr(at, point == std::string_view::npos ? text.npos : point - at);
+  const std::string_view decimals =
+      point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+  const auto digits = [](std::string_view part) {
+    return std::ranges::all_of(part, [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (whole.empty() || whole.size() > 2 || !digits(whole) || !digits(decimals) ||
+      decimals.size() > 2 || (point != std::string_view::npos && decimals.empty())) {
+    return wrong;
+  }
+  int cut = 100 * *WholeNumber(whole);
+  if (!decimals.empty()) cut += *WholeNumber(decimals) * (decimals.size() == 1 ? 10 : 1);
+  if (cut != 0 && !negative) {
+    return Joined({"preamp only lowers the level: '", text, "' is not a cut from -30 to 0 dB"});
+  }
+  if (-cut < dspsim::board::kMinPreampCentiDb) {
+    return Joined({"preamp cuts at most 30 dB, not '", text, "'"});
+  }
+  return Preamp{PreampMode::kFixed, -cut};
+}
+
+std::string PreampText(const BoardStatus& status) {
+  std::string text;
+  switch (status.preamp.mode) {
+    case PreampMode::kOff:
+      return "off";
+    case PreampMode::kFixed:
+      text = JsonNumber(status.preamp.centi_db / 100.0) + " dB";
+      break;
+    case PreampMode::kAuto:
+      text = "auto (" + JsonNumber(status.preamp_now_centi_db / 100.0) + " dB now)";
+      break;
+  }
+  return status.bypass ? text + ", not playing while bypassed" : text;
 }
 
 std::variant<BandWord, std::string> ParseBandSetting(std::string_view text) {
@@ -141,7 +187,7 @@ std::variant<BandWord, std::string> ParseBandSetting(std::string_view text) {
 
 std::variant<ControlCommand, std::string> ParseControl(const std::vector<std::string>& words) {
   if (words.empty() || !IsControlCommand(words[0])) {
-    return "no control command (status, bypass, set, load, save or phase)";
+    return "no control command (status, bypass, set, load, save, phase or preamp)";
   }
   ControlCommand command;
   const std::string& name = words[0];
@@ -175,6 +221,12 @@ std::variant<ControlCommand, std::string> ParseControl(const std::vector<std::st
     } else {
       return "phase takes linear or minimum, not '" + words[1] + "'";
     }
+  } else if (name == "preamp") {
+    command.kind = ControlKind::kPreamp;
+    if (extra != 1) return "preamp takes one of a cut in dB from -30 to 0, auto or off";
+    auto preamp = ParsePreamp(words[1]);
+    if (auto* error = std::get_if<std::string>(&preamp)) return *error;
+    command.preamp = std::get<Preamp>(preamp);
   } else if (name == "set") {
     command.kind = ControlKind::kSet;
     if (extra == 0) return "set needs at least one BAND=GAIN (for example R3=+12 L9=mute)";
@@ -239,6 +291,7 @@ std::string StatusText(const BoardStatus& status) {
     text += line;
   }
   text += std::string("Bypass:          ") + (status.bypass ? "on" : "off") + "\n";
+  text += "Preamp:          " + PreampText(status) + "\n";
   std::snprintf(line, sizeof line, "Limiter:         acted %llu %s since the board started\n",
                 static_cast<unsigned long long>(status.limiter_actions),
                 status.limiter_actions == 1 ? "time" : "times");
@@ -275,6 +328,12 @@ std::string StatusJson(const BoardStatus& status) {
           (status.rate == 0 ? std::string("null") : std::to_string(status.delay_frames));
   json += ",\"delay_ms\":" + (status.rate == 0 ? std::string("null") : JsonNumber(DelayMs(status)));
   json += std::string(",\"bypass\":") + (status.bypass ? "true" : "false");
+  static constexpr const char* kPreampModes[] = {"off", "fixed", "auto"};
+  json += std::string(",\"preamp\":{\"mode\":\"") +
+          kPreampModes[static_cast<std::size_t>(status.preamp.mode)] + "\",\"cut_db\":" +
+          (status.preamp.mode == PreampMode::kFixed ? JsonNumber(status.preamp.centi_db / 100.0)
+                                                    : std::string("null")) +
+          ",\"db\":" + JsonNumber(status.preamp_now_centi_db / 100.0) + "}";
   json += ",\"limiter_actions\":" + std::to_string(status.limiter_actions);
   json += ",\"gains\":{";
   for (std::size_t i = 0; i < status.gains.size(); ++i) {

@@ -13,7 +13,7 @@
 #include "dspsim/protocol/board_protocol.h"
 
 // The board's control commands (`zirovivizur-dsp status`, `bypass`, `set`,
-// `load`, `save`, `phase`) in the program's terms: reading the command line
+// `load`, `save`, `phase`, `preamp`) in the program's terms: reading the command line
 // (bands, dB steps, settings files) and writing the board's answers for
 // people and for scripts. The board knows none of this; it hears only the
 // protocol's frames. No I/O here; the commands' run is board_control_client.*.
@@ -27,8 +27,10 @@ using dspsim::PhaseMode;
 using dspsim::board::BandWord;
 using dspsim::board::BoardStatus;
 using dspsim::board::BypassChange;
+using dspsim::board::Preamp;
+using dspsim::board::PreampMode;
 
-enum class ControlKind { kStatus, kBypass, kSet, kLoad, kSave, kPhase };
+enum class ControlKind { kStatus, kBypass, kSet, kLoad, kSave, kPhase, kPreamp };
 
 struct ControlCommand {
   ControlKind kind = ControlKind::kStatus;
@@ -37,6 +39,7 @@ struct ControlCommand {
   PhaseMode phase = PhaseMode::linear;          // phase
   std::vector<BandWord> bands;                  // set
   std::string file;                             // load, save
+  Preamp preamp;                                // preamp
   bool operator==(const ControlCommand&) const = default;
 };
 
@@ -52,6 +55,13 @@ std::variant<ControlCommand, std::string> ParseControl(const std::vector<std::st
 // whole number of dB from -20 to +60 (as the program's sliders) or "mute".
 // The gain word is the one the program sends for that slider position.
 std::variant<BandWord, std::string> ParseBandSetting(std::string_view text);
+
+// What `preamp` takes: "off", "auto", or a cut in dB from -30 to 0 with at
+// most two decimals ("-6", "-4.5").
+std::variant<Preamp, std::string> ParsePreamp(std::string_view text);
+
+// The preamp for people: "off", "-6 dB", "auto (-12 dB now)".
+std::string PreampText(const BoardStatus& status);
 
 // "R1".."R16" for indexes 0..15, "L1".."L16" for 16..31.
 std::string BandName(std::size_t index);

@@ -14,6 +14,7 @@ namespace control {
 using dspsim::board::BoardConnection;
 using dspsim::board::BypassRequest;
 using dspsim::board::PhaseRequest;
+using dspsim::board::PreampRequest;
 using dspsim::board::PrintableText;
 using dspsim::board::Request;
 using dspsim::board::SetGainsRequest;
@@ -35,6 +36,8 @@ const char* CommandName(ControlKind kind) {
       return "save";
     case ControlKind::kPhase:
       return "phase";
+    case ControlKind::kPreamp:
+      return "preamp";
   }
   return "";
 }
@@ -75,6 +78,8 @@ Request RequestOf(const ControlCommand& command, std::vector<BandWord> bands) {
       return SetGainsRequest(command.bands);
     case ControlKind::kLoad:
       return SetGainsRequest(std::move(bands));
+    case ControlKind::kPreamp:
+      return PreampRequest(command.preamp);
     case ControlKind::kStatus:
     case ControlKind::kSave:
       break;
@@ -124,6 +129,9 @@ int RunControl(const ControlCommand& command, const std::string& socket_path, st
     }
     case ControlKind::kBypass:
       std::fprintf(out, "bypass %s\n", status.bypass ? "on" : "off");
+      break;
+    case ControlKind::kPreamp:
+      std::fprintf(out, "preamp %s\n", PreampText(status).c_str());
       break;
     case ControlKind::kSave: {
       const SettingsFileWrite written =

@@ -2,7 +2,7 @@
 // the DSP's state for every libRUDEVOVED that connects to its socket, plays
 // the desktop's sound through the equalizer in PipeWire, and keeps its gains
 // across its own restarts. Started with a control command (status, bypass,
-// set, load, save, phase), it hands the command to the control tool
+// set, load, save, phase, preamp), it hands the command to the control tool
 // installed beside it, which controls the board that runs.
 #include <signal.h>
 #include <sys/signalfd.h>
@@ -36,6 +36,7 @@ constexpr char kUsage[] =
     "                       [--per-device]\n"
     "       zirovivizur-dsp status [--json] | bypass on|off|toggle | set BAND=GAIN...\n"
     "       zirovivizur-dsp load FILE.HAL | save FILE.HAL | phase linear|minimum\n"
+    "       zirovivizur-dsp preamp DB|auto|off\n"
     "       zirovivizur-dsp --help | --version\n"
     "\n"
     "The Coravel Equalizer's software DSP as a service: programmed through\n"
@@ -103,7 +104,7 @@ std::optional<Arguments> ParseArguments(int argc, char** argv) {
       arguments.version = true;
     } else if (!argument.starts_with('-')) {
       return Refuse("unknown command '" + argument +
-                    "' (the commands are status, bypass, set, load, save and phase)");
+                    "' (the commands are status, bypass, set, load, save, phase and preamp)");
     } else {
       return Refuse("unknown option '" + argument + "'");
     }
@@ -140,6 +141,7 @@ class Board {
       say("gains restored from " + state_.file().string() + (saved->bypass ? " (bypassed)" : ""));
     }
     sound_.setGains(service_.playedGains());
+    sound_.setPreamp(service_.playedPreamp());
   }
 
   board::Reply handle(const board::Request& request) {
@@ -226,6 +228,9 @@ class Board {
     const board::SavedState after = service_.saved();
     if (after.gains != before.gains || after.bypass != before.bypass) {
       sound_.setGains(service_.playedGains());
+    }
+    if (after.preamp != before.preamp || after.bypass != before.bypass) {
+      sound_.setPreamp(service_.playedPreamp());
     }
     if (after.bypass != before.bypass) say(after.bypass ? "bypass on" : "bypass off");
     if (after != before) keeper_.keep(after);

@@ -1,6 +1,7 @@
 #include "dspsim/board/board_service.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 
 #include "dsp/rudevoved.h"
@@ -81,11 +82,19 @@ Reply BoardService::handle(const Request& request) {
       program(dsp_, gains, dsp_.staged());
       break;
     }
+    case Operation::kPreamp:
+      preamp_ = request.preamp;
+      break;
   }
   if (VersionOf(request.operation) > 1) {
     reply.status.gains = dsp_.gains();
     reply.status.bypass = bypass_;
     reply.status.minimum_phase = phase_ == PhaseMode::minimum;
+    reply.status.preamp = preamp_;
+    const GainBlock played = playedGains();
+    const double now = PreampDb(playedPreamp(), {ChannelGains(played, Channel::kLeft),
+                                                 ChannelGains(played, Channel::kRight)});
+    reply.status.preamp_now_centi_db = static_cast<int32_t>(std::lround(100.0 * now));
   }
   return reply;
 }
@@ -94,16 +103,30 @@ GainBlock BoardService::playedGains() const {
   return bypass_ ? FilledGains(kUnityWord) : dsp_.gains();
 }
 
+OutputPreamp BoardService::playedPreamp() const {
+  if (bypass_) return {};
+  switch (preamp_.mode) {
+    case PreampMode::kOff:
+      return {};
+    case PreampMode::kFixed:
+      return {OutputPreamp::Mode::fixed, preamp_.centi_db / 100.0};
+    case PreampMode::kAuto:
+      return {OutputPreamp::Mode::automatic, 0.0};
+  }
+  return {};
+}
+
 void BoardService::restore(const SavedState& state) {
   dsp_.initialize(state.path);
   program(dsp_, state.gains, state.staged);
   if (!state.session_open) dsp_.close();
   bypass_ = state.bypass;
+  preamp_ = state.preamp;
   devices_ = state.devices;
 }
 
 SavedState BoardService::saved() const {
-  return {dsp_.sessionOpen(), dsp_.path(), dsp_.gains(), dsp_.staged(), bypass_, devices_};
+  return {dsp_.sessionOpen(), dsp_.path(), dsp_.gains(), dsp_.staged(), bypass_, preamp_, devices_};
 }
 
 DeviceSets::Move BoardService::useOutput(const std::string& device) {
@@ -116,12 +139,13 @@ DeviceSets::Move BoardService::useOutput(const std::string& device) {
   if (move == DeviceSets::Move::own_set) {
     program(dsp_, set.gains, dsp_.staged());
     bypass_ = set.bypass;
+    preamp_ = set.preamp;
   }
   return move;
 }
 
 DeviceSet SetInUse(const SavedState& state) {
-  return {.gains = state.gains, .bypass = state.bypass};
+  return {.gains = state.gains, .bypass = state.bypass, .preamp = state.preamp};
 }
 
 }  // namespace dspsim::board

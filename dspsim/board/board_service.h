@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dspsim/board/device_sets.h"
+#include "dspsim/engine/output_preamp.h"
 #include "dspsim/filter/gain_words.h"
 #include "dspsim/filter/phase_mode.h"
 #include "dspsim/library/dsp_state.h"
@@ -12,15 +13,16 @@ inline constexpr char kBoardVersionText[] = "RUDEVOVED software DSP 1.0.0 (board
 
 // What the board keeps across its restarts: the session, its data file path,
 // the gains it plays with, the words staged for the next programming and
-// whether the user bypasses the equalizer; with a curve per output, the
-// output device those gains and that bypass are for and every other device's
-// set.
+// whether the user bypasses the equalizer, and the output stage's preamp;
+// with a curve per output, the output device those are for and every other
+// device's set.
 struct SavedState {
   bool session_open = false;
   std::string path;
   GainBlock gains = FilledGains(kUnityWord);
   GainBlock staged = FilledGains(kUnityWord);
   bool bypass = false;
+  Preamp preamp;
   DeviceSets devices;
   bool operator==(const SavedState&) const = default;
 };
@@ -60,11 +62,15 @@ class BoardService {
 
   const Dsp& dsp() const { return dsp_; }
   bool bypass() const { return bypass_; }
+  const Preamp& preamp() const { return preamp_; }
   PhaseMode phase() const { return phase_; }
   // What the sound plays with: the gains, or unity gains while bypassed, so
   // that the sound passes unchanged through the same kind of filter, as
   // late as with the gains.
   GainBlock playedGains() const;
+  // The preamp the sound plays with: the one asked for, or none while
+  // bypassed, so that the sound passes unchanged.
+  OutputPreamp playedPreamp() const;
 
  private:
   bool per_device_;
@@ -72,6 +78,7 @@ class BoardService {
   DeviceSets devices_;
   std::string output_device_;
   bool bypass_ = false;
+  Preamp preamp_;
   PhaseMode phase_;
 };
 

@@ -87,9 +87,46 @@ std::optional<std::string> Field(std::istream& in, const std::string& key) {
   return line.substr(key.size() + 1);
 }
 
-// "set NAME bypass 0|1 gains WORDS", NAME in hex.
+// The preamp as a state file keeps it: "auto", or the fixed cut in dB with
+// two decimals ("-6.00"). Off is not written.
+std::string PreampText(const Preamp& preamp) {
+  if (preamp.mode == PreampMode::kAuto) return "auto";
+  const int32_t magnitude = preamp.centi_db < 0 ? -preamp.centi_db : preamp.centi_db;
+  char text[16];
+  std::snprintf(text, sizeof text, "%s%d.%02d", preamp.centi_db < 0 ? "-" : "",
+                static_cast<int>(magnitude / 100), static_cast<int>(magnitude % 100));
+  return text;
+}
+
+// Only what PreampText writes, within the range a board takes.
+std::optional<Preamp> ReadPreampText(const std::string& text) {
+  if (text == "auto") return Preamp{PreampMode::kAuto, 0};
+  if (text.size() < 4 || text.size() > 6) return std::nullopt;
+  std::string digits;
+  for (const char c : text) {
+    if (c >= '0' && c <= '9') digits += c;
+  }
+  if (digits.size() < 3 || digits.size() > 4) return std::nullopt;
+  const Preamp fixed{PreampMode::kFixed, -std::stoi(digits)};
+  if (fixed.centi_db < kMinPreampCentiDb || PreampText(fixed) != text) return std::nullopt;
+  return fixed;
+}
+
+// " preamp TEXT" after a set's gains, when the set has one.
+std::string SetPreampText(const Preamp& preamp) {
+  return preamp.mode == PreampMode::kOff ? "" : " preamp " + PreampText(preamp);
+}
+
+// "set NAME bypass 0|1 gains WORDS [preamp TEXT]", NAME in hex.
 std::optional<DeviceSets::Kept> ReadSet(const std::string& line) {
-  std::istringstream fields(line);
+  DeviceSets::Kept kept;
+  const std::size_t preamp_at = line.find(" preamp ");
+  if (preamp_at != std::string::npos) {
+    const auto preamp = ReadPreampText(line.substr(preamp_at + 8));
+    if (!preamp) return std::nullopt;
+    kept.set.preamp = *preamp;
+  }
+  std::istringstream fields(line.substr(0, preamp_at));
   std::string key;
   std::string name;
   std::string bypass_key;
@@ -99,13 +136,13 @@ std::optional<DeviceSets::Kept> ReadSet(const std::string& line) {
       bypass_key != "bypass" || (bypass != "0" && bypass != "1") || gains_key != "gains") {
     return std::nullopt;
   }
-  DeviceSets::Kept kept;
   const auto device = FromHex(name);
   if (!device || !ReadWords(fields, kept.set.gains)) return std::nullopt;
   kept.device = *device;
   kept.set.bypass = bypass == "1";
   // Only what FormatState writes: one space between fields.
-  std::string written = "set " + name + " bypass " + bypass + " gains" + WordsText(kept.set.gains);
+  std::string written = "set " + name + " bypass " + bypass + " gains" + WordsText(kept.set.gains) +
+                        SetPreampText(kept.set.preamp);
   if (written != line) return std::nullopt;
   return kept;
 }
@@ -154,11 +191,13 @@ std::string FormatState(const SavedState& state) {
   // Only when on: a board that is not bypassed writes the file boards wrote
   // before the bypass, which they can still read.
   if (state.bypass) text += "bypass 1\n";
+  // Likewise the preamp, only when there is one.
+  if (state.preamp.mode != PreampMode::kOff) text += "preamp " + PreampText(state.preamp) + '\n';
   if (!with_devices) return text;
   text += "output " + Hex(state.devices.device()) + '\n';
   for (const auto& [device, set] : state.devices.others()) {
     text += "set " + Hex(device) + " bypass " + (set.bypass ? '1' : '0') + " gains" +
-            WordsText(set.gains) + '\n';
+            WordsText(set.gains) + SetPreampText(set.preamp) + '\n';
   }
   return text;
 }
@@ -193,6 +232,16 @@ std::optional<SavedState> ParseState(const std::string& text) {
   } else {
     in.clear();
     in.seekg(after_staged);
+  }
+  // No preamp line: none, as with a board from before the preamp.
+  const auto after_bypass = in.tellg();
+  if (std::getline(in, line) && line.starts_with("preamp")) {
+    const auto preamp = line.starts_with("preamp ") ? ReadPreampText(line.substr(7)) : std::nullopt;
+    if (!preamp) return std::nullopt;
+    state.preamp = *preamp;
+  } else {
+    in.clear();
+    in.seekg(after_bypass);
   }
   if (with_devices) {
     const auto devices = ReadDevices(in);

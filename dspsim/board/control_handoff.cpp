@@ -16,8 +16,9 @@ namespace dspsim::board {
 const char kControlUsage[] =
     "Control of the running board (through its socket):\n"
     "  zirovivizur-dsp status [--json]\n"
-    "      the output device, rate, phase mode, declared delay, bypass, how often\n"
-    "      the limiter acted since the board started, and the 32 gains in dB\n"
+    "      the output device, rate, phase mode, declared delay, bypass, preamp,\n"
+    "      how often the limiter acted since the board started, and the 32\n"
+    "      gains in dB\n"
     "  zirovivizur-dsp bypass on|off|toggle\n"
     "      the sound passes unchanged, as late as with the gains; the gains stay\n"
     "      (kept across restarts; prints the bypass as it is now)\n"
@@ -29,13 +30,17 @@ const char kControlUsage[] =
     "      the 32 gains from or to a settings file of the Coravel Equalizer\n"
     "  zirovivizur-dsp phase linear|minimum\n"
     "      switches while playing, with a crossfade (until the board stops)\n"
+    "  zirovivizur-dsp preamp DB|auto|off\n"
+    "      lowers the output by DB (-30 to 0), or by the loudest band's boost\n"
+    "      (auto, following the gains), so that a boost leaves room before the\n"
+    "      limiter; off by default (kept across restarts like the bypass)\n"
     "Exit status: 0 done, 1 no board or the board did not do it, 2 a wrong\n"
     "command line (the message says which word) or a file to load without a\n"
     "single number in it.\n";
 
 bool IsControlCommand(std::string_view word) {
   return word == "status" || word == "bypass" || word == "set" || word == "load" ||
-         word == "save" || word == "phase";
+         word == "save" || word == "phase" || word == "preamp";
 }
 
 std::filesystem::path ControlToolPath(const std::filesystem::path& board_program) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dspsim/filter/gain_words.h"
+#include "dspsim/protocol/board_protocol.h"
 
 namespace dspsim::board {
 
@@ -13,6 +14,7 @@ namespace dspsim::board {
 struct DeviceSet {
   GainBlock gains = FilledGains(kUnityWord);
   bool bypass = false;
+  Preamp preamp;
   bool operator==(const DeviceSet&) const = default;
 };
 

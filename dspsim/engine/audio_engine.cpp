@@ -73,14 +73,15 @@ constexpr std::size_t kRight = 1;
 std::size_t PartitionFor(std::size_t frames, std::size_t tap_count) {
   const std::size_t largest = std::min(kMaxPartition, std::bit_ceil(tap_count));
   const std::size_t block = std::bit_ceil(std::max<std::size_t>(frames, 1));
-  const std::size_t partition = std::max(block, std::min(kBlocksPerSmallPartition * block,
-                                                         kSmallBlockPartition));
+  const std::size_t partition =
+      std::max(block, std::min(kBlocksPerSmallPartition * block, kSmallBlockPartition));
   return std::clamp(partition, kMinPartition, largest);
 }
 
 struct Settings {
   std::array<BandGains, 2> gains;
   PhaseMode mode;
+  OutputPreamp preamp;
 };
 
 BandGains UnityGains() {
@@ -94,6 +95,8 @@ BandGains UnityGains() {
 struct Stage {
   std::size_t latency;
   std::array<PartitionedConvolver, 2> channels;
+  // The output stage's linear gain with this filter (the preamp's).
+  double output_gain = 1.0;
 };
 
 }  // namespace
@@ -109,6 +112,7 @@ struct AudioEngine::Impl {
   void ProcessChunk(std::span<const float> in_left, std::span<const float> in_right,
                     std::span<float> out_left, std::span<float> out_right) noexcept;
   void TakeNextStage() noexcept;
+  void ApplyOutputGain(std::size_t frames) noexcept;
 
   const double sample_rate;
   FilterDesigner designer;      // design thread, after the constructor
@@ -160,7 +164,7 @@ AudioEngine::Impl::Impl(double rate, PhaseMode mode, Limiter limit)
       designer(rate),
       history{HistoryRing(designer.tapCount() + kMaxPartition),
               HistoryRing(designer.tapCount() + kMaxPartition)},
-      requested{{UnityGains(), UnityGains()}, mode} {
+      requested{{UnityGains(), UnityGains()}, mode, OutputPreamp{}} {
   const auto fade_frames =
       std::max<std::size_t>(1, static_cast<std::size_t>(std::lround(kCrossfadeSeconds * rate)));
   fade_in.resize(fade_frames);
@@ -208,9 +212,11 @@ Stage* AudioEngine::Impl::BuildStage(const Settings& settings, std::size_t parti
     taps_for[c] = settings;
   }
   const std::size_t delay = settings.mode == PhaseMode::linear ? designer.linearDelay() : 0;
-  return new Stage{delay,
-                   {PartitionedConvolver(taps[kLeft], partition),
-                    PartitionedConvolver(taps[kRight], partition)}};
+  const double output_gain = std::pow(10.0, PreampDb(settings.preamp, settings.gains) / 20.0);
+  return new Stage{
+      delay,
+      {PartitionedConvolver(taps[kLeft], partition), PartitionedConvolver(taps[kRight], partition)},
+      output_gain};
 }
 
 void AudioEngine::Impl::RunDesigns() {
@@ -306,6 +312,7 @@ void AudioEngine::Impl::ProcessChunk(std::span<const float> in_left,
       }
     }
   }
+  ApplyOutputGain(frames);
   if (limiter) {
     limiter->process(playing_output[kLeft].data(), playing_output[kRight].data(), frames);
     limiter_actions.store(limiter->actions(), std::memory_order_relaxed);
@@ -326,6 +333,27 @@ void AudioEngine::Impl::ProcessChunk(std::span<const float> in_left,
       playing = incoming;
       incoming = nullptr;
       latency.store(playing->latency + lookahead, std::memory_order_relaxed);
+    }
+  }
+}
+
+// The output stage, ahead of the limiter: the playing filter's gain, or,
+// while a new filter fades in, a gain that moves to the new one's along the
+// same crossfade.
+void AudioEngine::Impl::ApplyOutputGain(std::size_t frames) noexcept {
+  const double from = playing->output_gain;
+  const double to = incoming != nullptr ? incoming->output_gain : from;
+  if (from == 1.0 && to == 1.0) return;
+  for (std::size_t c : {kLeft, kRight}) {
+    double* y = playing_output[c].data();
+    if (from == to) {
+      for (std::size_t i = 0; i < frames; ++i) y[i] *= from;
+      continue;
+    }
+    for (std::size_t i = 0; i < frames; ++i) {
+      const std::size_t position = fade_position + i;
+      const double w = position < fade_in.size() ? fade_in[position] : 1.0;
+      y[i] *= from + w * (to - from);
     }
   }
 }
@@ -359,6 +387,16 @@ void AudioEngine::setPhaseMode(PhaseMode mode) {
     const std::lock_guard lock(impl_->mutex);
     if (impl_->requested.mode == mode) return;
     impl_->requested.mode = mode;
+    ++impl_->requested_generation;
+  }
+  impl_->wake.notify_all();
+}
+
+void AudioEngine::setPreamp(OutputPreamp preamp) {
+  {
+    const std::lock_guard lock(impl_->mutex);
+    if (impl_->requested.preamp == preamp) return;
+    impl_->requested.preamp = preamp;
     ++impl_->requested_generation;
   }
   impl_->wake.notify_all();

@@ -5,6 +5,7 @@
 #include <memory>
 #include <span>
 
+#include "dspsim/engine/output_preamp.h"
 #include "dspsim/filter/phase_mode.h"
 
 namespace dspsim {
@@ -48,6 +49,10 @@ class AudioEngine {
   void setPhaseMode(PhaseMode mode);
   // The mode last asked for.
   PhaseMode phaseMode() const;
+  // Control side. The output stage's level from now on (output_preamp.h),
+  // with the same crossfade as a gain change; automatic, it follows every
+  // later gain change in the same crossfade as the gains.
+  void setPreamp(OutputPreamp preamp);
 
   // Control side. Sound flows again after a pause: the design thread,
   // asleep once no block came for a second, watches the block size again

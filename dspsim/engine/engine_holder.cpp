@@ -62,10 +62,11 @@ void EngineHolder::useRate(uint32_t rate) {
   wake_.notify_all();
 }
 
-void EngineHolder::designWith(const GainBlock& gains, PhaseMode mode) {
+void EngineHolder::designWith(const GainBlock& gains, PhaseMode mode, OutputPreamp preamp) {
   const std::lock_guard lock(mutex_);
   gains_ = gains;
   phase_ = mode;
+  preamp_ = preamp;
 }
 
 void EngineHolder::checkPriorityAfter(std::chrono::milliseconds grace) {
@@ -98,8 +99,9 @@ void EngineHolder::makeEngines() {
     const uint32_t rate = made_rate = wanted_rate_;
     const GainBlock gains = gains_;
     const PhaseMode mode = phase_;
+    const OutputPreamp preamp = preamp_;
     lock.unlock();
-    if (std::unique_ptr<AudioEngine> fresh = make(rate, gains, mode)) {
+    if (std::unique_ptr<AudioEngine> fresh = make(rate, gains, mode, preamp)) {
       owner_.lock();
       engine_.store(fresh.get(), std::memory_order_seq_cst);
       std::unique_ptr<AudioEngine> replaced = std::exchange(owner_engine_, std::move(fresh));
@@ -112,10 +114,12 @@ void EngineHolder::makeEngines() {
 }
 
 std::unique_ptr<AudioEngine> EngineHolder::make(uint32_t rate, const GainBlock& gains,
-                                                PhaseMode mode) const {
+                                                PhaseMode mode, OutputPreamp preamp) const {
   try {
     auto fresh = std::make_unique<AudioEngine>(static_cast<double>(rate), mode, limiter_);
     fresh->setGainWords(FloatWords(gains));
+    // From its first block: a new rate must not play louder for a moment.
+    fresh->setPreamp(preamp);
     fresh->waitUntilDesigned();
     return fresh;
   } catch (const std::exception&) {

@@ -70,9 +70,9 @@ class EngineHolder {
   // for it comes in through Owner::installed(). A rate the engine cannot
   // serve leaves the old engine in.
   void useRate(uint32_t rate);
-  // Any thread: the gains and the phase mode the next engine starts with
-  // (the engine in is the owner's to change).
-  void designWith(const GainBlock& gains, PhaseMode mode);
+  // Any thread: the gains, the phase mode and the preamp the next engine
+  // starts with (the engine in is the owner's to change).
+  void designWith(const GainBlock& gains, PhaseMode mode, OutputPreamp preamp = {});
   // Any thread: Owner::checkPriority() on the maker thread after `grace`,
   // unless stopped before.
   void checkPriorityAfter(std::chrono::milliseconds grace);
@@ -98,7 +98,8 @@ class EngineHolder {
 
  private:
   void makeEngines();
-  std::unique_ptr<AudioEngine> make(uint32_t rate, const GainBlock& gains, PhaseMode mode) const;
+  std::unique_ptr<AudioEngine> make(uint32_t rate, const GainBlock& gains, PhaseMode mode,
+                                    OutputPreamp preamp) const;
   void freeWhenUnused(std::unique_ptr<AudioEngine> replaced) const;
 
   const Limiter limiter_;
@@ -118,6 +119,7 @@ class EngineHolder {
   uint32_t wanted_rate_ = 0;
   GainBlock gains_ = FilledGains(kUnityWord);
   PhaseMode phase_ = PhaseMode::linear;
+  OutputPreamp preamp_;
   bool stopping_ = false;
   bool check_priority_ = false;
   std::chrono::milliseconds grace_{0};

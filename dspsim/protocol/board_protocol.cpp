@@ -33,13 +33,44 @@ void AppendU16(std::vector<uint8_t>& out, uint16_t value) {
 
 bool KnownOperation(uint16_t value) {
   return value >= static_cast<uint16_t>(Operation::kInitialize) &&
-         value <= static_cast<uint16_t>(Operation::kSetGains);
+         value <= static_cast<uint16_t>(Operation::kPreamp);
 }
 
 // The status: rate, delay, limiter actions (low and high halves), phase,
 // bypass, two bytes of nothing, the 32 gain words, then the output's name
-// and description, each a length byte and its bytes.
+// and description, each a length byte and its bytes; then, from a board
+// that has a preamp, its mode, its fixed cut and the level it plays at now.
 constexpr std::size_t kStatusFixedBytes = 4 + 4 + 8 + 4 + 4 * kStatusGains;
+constexpr std::size_t kStatusPreampBytes = 4 + 4 + 4;
+
+bool ValidPreamp(const Preamp& preamp) {
+  switch (preamp.mode) {
+    case PreampMode::kFixed:
+      return preamp.centi_db >= kMinPreampCentiDb && preamp.centi_db <= kMaxPreampCentiDb;
+    case PreampMode::kOff:
+    case PreampMode::kAuto:
+      return preamp.centi_db == 0;
+  }
+  return false;
+}
+
+std::optional<Preamp> ReadPreamp(std::span<const uint8_t> bytes, std::size_t at) {
+  if (ReadU32(bytes, at) > static_cast<uint32_t>(PreampMode::kAuto)) return std::nullopt;
+  const Preamp preamp{static_cast<PreampMode>(ReadU32(bytes, at)), ReadI32(bytes, at + 4)};
+  if (!ValidPreamp(preamp)) return std::nullopt;
+  return preamp;
+}
+
+// Cut to what ReadPreamp takes, like every other field.
+void AppendPreamp(std::vector<uint8_t>& out, const Preamp& preamp) {
+  const bool fixed = preamp.mode == PreampMode::kFixed;
+  const PreampMode mode = preamp.mode == PreampMode::kAuto ? PreampMode::kAuto
+                          : fixed                          ? PreampMode::kFixed
+                                                           : PreampMode::kOff;
+  const int32_t cut = fixed ? std::clamp(preamp.centi_db, kMinPreampCentiDb, kMaxPreampCentiDb) : 0;
+  AppendU32(out, static_cast<uint32_t>(mode));
+  AppendU32(out, static_cast<uint32_t>(cut));
+}
 
 void AppendStatus(std::vector<uint8_t>& out, const BoardStatus& status) {
   AppendU32(out, status.rate);
@@ -55,6 +86,8 @@ void AppendStatus(std::vector<uint8_t>& out, const BoardStatus& status) {
     out.push_back(static_cast<uint8_t>(kept.size()));
     out.insert(out.end(), kept.begin(), kept.end());
   }
+  AppendPreamp(out, status.preamp);
+  AppendU32(out, static_cast<uint32_t>(std::min(status.preamp_now_centi_db, 0)));
 }
 
 std::optional<BoardStatus> ReadStatus(std::span<const uint8_t> payload) {
@@ -77,7 +110,13 @@ std::optional<BoardStatus> ReadStatus(std::span<const uint8_t> payload) {
                  payload.begin() + static_cast<std::ptrdiff_t>(at + 1 + n));
     at += 1 + n;
   }
-  if (at != payload.size()) return std::nullopt;
+  if (at == payload.size()) return status;
+  if (payload.size() - at != kStatusPreampBytes) return std::nullopt;
+  const auto preamp = ReadPreamp(payload, at);
+  const int32_t now = ReadI32(payload, at + 8);
+  if (!preamp || now > 0) return std::nullopt;
+  status.preamp = *preamp;
+  status.preamp_now_centi_db = now;
   return status;
 }
 
@@ -117,6 +156,7 @@ void AppendWords(std::vector<uint8_t>& out, const std::vector<uint32_t>& words, 
 }  // namespace
 
 uint16_t VersionOf(Operation operation) {
+  if (operation == Operation::kPreamp) return 3;
   return static_cast<uint16_t>(operation) <= static_cast<uint16_t>(Operation::kGet) ? 1 : 2;
 }
 
@@ -188,6 +228,13 @@ Request SetGainsRequest(std::vector<BandWord> bands) {
   Request request;
   request.operation = Operation::kSetGains;
   request.bands = std::move(bands);
+  return request;
+}
+
+Request PreampRequest(Preamp preamp) {
+  Request request;
+  request.operation = Operation::kPreamp;
+  request.preamp = preamp;
   return request;
 }
 
@@ -270,6 +317,13 @@ std::optional<Request> ParseRequest(const Frame& frame) {
         request.bands.push_back(band);
       }
       return request;
+    case Operation::kPreamp: {
+      if (payload.size() != 8) return std::nullopt;
+      const auto preamp = ReadPreamp(payload, 0);
+      if (!preamp) return std::nullopt;
+      request.preamp = *preamp;
+      return request;
+    }
   }
   return std::nullopt;
 }
@@ -300,7 +354,8 @@ std::optional<Reply> ParseReply(const Frame& frame) {
     case Operation::kStatus:
     case Operation::kBypass:
     case Operation::kPhase:
-    case Operation::kSetGains: {
+    case Operation::kSetGains:
+    case Operation::kPreamp: {
       auto status = ReadStatus(payload);
       if (!status) return std::nullopt;
       reply.status = std::move(*status);
@@ -341,6 +396,9 @@ std::vector<uint8_t> EncodeRequest(const Request& request) {
         AppendU32(out, request.bands[i].word);
       }
       break;
+    case Operation::kPreamp:
+      AppendPreamp(out, request.preamp);
+      break;
     case Operation::kClose:
     case Operation::kVersion:
     case Operation::kStatus:
@@ -370,6 +428,7 @@ std::vector<uint8_t> EncodeReply(const Reply& reply) {
     case Operation::kBypass:
     case Operation::kPhase:
     case Operation::kSetGains:
+    case Operation::kPreamp:
       AppendStatus(out, reply.status);
       break;
   }

@@ -15,7 +15,8 @@
 //
 //   magic     4 bytes  "CVZB"
 //   version   2 bytes  the version that brought the operation: 1 for the
-//                      library's seven, 2 for the control's (VersionOf)
+//                      library's seven, 2 for the control's first four,
+//                      3 for the preamp (VersionOf)
 //   operation 2 bytes  one of Operation
 //   length    4 bytes  payload size in bytes, at most kMaxPayload
 //   payload   length bytes
@@ -29,7 +30,7 @@
 namespace dspsim::board {
 
 inline constexpr uint32_t kMagic = 0x425A5643;  // "CVZB" read as little-endian bytes
-inline constexpr uint16_t kProtocolVersion = 2;
+inline constexpr uint16_t kProtocolVersion = 3;
 inline constexpr std::size_t kHeaderSize = 12;
 inline constexpr std::size_t kMaxPayload = 1024;
 inline constexpr std::size_t kMaxPathBytes = 255;
@@ -39,8 +40,8 @@ inline constexpr std::size_t kMaxPutWords = 32;
 // A reply block is at most this long; VX_GetIntArray pads past it with zeros.
 inline constexpr std::size_t kMaxGetWords = kMaxPayload / 4;
 
-// One per library operation (version 1), then the control's (version 2),
-// which only the board's control commands send.
+// One per library operation (version 1), then the control's (version 2 and
+// later), which only the board's control commands send.
 enum class Operation : uint16_t {
   kInitialize = 1,
   kClose = 2,
@@ -53,12 +54,27 @@ enum class Operation : uint16_t {
   kBypass = 9,     // the equalizer out of the way, or back
   kPhase = 10,     // linear or minimum phase from now on
   kSetGains = 11,  // some of the 32 gains, the others as they are
+  kPreamp = 12,    // the level of the board's output stage (version 3)
 };
 
 // The protocol version that brought `operation`.
 uint16_t VersionOf(Operation operation);
 
 enum class BypassChange : uint32_t { kOff = 0, kOn = 1, kToggle = 2 };
+
+// The preamp of the board's output stage, ahead of its limiter: off (the
+// level as the gains make it), a fixed cut, or automatic (cut by the
+// loudest band's boost, following the gains).
+enum class PreampMode : uint32_t { kOff = 0, kFixed = 1, kAuto = 2 };
+// The fixed cut's range, in hundredths of a dB.
+inline constexpr int32_t kMinPreampCentiDb = -3000;
+inline constexpr int32_t kMaxPreampCentiDb = 0;
+struct Preamp {
+  PreampMode mode = PreampMode::kOff;
+  // The cut of kFixed in hundredths of a dB, kMinPreampCentiDb..0; 0 else.
+  int32_t centi_db = 0;
+  bool operator==(const Preamp&) const = default;
+};
 
 // One gain of kSetGains: `index` 0..31 in gain-word order (right bands
 // 1-16, then left bands 1-16).
@@ -85,6 +101,11 @@ struct BoardStatus {
   uint64_t limiter_actions = 0;
   bool minimum_phase = false;  // else linear phase
   bool bypass = false;
+  // The preamp asked for, and the level it plays at now in hundredths of a
+  // dB (automatic: what the gains ask for; 0 while off or bypassed). A board
+  // from before the preamp reports it off.
+  Preamp preamp;
+  int32_t preamp_now_centi_db = 0;
   // The gains the DSP holds (and plays unless bypassed).
   std::array<uint32_t, kStatusGains> gains{};
   bool operator==(const BoardStatus&) const = default;
@@ -93,7 +114,8 @@ struct BoardStatus {
 // An operation with its arguments. Which fields count depends on the
 // operation: `path` for kInitialize, `code` and `argument` for kTransmit,
 // `code` for kReceive, `words` for kPut, `count` for kGet, `bypass` for
-// kBypass, `minimum_phase` for kPhase, `bands` (1..32 of them) for kSetGains.
+// kBypass, `minimum_phase` for kPhase, `bands` (1..32 of them) for kSetGains,
+// `preamp` for kPreamp.
 struct Request {
   Operation operation = Operation::kClose;
   std::string path;
@@ -104,6 +126,7 @@ struct Request {
   BypassChange bypass = BypassChange::kOff;
   bool minimum_phase = false;
   std::vector<BandWord> bands;
+  Preamp preamp;
   bool operator==(const Request&) const = default;
 };
 
@@ -131,6 +154,7 @@ Request StatusRequest();
 Request BypassRequest(BypassChange change);
 Request PhaseRequest(bool minimum_phase);
 Request SetGainsRequest(std::vector<BandWord> bands);
+Request PreampRequest(Preamp preamp);
 
 struct Frame {
   Operation operation = Operation::kClose;

@@ -58,6 +58,12 @@ TEST(BoardControlTest, CommandLinesBecomeCommands) {
   load.file = "My Curve.HAL";
   ControlCommand save = command(ControlKind::kSave);
   save.file = "/tmp/out.HAL";
+  const auto preamp = [&](dspsim::board::Preamp p) {
+    ControlCommand c = command(ControlKind::kPreamp);
+    c.preamp = p;
+    return c;
+  };
+  using dspsim::board::PreampMode;
   const std::pair<std::vector<std::string>, ControlCommand> cases[] = {
       {{"status"}, command(ControlKind::kStatus)},
       {{"status", "--json"}, json},
@@ -69,6 +75,13 @@ TEST(BoardControlTest, CommandLinesBecomeCommands) {
       {{"set", "R3=+12", "l9=MUTE", "L16=-20", "r1=0"}, set},
       {{"load", "My Curve.HAL"}, load},
       {{"save", "/tmp/out.HAL"}, save},
+      {{"preamp", "-6"}, preamp({PreampMode::kFixed, -600})},
+      {{"preamp", "-4.5"}, preamp({PreampMode::kFixed, -450})},
+      {{"preamp", "-0.25"}, preamp({PreampMode::kFixed, -25})},
+      {{"preamp", "-30"}, preamp({PreampMode::kFixed, -3000})},
+      {{"preamp", "0"}, preamp({PreampMode::kFixed, 0})},
+      {{"preamp", "auto"}, preamp({PreampMode::kAuto, 0})},
+      {{"preamp", "off"}, preamp({})},
   };
   for (const auto& [words, expected] : cases) {
     const auto parsed = ParseControl(words);
@@ -100,12 +113,24 @@ TEST(BoardControlTest, WrongCommandLinesSayWhichWord) {
       {{"set", "L9"}, "'L9' is not BAND=GAIN"},
       {{"load"}, "one settings file"},
       {{"save", "a", "b"}, "one settings file"},
+      {{"preamp"}, "from -30 to 0, auto or off"},
+      {{"preamp", "-6", "auto"}, "from -30 to 0, auto or off"},
+      {{"preamp", "+6"}, "only lowers the level: '+6'"},
+      {{"preamp", "6"}, "only lowers the level: '6'"},
+      {{"preamp", "-30.5"}, "at most 30 dB, not '-30.5'"},
+      {{"preamp", "-120"}, "not '-120'"},
+      {{"preamp", "-6.125"}, "not '-6.125'"},
+      {{"preamp", "-6."}, "not '-6.'"},
+      {{"preamp", "-.5"}, "not '-.5'"},
+      {{"preamp", "-6dB"}, "not '-6dB'"},
+      {{"preamp", "Auto"}, "not 'Auto'"},
   };
   for (const auto& [words, named] : cases) {
     EXPECT_NE(Error(words).find(named), std::string::npos)
         << words.back() << " gave: " << Error(words);
   }
   EXPECT_TRUE(IsControlCommand("status"));
+  EXPECT_TRUE(IsControlCommand("preamp"));
   EXPECT_FALSE(IsControlCommand("--phase"));
 }
 
@@ -148,6 +173,7 @@ TEST(BoardControlTest, StatusForPeople) {
             "Phase:           linear\n"
             "Declared delay:  1070 frames (22.3 ms)\n"
             "Bypass:          off\n"
+            "Preamp:          off\n"
             "Limiter:         acted 1 time since the board started\n"
             "Gains in dB:\n"
             "  Band      1     2     3     4     5     6     7     8     9    10    11    12"
@@ -167,6 +193,30 @@ TEST(BoardControlTest, StatusForPeople) {
   EXPECT_NE(text.find("Bypass:          on\n"), std::string::npos);
   EXPECT_NE(text.find("acted 0 times"), std::string::npos);
 
+  struct Case {
+    dspsim::board::Preamp preamp;
+    int32_t now;
+    bool bypass;
+    const char* line;
+  };
+  using dspsim::board::PreampMode;
+  const Case preamps[] = {
+      {{PreampMode::kFixed, -600}, -600, false, "Preamp:          -6 dB\n"},
+      {{PreampMode::kFixed, -25},
+       0,
+       true,
+       "Preamp:          -0.25 dB, not playing while bypassed\n"},
+      {{PreampMode::kAuto, 0}, -1200, false, "Preamp:          auto (-12 dB now)\n"},
+      {{PreampMode::kAuto, 0}, -350, false, "Preamp:          auto (-3.5 dB now)\n"},
+  };
+  for (const Case& c : preamps) {
+    BoardStatus with = Sample();
+    with.preamp = c.preamp;
+    with.preamp_now_centi_db = c.now;
+    with.bypass = c.bypass;
+    EXPECT_NE(StatusText(with).find(c.line), std::string::npos) << StatusText(with);
+  }
+
   // Names anyone may give a sink: shown, never obeyed by the terminal.
   BoardStatus hostile = Sample();
   hostile.output = "sink\x1B[31m";
@@ -185,14 +235,26 @@ TEST(BoardControlTest, StatusForScripts) {
   EXPECT_EQ(StatusJson(Sample()),
             "{\"output\":{\"name\":\"test_output\",\"description\":\"Test \\\"output\\\"\"},"
             "\"rate\":48000,\"phase\":\"linear\",\"delay_frames\":1070,\"delay_ms\":22.29,"
-            "\"bypass\":false,\"limiter_actions\":1,\"gains\":{" +
+            "\"bypass\":false,\"preamp\":{\"mode\":\"off\",\"cut_db\":null,\"db\":0},"
+            "\"limiter_actions\":1,\"gains\":{" +
                 gains + "}}\n");
   BoardStatus silent;
   silent.gains.fill(0x3F800000u);
   EXPECT_TRUE(StatusJson(silent).starts_with(
       "{\"output\":null,\"rate\":null,\"phase\":\"linear\",\"delay_frames\":null,"
-      "\"delay_ms\":null,\"bypass\":false,\"limiter_actions\":0,\"gains\":{\"R1\":0,"))
+      "\"delay_ms\":null,\"bypass\":false,\"preamp\":{\"mode\":\"off\",\"cut_db\":null,"
+      "\"db\":0},\"limiter_actions\":0,\"gains\":{\"R1\":0,"))
       << StatusJson(silent);
+  BoardStatus fixed = Sample();
+  fixed.preamp = {dspsim::board::PreampMode::kFixed, -450};
+  fixed.preamp_now_centi_db = -450;
+  EXPECT_NE(StatusJson(fixed).find("\"preamp\":{\"mode\":\"fixed\",\"cut_db\":-4.5,\"db\":-4.5}"),
+            std::string::npos);
+  BoardStatus automatic = Sample();
+  automatic.preamp = {dspsim::board::PreampMode::kAuto, 0};
+  automatic.preamp_now_centi_db = -1200;
+  EXPECT_NE(StatusJson(automatic).find("\"preamp\":{\"mode\":\"auto\",\"cut_db\":null,\"db\":-12}"),
+            std::string::npos);
 
   // JSON is UTF-8 and shown on terminals too: controls escaped, C1 and DEL
   // among them, and a byte of no character given as U+FFFD.
@@ -301,6 +363,22 @@ TEST_F(BoardControlRunTest, CommandsChangeTheBoardAndSayWhatItIs) {
   EXPECT_NE(json.find("\"bypass\":true"), std::string::npos) << json;
   EXPECT_NE(json.find("\"R3\":12,"), std::string::npos) << json;
   EXPECT_NE(json.find("\"L9\":\"Mute\""), std::string::npos) << json;
+  EXPECT_EQ(err_.text(), "");
+}
+
+TEST_F(BoardControlRunTest, ThePreampIsSetAndSaysWhatItPlaysAt) {
+  RunningBoard board(SocketPath());
+  EXPECT_EQ(Run({"set", "R3=+12", "L9=mute"}), 0);
+  EXPECT_EQ(Run({"preamp", "-6"}), 0);
+  EXPECT_EQ(Run({"preamp", "auto"}), 0);
+  EXPECT_EQ(Run({"set", "L2=+15"}), 0);
+  EXPECT_EQ(Run({"status"}), 0);
+  EXPECT_EQ(Run({"preamp", "off"}), 0);
+  const std::string text = out_.text();
+  EXPECT_TRUE(text.starts_with("preamp -6 dB\npreamp auto (-12 dB now)\n")) << text;
+  EXPECT_NE(text.find("Preamp:          auto (-15 dB now)\n"), std::string::npos) << text;
+  EXPECT_TRUE(text.ends_with("preamp off\n")) << text;
+  EXPECT_EQ(board.saved().preamp, dspsim::board::Preamp{});
   EXPECT_EQ(err_.text(), "");
 }
 

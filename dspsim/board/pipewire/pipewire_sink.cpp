@@ -67,6 +67,8 @@ struct PipeWireSink::Impl final : EngineHolder::Owner {
   GainBlock gains = FilledGains(kUnityWord);
   // The phase mode asked for last (under the loop's lock once connected).
   PhaseMode phase;
+  // Likewise the preamp.
+  OutputPreamp preamp;
   // The limiter's actions of the engines already replaced (loop lock).
   uint64_t limiter_actions_before = 0;
 
@@ -116,6 +118,7 @@ struct PipeWireSink::Impl final : EngineHolder::Owner {
     if (!engine) return;
     engine->setGainWords(FloatWords(gains));
     engine->setPhaseMode(phase);
+    engine->setPreamp(preamp);
   }
 
   // The engine holder's maker thread: the engine for a new rate is made
@@ -624,7 +627,15 @@ void PipeWireSink::setGains(const GainBlock& gains) {
   if (impl_->loop) pw_thread_loop_lock(impl_->loop);
   impl_->gains = gains;
   impl_->applyGains();
-  impl_->engines.designWith(gains, impl_->phase);
+  impl_->engines.designWith(gains, impl_->phase, impl_->preamp);
+  if (impl_->loop) pw_thread_loop_unlock(impl_->loop);
+}
+
+void PipeWireSink::setPreamp(OutputPreamp preamp) {
+  if (impl_->loop) pw_thread_loop_lock(impl_->loop);
+  impl_->preamp = preamp;
+  impl_->applyGains();
+  impl_->engines.designWith(impl_->gains, impl_->phase, preamp);
   if (impl_->loop) pw_thread_loop_unlock(impl_->loop);
 }
 
@@ -635,7 +646,7 @@ void PipeWireSink::setPhaseMode(PhaseMode mode) {
   // The graph learns of the new delay as the switch is asked for: the
   // crossfade that follows is a few milliseconds.
   impl_->publishLatency();
-  impl_->engines.designWith(impl_->gains, mode);
+  impl_->engines.designWith(impl_->gains, mode, impl_->preamp);
   if (impl_->loop) pw_thread_loop_unlock(impl_->loop);
 }
 

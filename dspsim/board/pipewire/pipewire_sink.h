@@ -53,6 +53,9 @@ class PipeWireSink {
   // Switches to `mode` while playing, with the engine's crossfade; kept
   // across reconnections and rate changes.
   void setPhaseMode(PhaseMode mode);
+  // The output stage's level from now on, with the engine's crossfade; kept
+  // across reconnections and rate changes.
+  void setPreamp(OutputPreamp preamp);
 
   // What the sound is doing now, for the board's status.
   struct Status {

@@ -30,6 +30,7 @@ SavedState Sample() {
   state.gains[24] = 0;
   state.staged[31] = 0x7FC00000u;  // any pattern survives
   state.bypass = true;
+  state.preamp = {PreampMode::kFixed, -650};
   return state;
 }
 
@@ -39,7 +40,8 @@ SavedState WithDevices() {
   dspsim::board::DeviceSet bypassed;
   bypassed.bypass = true;
   bypassed.gains[7] = 0x42C80000u;
-  dspsim::board::DeviceSet muted{dspsim::FilledGains(dspsim::kMuteWord), false};
+  bypassed.preamp = {PreampMode::kAuto, 0};
+  dspsim::board::DeviceSet muted{dspsim::FilledGains(dspsim::kMuteWord), false, {}};
   state.devices = *DeviceSets::fromKept("alsa_output.pci-0000_00_1f.3.analog-stereo",
                                         {{"bluez_output.00_1B_66_A1_B2_C3.1", bypassed},
                                          {std::string("odd name \x01\n", 11), muted}});
@@ -47,9 +49,21 @@ SavedState WithDevices() {
 }
 
 TEST(BoardStateTest, TextRoundTripsEveryField) {
-  for (SavedState state : {SavedState{}, Sample(), WithDevices()}) {
+  SavedState automatic = Sample();
+  automatic.bypass = false;
+  automatic.preamp = {PreampMode::kAuto, 0};
+  SavedState deepest = WithDevices();
+  deepest.preamp = {PreampMode::kFixed, kMinPreampCentiDb};
+  SavedState none = Sample();
+  none.preamp = {PreampMode::kFixed, 0};
+  SavedState smallest = Sample();
+  smallest.preamp = {PreampMode::kFixed, -5};
+  for (SavedState state :
+       {SavedState{}, Sample(), WithDevices(), automatic, deepest, none, smallest}) {
     EXPECT_EQ(ParseState(dspsim::board::FormatState(state)), state);
   }
+  EXPECT_NE(dspsim::board::FormatState(Sample()).find("\npreamp -6.50\n"), std::string::npos);
+  EXPECT_NE(dspsim::board::FormatState(smallest).find("\npreamp -0.05\n"), std::string::npos);
 }
 
 // A state file as every board wrote it before the curve per output, and as a
@@ -98,6 +112,14 @@ TEST(BoardStateTest, AnythingElseIsNoStateFile) {
       good.substr(0, good.find("bypass")) + "bypass 0\n",
       good.substr(0, good.find("bypass")) + "bypass\n",
       good + "bypass 1\n",
+      good + "preamp auto\n",
+      good.substr(0, good.find("preamp")) + "preamp off\n",
+      good.substr(0, good.find("preamp")) + "preamp\n",
+      good.substr(0, good.find("preamp")) + "preamp -6.5\n",
+      good.substr(0, good.find("preamp")) + "preamp 6.50\n",
+      good.substr(0, good.find("preamp")) + "preamp -30.01\n",
+      good.substr(0, good.find("preamp")) + "preamp -6,50\n",
+      good.substr(0, good.find("preamp")) + "preamp  auto\n",
   };
   for (const std::string& text : cases) EXPECT_FALSE(ParseState(text).has_value()) << text;
 }
@@ -128,6 +150,10 @@ TEST(BoardStateTest, AnythingElseIsNoStateFileWithDevices) {
       replaced(" bypass 1", ""),             // no bypass
       replaced(" gains", "  gains"),         // spaced otherwise
       replaced(" 42C80000", ""),             // 31 gains
+      replaced(" preamp auto", " preamp"),   // a preamp of nothing
+      replaced(" preamp auto", " preamp 3.00"),
+      replaced(" preamp auto", " preamp auto preamp auto"),
+      replaced(" preamp auto", " preamp -6.00 auto"),
       replaced("set ", "sets "),
       good.substr(0, good.size() - 10),                          // cut short
       "zirovivizur-dsp state 3" + good.substr(good.find('\n')),  // a later kind of file
@@ -237,7 +263,7 @@ TEST(BoardStateTest, TheMostDevicesAreSavedAndLoadedBack) {
     return std::to_string(i) + std::string(DeviceSets::kMaxNameBytes - 4, 'n');
   };
   for (std::size_t i = 1; i < DeviceSets::kMaxDevices; ++i) {
-    others.push_back({name(i), {dspsim::FilledGains(0x12345678u), i % 2 == 0}});
+    others.push_back({name(i), {dspsim::FilledGains(0x12345678u), i % 2 == 0, {}}});
   }
   SavedState state = Sample();
   state.devices = *DeviceSets::fromKept(name(0), others);
@@ -335,6 +361,55 @@ TEST(BoardStateTest, BypassPlaysUnityAndKeepsTheGains) {
   EXPECT_TRUE(restarted.bypass());
   restarted.useOutput("headphones");
   EXPECT_FALSE(restarted.bypass());
+}
+
+// The preamp is off until asked for; what the status says it plays at
+// follows the gains when automatic and is none while bypassed. It survives a
+// restart like the bypass, and with a curve per output each device keeps its
+// own.
+TEST(BoardStateTest, ThePreampIsKeptLikeTheBypass) {
+  BoardService board(true);
+  board.useOutput("speakers");
+  EXPECT_EQ(board.handle(StatusRequest()).status.preamp, Preamp{});
+  board.handle(SetGainsRequest({{4, dspsim::GainWordFromDb(12)}}));
+  struct Step {
+    Request request;
+    Preamp preamp;
+    int32_t now_centi_db;
+  };
+  const Preamp automatic{PreampMode::kAuto, 0};
+  const Step steps[] = {
+      {PreampRequest({PreampMode::kFixed, -600}), {PreampMode::kFixed, -600}, -600},
+      {PreampRequest(automatic), automatic, -1200},
+      {SetGainsRequest({{20, dspsim::GainWordFromDb(15)}}), automatic, -1500},
+      {BypassRequest(BypassChange::kOn), automatic, 0},
+      {BypassRequest(BypassChange::kOff), automatic, -1500},
+      {PreampRequest({}), {}, 0},
+      {PreampRequest(automatic), automatic, -1500},
+  };
+  for (const Step& step : steps) {
+    const Reply reply = board.handle(step.request);
+    EXPECT_EQ(reply.status.preamp, step.preamp);
+    EXPECT_EQ(reply.status.preamp_now_centi_db, step.now_centi_db);
+    EXPECT_EQ(board.saved().preamp, step.preamp);
+  }
+  BoardService restarted(true);
+  restarted.restore(*ParseState(dspsim::board::FormatState(board.saved())));
+  EXPECT_EQ(restarted.preamp(), automatic);
+  EXPECT_EQ(restarted.playedPreamp().mode, dspsim::OutputPreamp::Mode::automatic);
+
+  // Headphones, new, take the preamp in use; changed there, the speakers
+  // keep theirs.
+  restarted.useOutput("speakers");
+  restarted.useOutput("headphones");
+  EXPECT_EQ(restarted.preamp(), automatic);
+  restarted.handle(PreampRequest({PreampMode::kFixed, -300}));
+  restarted.useOutput("speakers");
+  EXPECT_EQ(restarted.preamp(), automatic);
+  restarted.useOutput("headphones");
+  EXPECT_EQ(restarted.preamp(), (Preamp{PreampMode::kFixed, -300}));
+  EXPECT_EQ(restarted.playedPreamp(),
+            (dspsim::OutputPreamp{dspsim::OutputPreamp::Mode::fixed, -3.0}));
 }
 
 // `set` changes the bands it names and nothing else: the other gains and

@@ -20,7 +20,9 @@ using Move = DeviceSets::Move;
 
 // A set told apart from the others by its number: all bands at `db` dB,
 // bypassed when odd.
-DeviceSet Curve(int db) { return {dspsim::FilledGains(dspsim::GainWordFromDb(db)), db % 2 != 0}; }
+DeviceSet Curve(int db) {
+  return {dspsim::FilledGains(dspsim::GainWordFromDb(db)), db % 2 != 0, {}};
+}
 
 std::vector<std::string> Names(const DeviceSets& sets) {
   std::vector<std::string> names;

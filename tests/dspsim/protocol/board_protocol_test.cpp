@@ -90,9 +90,9 @@ TEST(BoardProtocolTest, BrokenHeadersAreMalformedAsSoonAsTheyShow) {
       {"first magic byte", 0, 'X', 1},
       {"last magic byte", 3, 'X', 4},
       {"version 0", 4, 0, 12},
-      {"version 3", 4, 3, 12},
+      {"version 4", 4, 4, 12},
       {"operation 0", 6, 0, 12},
-      {"operation 12", 6, 12, 12},
+      {"operation 13", 6, 13, 12},
       {"length 1025, before any payload", 9, 4, 12},
       {"length 2^24", 11, 1, 12},
   };
@@ -183,6 +183,8 @@ BoardStatus SampleStatus() {
   status.bypass = true;
   status.gains[2] = 0x40800000u;
   status.gains[24] = 0;
+  status.preamp = {PreampMode::kAuto, 0};
+  status.preamp_now_centi_db = -1200;
   return status;
 }
 
@@ -196,6 +198,11 @@ TEST(BoardProtocolTest, ControlRequestsAndRepliesDecodeToThemselves) {
       PhaseRequest(false),
       SetGainsRequest({{2, 0x41700000u}, {24, 0}}),
       SetGainsRequest(std::vector<BandWord>(32, BandWord{31, 0xFFFFFFFFu})),
+      PreampRequest({PreampMode::kOff, 0}),
+      PreampRequest({PreampMode::kAuto, 0}),
+      PreampRequest({PreampMode::kFixed, -600}),
+      PreampRequest({PreampMode::kFixed, kMinPreampCentiDb}),
+      PreampRequest({PreampMode::kFixed, 0}),
   };
   for (const Request& request : requests) {
     const auto bytes = EncodeRequest(request);
@@ -203,8 +210,8 @@ TEST(BoardProtocolTest, ControlRequestsAndRepliesDecodeToThemselves) {
     ASSERT_EQ(decoded.status, FrameStatus::kComplete);
     EXPECT_EQ(ParseRequest(decoded.frame), request);
   }
-  for (const Operation operation :
-       {Operation::kStatus, Operation::kBypass, Operation::kPhase, Operation::kSetGains}) {
+  for (const Operation operation : {Operation::kStatus, Operation::kBypass, Operation::kPhase,
+                                    Operation::kSetGains, Operation::kPreamp}) {
     for (const BoardStatus& status : {BoardStatus{}, SampleStatus()}) {
       Reply reply;
       reply.operation = operation;
@@ -236,8 +243,9 @@ TEST(BoardProtocolTest, TheLibrarysSevenOperationsStayInVersionOne) {
   }
 }
 
-// The control's operations came with version 2: a frame saying version 1
-// cannot carry them, and the board of version 1 drops theirs.
+// The control's first operations came with version 2, the preamp with
+// version 3: a frame saying an older version cannot carry them, and a board
+// of an older version drops theirs.
 TEST(BoardProtocolTest, ControlOperationsNeedVersionTwo) {
   for (const Request& request : {StatusRequest(), BypassRequest(BypassChange::kOn),
                                  PhaseRequest(false), SetGainsRequest({{0, 0}})}) {
@@ -248,10 +256,73 @@ TEST(BoardProtocolTest, ControlOperationsNeedVersionTwo) {
     EXPECT_EQ(DecodeFrame(bytes).status, FrameStatus::kMalformed)
         << static_cast<int>(request.operation);
   }
-  // A library operation may come in a frame of version 2 too.
+  auto preamp = EncodeRequest(PreampRequest({PreampMode::kAuto, 0}));
+  EXPECT_EQ(preamp[4], 3);
+  EXPECT_EQ(DecodeFrame(preamp).status, FrameStatus::kComplete);
+  preamp[4] = 2;
+  EXPECT_EQ(DecodeFrame(preamp).status, FrameStatus::kMalformed);
+  // A library operation may come in a frame of a later version too.
   auto version = EncodeRequest(VersionRequest());
-  version[4] = 2;
-  EXPECT_EQ(DecodeFrame(version).status, FrameStatus::kComplete);
+  for (const uint8_t later : {2, 3}) {
+    version[4] = later;
+    EXPECT_EQ(DecodeFrame(version).status, FrameStatus::kComplete);
+  }
+}
+
+// A board from before the preamp answers without it: its status reads as
+// the preamp off. The fixed cut's range and the modes are checked like
+// every other field, and encoding cuts to them.
+TEST(BoardProtocolTest, ThePreampTravelsWithinItsRange) {
+  Reply reply;
+  reply.operation = Operation::kStatus;
+  reply.status = SampleStatus();
+  const auto bytes = EncodeReply(reply);
+  const std::span payload = std::span(bytes).subspan(kHeaderSize);
+  const auto older = ParseReply({Operation::kStatus, payload.first(payload.size() - 12)});
+  ASSERT_TRUE(older.has_value());
+  BoardStatus without = SampleStatus();
+  without.preamp = {};
+  without.preamp_now_centi_db = 0;
+  EXPECT_EQ(older->status, without);
+
+  const auto word = [](int64_t value) {
+    const auto v = static_cast<uint32_t>(value);
+    return std::vector<uint8_t>{static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8),
+                                static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 24)};
+  };
+  const auto preamp = [&](int64_t mode, int64_t cut) {
+    auto bytes = word(mode);
+    const auto second = word(cut);
+    bytes.insert(bytes.end(), second.begin(), second.end());
+    return bytes;
+  };
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> payload;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"fixed -30 dB", preamp(1, -3000), true},
+      {"fixed 0 dB", preamp(1, 0), true},
+      {"fixed -30.01 dB", preamp(1, -3001), false},
+      {"fixed +0.01 dB", preamp(1, 1), false},
+      {"auto with a cut", preamp(2, -600), false},
+      {"off with a cut", preamp(0, -1), false},
+      {"mode 3", preamp(3, 0), false},
+      {"no cut", word(1), false},
+      {"nothing", {}, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ParseRequest({Operation::kPreamp, c.payload}).has_value(), c.taken) << c.name;
+  }
+
+  const auto cut = [](Preamp asked) {
+    const auto bytes = EncodeRequest(PreampRequest(asked));
+    return ParseRequest(DecodeFrame(bytes).frame)->preamp;
+  };
+  EXPECT_EQ(cut({PreampMode::kFixed, -4000}), (Preamp{PreampMode::kFixed, kMinPreampCentiDb}));
+  EXPECT_EQ(cut({PreampMode::kFixed, 250}), (Preamp{PreampMode::kFixed, 0}));
+  EXPECT_EQ(cut({PreampMode::kAuto, -600}), (Preamp{PreampMode::kAuto, 0}));
 }
 
 TEST(BoardProtocolTest, ControlPayloadsThatDoNotFitAreRefused) {
@@ -293,7 +364,9 @@ TEST(BoardProtocolTest, ControlPayloadsThatDoNotFitAreRefused) {
   reply.status = SampleStatus();
   const auto bytes = EncodeReply(reply);
   const std::span payload = std::span(bytes).subspan(kHeaderSize);
+  // Every shorter payload but the one without the preamp (an older board's).
   for (std::size_t n = 0; n < payload.size(); ++n) {
+    if (n == payload.size() - 12) continue;
     EXPECT_FALSE(ParseReply({Operation::kStatus, payload.first(n)}).has_value()) << n;
   }
   auto longer = std::vector<uint8_t>(payload.begin(), payload.end());
@@ -302,6 +375,11 @@ TEST(BoardProtocolTest, ControlPayloadsThatDoNotFitAreRefused) {
   auto bad_phase = std::vector<uint8_t>(payload.begin(), payload.end());
   bad_phase[16] = 2;
   EXPECT_FALSE(ParseReply({Operation::kStatus, bad_phase}).has_value());
+  // A preamp said to play above unity.
+  auto louder = std::vector<uint8_t>(payload.begin(), payload.end());
+  louder[louder.size() - 4] = 1;
+  louder[louder.size() - 3] = louder[louder.size() - 2] = louder[louder.size() - 1] = 0;
+  EXPECT_FALSE(ParseReply({Operation::kStatus, louder}).has_value());
 }
 
 }  // namespace

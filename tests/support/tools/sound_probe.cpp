@@ -1,8 +1,16 @@
 // Test signals and their measurement for the board's live-audio tests:
 //
-//   sound_probe noise FILE SECONDS RATE
-//     writes stereo white noise at -30 dBFS RMS (float WAV), the two
-//     channels independent, always the same noise;
+//   sound_probe noise FILE SECONDS RATE [DBFS]
+//     writes stereo white noise at -30 dBFS RMS, or DBFS (float WAV), the
+//     two channels independent, always the same noise;
+//   sound_probe tones FILE SECONDS RATE DBFS HZ...
+//     writes the sum of sines at HZ..., each of peak DBFS, the same in both
+//     channels (float WAV);
+//   sound_probe distortion RECORDING HZ...
+//     for a recording of those tones: over the whole seconds of steady sound
+//     (the first half second after the sound starts and the last tenth
+//     left out), the best fitting sines at HZ... in the left channel and
+//     the rest beside them: "thd+n P %, tones D dB above the rest";
 //   sound_probe gains REFERENCE RECORDING
 //     prints, for each channel and band, the gain in dB the recording shows
 //     against the reference at the band's centre (band k: (k - 0.5) * 750 Hz),
@@ -165,10 +173,10 @@ bool WriteWhole(const char* path, const std::string& bytes) {
   return static_cast<bool>(file);
 }
 
-bool WriteNoise(const char* path, double seconds, uint32_t rate) {
+bool WriteNoise(const char* path, double seconds, uint32_t rate, double dbfs) {
   const auto frames = static_cast<std::size_t>(seconds * rate);
   std::mt19937 random(20240611);
-  std::normal_distribution<float> noise(0.0f, static_cast<float>(std::pow(10.0, -30.0 / 20.0)));
+  std::normal_distribution<float> noise(0.0f, static_cast<float>(std::pow(10.0, dbfs / 20.0)));
   std::string out = StereoFloatWavHeader(frames, rate);
   for (std::size_t i = 0; i < 2 * frames; ++i) AppendFloat(out, noise(random));
   return WriteWhole(path, out);
@@ -303,6 +311,69 @@ bool WriteSine(const char* path, double seconds, uint32_t rate) {
     AppendFloat(out, sample);
   }
   return WriteWhole(path, out);
+}
+
+bool WriteTones(const char* path, double seconds, uint32_t rate, double dbfs,
+                const std::vector<double>& hz) {
+  const auto frames = static_cast<std::size_t>(seconds * rate);
+  const double amplitude = std::pow(10.0, dbfs / 20.0);
+  std::string out = StereoFloatWavHeader(frames, rate);
+  for (std::size_t n = 0; n < frames; ++n) {
+    double sum = 0.0;
+    // Phases spread so that many tones do not all peak together.
+    for (std::size_t k = 0; k < hz.size(); ++k) {
+      const double phase = std::numbers::pi * static_cast<double>(k * k) / hz.size();
+      sum += std::sin(2 * std::numbers::pi * hz[k] * static_cast<double>(n) / rate + phase);
+    }
+    const auto sample = static_cast<float>(amplitude * sum);
+    AppendFloat(out, sample);
+    AppendFloat(out, sample);
+  }
+  return WriteWhole(path, out);
+}
+
+// The tones' fit over whole seconds of the steady part of the recording,
+// where every tone of a whole number of Hz has whole periods: each tone's
+// DFT there is its least-squares fit, and what is left is distortion and
+// noise.
+int Distortion(const char* path, const std::vector<double>& hz) {
+  const auto sound = ReadWav(path);
+  if (!sound || sound->rate == 0) return 1;
+  const auto& y = sound->channels[0];
+  const double quiet = std::pow(10.0, -60.0 / 20.0);
+  const auto loud = [&](double v) { return std::abs(v) > quiet; };
+  const auto first = std::ranges::find_if(y, loud);
+  const auto last = std::ranges::find_if(y | std::views::reverse, loud);
+  if (first == y.end()) return 1;
+  const auto begin = static_cast<std::size_t>(first - y.begin()) + sound->rate / 2;
+  const auto end = y.size() - static_cast<std::size_t>(last - y.rbegin()) - sound->rate / 10;
+  if (end < begin + sound->rate) return 1;
+  const std::size_t count = (end - begin) / sound->rate * sound->rate;
+  std::vector<double> rest(y.begin() + static_cast<std::ptrdiff_t>(begin),
+                           y.begin() + static_cast<std::ptrdiff_t>(begin + count));
+  double tones = 0.0;
+  for (const double f : hz) {
+    double c = 0.0, s = 0.0;
+    for (std::size_t n = 0; n < count; ++n) {
+      const double phase = 2 * std::numbers::pi * f * static_cast<double>(n) / sound->rate;
+      c += rest[n] * std::cos(phase);
+      s += rest[n] * std::sin(phase);
+    }
+    c *= 2.0 / static_cast<double>(count);
+    s *= 2.0 / static_cast<double>(count);
+    for (std::size_t n = 0; n < count; ++n) {
+      const double phase = 2 * std::numbers::pi * f * static_cast<double>(n) / sound->rate;
+      rest[n] -= c * std::cos(phase) + s * std::sin(phase);
+    }
+    tones += (c * c + s * s) / 2.0;
+  }
+  double others = 0.0;
+  for (const double v : rest) others += v * v;
+  others /= static_cast<double>(count);
+  std::printf("thd+n %.4f %%, tones %.1f dB above the rest\n",
+              100.0 * std::sqrt(others / std::max(tones, 1e-300)),
+              10.0 * std::log10(std::max(tones, 1e-300) / std::max(others, 1e-300)));
+  return 0;
 }
 
 // The RMS level of each whole millisecond of `samples`.
@@ -583,9 +654,24 @@ int program(int count, char** triples) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 5 && std::strcmp(argv[1], "noise") == 0) {
-    return WriteNoise(argv[2], std::atof(argv[3]), static_cast<uint32_t>(std::atoi(argv[4]))) ? 0
-                                                                                              : 1;
+  if ((argc == 5 || argc == 6) && std::strcmp(argv[1], "noise") == 0) {
+    const double dbfs = argc == 6 ? std::atof(argv[5]) : -30.0;
+    return WriteNoise(argv[2], std::atof(argv[3]), static_cast<uint32_t>(std::atoi(argv[4])), dbfs)
+               ? 0
+               : 1;
+  }
+  if (argc >= 7 && std::strcmp(argv[1], "tones") == 0) {
+    std::vector<double> hz;
+    for (int i = 6; i < argc; ++i) hz.push_back(std::atof(argv[i]));
+    return WriteTones(argv[2], std::atof(argv[3]), static_cast<uint32_t>(std::atoi(argv[4])),
+                      std::atof(argv[5]), hz)
+               ? 0
+               : 1;
+  }
+  if (argc >= 4 && std::strcmp(argv[1], "distortion") == 0) {
+    std::vector<double> hz;
+    for (int i = 3; i < argc; ++i) hz.push_back(std::atof(argv[i]));
+    return Distortion(argv[2], hz);
   }
   if (argc == 4 && std::strcmp(argv[1], "gains") == 0) return Gains(argv[2], argv[3]);
   if (argc == 3 && std::strcmp(argv[1], "peaks") == 0) return Peaks(argv[2]);
@@ -603,7 +689,8 @@ int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "steps") == 0) return Steps(argv[2], std::atof(argv[3]));
   if (argc >= 2 && std::strcmp(argv[1], "program") == 0) return program(argc - 2, argv + 2);
   std::fputs(
-      "usage: sound_probe noise FILE SECONDS RATE | gains REFERENCE RECORDING |\n"
+      "usage: sound_probe noise FILE SECONDS RATE [DBFS] | gains REFERENCE RECORDING |\n"
+      "       tones FILE SECONDS RATE DBFS HZ... | distortion RECORDING HZ... |\n"
       "       peaks RECORDING | answers SECONDS [flat] | sine FILE SECONDS RATE |\n"
       "       silence RECORDING | flat REFERENCE RECORDING | lags REFERENCE RECORDING |\n"
       "       steps RECORDING DEGREES | program [right|left BAND DB|mute]...\n",
