@@ -65,6 +65,8 @@ Reply BoardService::handle(const Request& request) {
       break;
     }
     case Operation::kStatus:
+    case Operation::kPathStatus:
+    case Operation::kWatch:
       break;
     case Operation::kBypass:
       bypass_ =
@@ -86,6 +88,8 @@ Reply BoardService::handle(const Request& request) {
     reply.status.gains = dsp_.gains();
     reply.status.bypass = bypass_;
     reply.status.minimum_phase = phase_ == PhaseMode::minimum;
+    reply.path.bypass = bypass_;
+    reply.path.minimum_phase = reply.status.minimum_phase;
   }
   return reply;
 }
