@@ -10,8 +10,8 @@ void GraphLinks::added(const Link& link) {
   links_.push_back(link);
 }
 
-void GraphLinks::removed(std::uint32_t id) {
-  std::erase_if(links_, [id](const Link& link) { return link.id == id; });
+bool GraphLinks::removed(std::uint32_t id) {
+  return std::erase_if(links_, [id](const Link& link) { return link.id == id; }) > 0;
 }
 
 std::uint32_t GraphLinks::feeding(std::uint32_t node) const {

@@ -19,8 +19,8 @@ class GraphLinks {
   };
 
   void added(const Link& link);
-  // Any registry id: only a link's is known here.
-  void removed(std::uint32_t id);
+  // Any registry id: only a link's is known here. True when it was one.
+  bool removed(std::uint32_t id);
   void clear() { links_.clear(); }
 
   // How many nodes feed `node` (each stream counts once, whatever its
