@@ -59,7 +59,9 @@ std::string JsonDb(float level) {
   if (!db) return "null";
   char text[32];
   std::snprintf(text, sizeof text, "%.1f", std::round(*db * 10.0) / 10.0);
-  return text;
+  std::string out = text;
+  if (out.ends_with(".0")) out.resize(out.size() - 2);
+  return out == "-0" ? "0" : out;
 }
 
 }  // namespace
