@@ -42,10 +42,11 @@ remove_output() {
 }
 
 # Noise played into the board over and over, as a player that starts again
-# whenever its stream ends; its pid in $player.
+# whenever its stream ends; its pid in $player. $2: the target, by default
+# the board's sink; "default" for the default output, as most players do.
 play_on() {
-  local sound=$1
-  (while :; do pw-play --target coravel_equalizer "$sound" 2>/dev/null || sleep 0.1; done) &
+  local sound=$1 target=${2:-coravel_equalizer}
+  (while :; do pw-play --target "$target" "$sound" 2>/dev/null || sleep 0.1; done) &
   player=$!
 }
 stop_playing() {
