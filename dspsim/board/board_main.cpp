@@ -180,7 +180,7 @@ class Board {
   }
 
   // nullopt: a watch of the path state the watcher has seen, answered
-  // once it changes (AnswerWatchers).
+  // once it changes (the main loop hands it over again after each change).
   std::optional<board::Reply> handle(const board::Request& request) {
     const bool path = request.operation == board::Operation::kPathStatus ||
                       request.operation == board::Operation::kWatch;
@@ -313,7 +313,7 @@ class Board {
   // Readable when the sound goes to another output; cleared by FollowOutput.
   int sound_output_fd() const { return sound_.outputFd(); }
   // Readable when the board's place in the graph may have changed; cleared
-  // by LookAtPath.
+  // by lookAtPath.
   int sound_path_fd() const { return sound_.pathFd(); }
   // How long the main loop may sleep: until the next look for PipeWire
   // while there is none, until the next look at the path while the graph
