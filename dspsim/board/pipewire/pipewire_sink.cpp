@@ -113,7 +113,7 @@ struct PipeWireSink::Impl final : EngineHolder::Owner {
   int output_event = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
 
   // The board's place in the graph (loop lock): the links around it, the
-  // outputs by registry id, whether the graph runs our nodes.
+  // nodes' names by registry id, whether the graph runs our nodes.
   GraphLinks links;
   struct NodeNames {
     std::string name;
