@@ -69,6 +69,14 @@ std::string JsonNumber(double value) {
   return out;
 }
 
+const char* PhaseName(bool minimum_phase) { return minimum_phase ? "minimum" : "linear"; }
+
+double DelayMs(const BoardStatus& status) {
+  return 1000.0 * status.delay_frames / static_cast<double>(status.rate);
+}
+
+}  // namespace
+
 std::string JsonString(std::string_view text) {
   std::string out = "\"";
   for (std::size_t i = 0; i < text.size();) {
@@ -96,14 +104,6 @@ std::string JsonString(std::string_view text) {
   }
   return out + "\"";
 }
-
-const char* PhaseName(bool minimum_phase) { return minimum_phase ? "minimum" : "linear"; }
-
-double DelayMs(const BoardStatus& status) {
-  return 1000.0 * status.delay_frames / static_cast<double>(status.rate);
-}
-
-}  // namespace
 
 bool IsControlCommand(std::string_view word) {
   return word == "status" || word == "bypass" || word == "set" || word == "load" ||

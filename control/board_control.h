@@ -71,6 +71,10 @@ std::string BandName(std::size_t index);
 // word that is not a number above 0).
 std::string GainText(uint32_t word);
 
+// `text` as a JSON string: UTF-8 as it is, controls escaped, a byte of no
+// character as U+FFFD.
+std::string JsonString(std::string_view text);
+
 // The board's status as `status` prints it, and as `status --json` does.
 std::string StatusText(const BoardStatus& status);
 std::string StatusJson(const BoardStatus& status);

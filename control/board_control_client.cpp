@@ -4,6 +4,7 @@
 #include <QString>
 #include <cstdio>
 
+#include "control/path_text.h"
 #include "dspsim/board/printable_text.h"
 #include "dspsim/protocol/board_socket.h"
 #include "settings/settings_file.h"
@@ -13,6 +14,7 @@ namespace control {
 
 using dspsim::board::BoardConnection;
 using dspsim::board::BypassRequest;
+using dspsim::board::PathStatusRequest;
 using dspsim::board::PhaseRequest;
 using dspsim::board::PreampRequest;
 using dspsim::board::PrintableText;
@@ -87,6 +89,20 @@ Request RequestOf(const ControlCommand& command, std::vector<BandWord> bands) {
   return StatusRequest();
 }
 
+// The first line of `status`: whether the board is in the sound's path.
+std::string PathLine(const std::optional<dspsim::board::Reply>& path) {
+  if (!path) return "the board does not say whether it is in the path (restart it: it is older)\n";
+  return PathText(path->path) + "\n";
+}
+
+// `status --json` with the path beside the rest: "path" is null from a
+// board too old to tell it.
+std::string WithPath(std::string json, const std::optional<dspsim::board::Reply>& path) {
+  const std::size_t end = json.rfind('}');
+  json.insert(end, ",\"path\":" + (path ? PathJson(path->path) : std::string("null")));
+  return json;
+}
+
 }  // namespace
 
 int RunControl(const ControlCommand& command, const std::string& socket_path, std::FILE* out,
@@ -123,8 +139,12 @@ int RunControl(const ControlCommand& command, const std::string& socket_path, st
 
   switch (command.kind) {
     case ControlKind::kStatus: {
-      const std::string text = command.json ? StatusJson(status) : StatusText(status);
-      std::fputs(text.c_str(), out);
+      // A board older than the path status drops the connection at the
+      // question: everything else of the status is still worth printing.
+      const auto path = connection->call(PathStatusRequest());
+      std::fputs(command.json ? WithPath(StatusJson(status), path).c_str()
+                              : (PathLine(path) + StatusText(status)).c_str(),
+                 out);
       break;
     }
     case ControlKind::kBypass:

@@ -16,6 +16,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "dspsim/board/board_log.h"
 #include "dspsim/board/board_server.h"
@@ -23,6 +24,7 @@
 #include "dspsim/board/board_state_file.h"
 #include "dspsim/board/board_state_keeper.h"
 #include "dspsim/board/control_handoff.h"
+#include "dspsim/board/path_watch.h"
 #include "dspsim/board/pipewire/pipewire_sink.h"
 #include "dspsim/board/printable_text.h"
 #include "dspsim/protocol/board_socket.h"
@@ -33,7 +35,7 @@ namespace board = dspsim::board;
 
 constexpr char kUsage[] =
     "Usage: zirovivizur-dsp [--keep-default] [--phase linear|minimum] [--no-limiter]\n"
-    "                       [--per-device]\n"
+    "                       [--per-device [--new-device flat|current]]\n"
     "       zirovivizur-dsp status [--json] | bypass on|off|toggle | set BAND=GAIN...\n"
     "       zirovivizur-dsp load FILE.HAL | save FILE.HAL | phase linear|minimum\n"
     "       zirovivizur-dsp preamp DB|auto|off\n"
@@ -51,8 +53,10 @@ constexpr char kUsage[] =
     "                   above -0.1 dBFS, for 1 ms more delay); loud gains clip\n"
     "  --per-device     a curve per output device: the gains set while the sound\n"
     "                   goes to a device are that device's and play again\n"
-    "                   whenever the sound goes back there; a device never seen\n"
-    "                   before starts with the curve in use\n"
+    "                   whenever the sound goes back there\n"
+    "  --new-device WHAT  with --per-device, what a device never played to\n"
+    "                   starts with: current (the default: the curve in use) or\n"
+    "                   flat (every band at 0 dB)\n"
     "\n"
     "Socket: $RUDEVOVED_SOCKET, else $XDG_RUNTIME_DIR/zirovivizur/dsp.socket.\n"
     "State:  $XDG_STATE_HOME/zirovivizur/dsp-state.\n"
@@ -60,12 +64,31 @@ constexpr char kUsage[] =
     "$XDG_CONFIG_HOME/zirovivizur/dsp.conf, e.g. ZIROVIVIZUR_DSP_OPTIONS=--per-device\n"
     "\n";
 
-// How often a board without sound looks for PipeWire again.
-constexpr auto kReconnectInterval = std::chrono::seconds(2);
+// How soon a board that lost PipeWire looks for it again: a restarted
+// server is back within a second or so, and the sound should be too; each
+// look that finds none waits twice as long, up to kReconnectInterval, as
+// long as no PipeWire runs at all.
+constexpr auto kFirstReconnect = std::chrono::milliseconds(100);
+constexpr auto kReconnectInterval = std::chrono::milliseconds(2000);
+
+// While the graph runs the board, it looks at how many blocks came, the
+// limiter and the levels this often (the first time sooner, so that sound
+// starting shows at once); while the graph does not, never.
+constexpr auto kPathLook = std::chrono::seconds(1);
+constexpr auto kFirstPathLook = std::chrono::milliseconds(250);
+
+using Clock = std::chrono::steady_clock;
+
+int MillisecondsUntil(Clock::time_point when, Clock::time_point now) {
+  if (when <= now) return 0;
+  return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(when - now).count());
+}
 
 struct Arguments {
   dspsim::PipeWireSink::Options sound;
   bool per_device = false;
+  board::BoardService::NewDevice new_device = board::BoardService::NewDevice::current;
+  bool new_device_given = false;
   bool help = false;
   bool version = false;
 };
@@ -98,6 +121,17 @@ std::optional<Arguments> ParseArguments(int argc, char** argv) {
       arguments.sound.limiter = false;
     } else if (argument == "--per-device") {
       arguments.per_device = true;
+    } else if (argument == "--new-device") {
+      if (i + 1 == argc) return Refuse("option '--new-device' needs flat or current");
+      const std::string start = argv[++i];
+      if (start == "flat") {
+        arguments.new_device = board::BoardService::NewDevice::flat;
+      } else if (start == "current") {
+        arguments.new_device = board::BoardService::NewDevice::current;
+      } else {
+        return Refuse("option '--new-device' takes flat or current, not '" + start + "'");
+      }
+      arguments.new_device_given = true;
     } else if (argument == "--help" || argument == "-h") {
       arguments.help = true;
     } else if (argument == "--version") {
@@ -108,6 +142,9 @@ std::optional<Arguments> ParseArguments(int argc, char** argv) {
     } else {
       return Refuse("unknown option '" + argument + "'");
     }
+  }
+  if (arguments.new_device_given && !arguments.per_device) {
+    return Refuse("option '--new-device' goes with '--per-device'");
   }
   return arguments;
 }
@@ -128,11 +165,11 @@ int StopSignals() {
 class Board {
  public:
   Board(board::BoardLog& log, std::filesystem::path state_file, dspsim::PipeWireSink::Options sound,
-        bool per_device)
+        bool per_device, board::BoardService::NewDevice new_device)
       : log_(log),
         state_(std::move(state_file), sayer()),
         keeper_(state_),
-        service_(per_device, sound.phase),
+        service_(per_device, sound.phase, new_device),
         sound_(sound, sayer()) {}
 
   void loadState() {
@@ -144,7 +181,16 @@ class Board {
     sound_.setPreamp(service_.playedPreamp());
   }
 
-  board::Reply handle(const board::Request& request) {
+  // nullopt: a watch of the path state the watcher has seen, answered
+  // once it changes (the main loop hands it over again after each change).
+  std::optional<board::Reply> handle(const board::Request& request) {
+    const bool path = request.operation == board::Operation::kPathStatus ||
+                      request.operation == board::Operation::kWatch;
+    if (path) lookAtPath();
+    if (request.operation == board::Operation::kWatch &&
+        request.generation == watch_.state().generation) {
+      return std::nullopt;
+    }
     const board::SavedState before = service_.saved();
     const dspsim::PhaseMode phase_before = service_.phase();
     board::Reply reply = service_.handle(request);
@@ -162,25 +208,82 @@ class Board {
       reply.status.delay_frames = sound.delay_frames;
       reply.status.limiter_actions = sound.limiter_actions;
     }
+    if (path) reply.path = watch_.state();
     return reply;
   }
+
+  // Where the board stands in the sound's path, looked at again: at once
+  // for what the sound server tells (links, the graph starting or stopping
+  // our nodes) and the board's own changes; for the blocks that reach it,
+  // the limiter and the levels, at each look due while the graph runs it.
+  void lookAtPath() {
+    uint64_t events = 0;
+    [[maybe_unused]] const auto read = ::read(sound_.pathFd(), &events, sizeof events);
+    const auto now = Clock::now();
+    const dspsim::PipeWireSink::Path sound = sound_.path();
+    if (!sound.connected || !sound.streaming) {
+      cycles_ = false;
+      limiting_ = false;
+      next_look_ = {};
+    } else if (next_look_ == Clock::time_point{}) {
+      next_look_ = now + kFirstPathLook;
+      looked_blocks_ = sound.blocks;
+      looked_actions_ = sound.limiter_actions;
+    } else if (now >= next_look_) {
+      cycles_ = sound.blocks != looked_blocks_;
+      limiting_ = sound.limiter_actions != looked_actions_;
+      looked_blocks_ = sound.blocks;
+      looked_actions_ = sound.limiter_actions;
+      next_look_ = now + kPathLook;
+    }
+    board::PathStatus path;
+    path.sound_server = sound.connected;
+    path.output = sound.output;
+    path.output_description = sound.output_description;
+    path.wanted_description = sound.wanted_description;
+    path.streams = sound.streams;
+    path.cycles = cycles_;
+    path.bypass = service_.bypass();
+    path.minimum_phase = service_.phase() == dspsim::PhaseMode::minimum;
+    path.limiting = limiting_;
+    if (cycles_) {
+      path.peak_in = sound.in.peak;
+      path.rms_in = sound.in.rms;
+      path.peak_out = sound.out.peak;
+      path.rms_out = sound.out.rms;
+    }
+    if (watch_.update(path)) path_changed_ = true;
+  }
+
+  // True once after the path state changed: the watchers are to hear of it.
+  bool takePathChange() { return std::exchange(path_changed_, false); }
 
   // The sound went to another output device: with a curve per device, its
   // set plays from now on.
   void followOutput() {
     uint64_t events = 0;
     [[maybe_unused]] const auto read = ::read(sound_.outputFd(), &events, sizeof events);
-    const std::string device = sound_.output();
+    const auto [device, standing_in] = sound_.takeOutput();
     if (device.empty() || device == service_.outputDevice()) return;
     const board::SavedState before = service_.saved();
-    switch (service_.useOutput(device)) {
+    switch (service_.useOutput(device, standing_in)) {
       case board::DeviceSets::Move::none:
         break;
       case board::DeviceSets::Move::own_set:
         say("playing the curve kept for " + device);
         break;
       case board::DeviceSets::Move::first_seen:
-        say("keeping the curve in use for " + device + ", new to the board");
+        switch (service_.lastStart()) {
+          case board::BoardService::Start::curve_in_use:
+            say("keeping the curve in use for " + device + ", new to the board");
+            break;
+          case board::BoardService::Start::flat:
+            say("starting " + device + " flat, new to the board");
+            break;
+          case board::BoardService::Start::curve_of_device_gone:
+            say("playing the curve of the output gone for " + device + ", new to the board");
+            break;
+        }
         break;
     }
     changed(before);
@@ -192,12 +295,15 @@ class Board {
     uint64_t events = 0;
     [[maybe_unused]] const auto read = ::read(sound_.brokenFd(), &events, sizeof events);
     if (sound_.connected()) return;
-    const auto now = std::chrono::steady_clock::now();
+    const auto now = Clock::now();
     if (now < next_attempt_) return;
-    next_attempt_ = now + kReconnectInterval;
+    next_attempt_ = now + reconnect_rest_;
+    reconnect_rest_ = std::min(2 * reconnect_rest_, kReconnectInterval);
     if (sound_.connect()) {
       say("playing through PipeWire as \"Coravel Equalizer\"");
       told_no_sound_ = false;
+      reconnect_rest_ = kFirstReconnect;
+      next_attempt_ = {};
     } else if (!told_no_sound_) {
       say("no PipeWire to talk to; serving the library without sound until it appears");
       told_no_sound_ = true;
@@ -208,9 +314,21 @@ class Board {
   int sound_broken_fd() const { return sound_.brokenFd(); }
   // Readable when the sound goes to another output; cleared by FollowOutput.
   int sound_output_fd() const { return sound_.outputFd(); }
-  // How long the main loop may sleep: for good while the sound is
-  // connected (idle, nothing wakes), else until the next attempt.
-  int pollTimeoutMs() const { return sound_.connected() ? -1 : 500; }
+  // Readable when the board's place in the graph may have changed; cleared
+  // by lookAtPath.
+  int sound_path_fd() const { return sound_.pathFd(); }
+  // How long the main loop may sleep: until the next look for PipeWire
+  // while there is none, until the next look at the path while the graph
+  // runs the board, else for good (idle, nothing wakes).
+  int pollTimeoutMs() const {
+    const auto now = Clock::now();
+    int timeout = sound_.connected() ? -1 : MillisecondsUntil(next_attempt_, now);
+    if (next_look_ != Clock::time_point{}) {
+      const int look = MillisecondsUntil(next_look_, now);
+      timeout = timeout < 0 ? look : std::min(timeout, look);
+    }
+    return timeout;
+  }
 
   // The last state is on disk before this returns.
   void stop() {
@@ -246,8 +364,17 @@ class Board {
   board::StateKeeper keeper_;
   board::BoardService service_;
   dspsim::PipeWireSink sound_;
-  std::chrono::steady_clock::time_point next_attempt_{};
+  Clock::time_point next_attempt_{};
+  std::chrono::milliseconds reconnect_rest_ = kFirstReconnect;
   bool told_no_sound_ = false;
+  // The path state watchers are told of, and what it is made of.
+  board::PathWatch watch_;
+  bool path_changed_ = false;
+  bool cycles_ = false;
+  bool limiting_ = false;
+  Clock::time_point next_look_{};
+  uint64_t looked_blocks_ = 0;
+  uint64_t looked_actions_ = 0;
 };
 
 }  // namespace
@@ -275,7 +402,8 @@ int main(int argc, char** argv) {
   // holds up the answers nor the sound for a reader that does not read.
   board::BoardLog log(STDERR_FILENO);
 
-  Board dsp(log, board::StateFilePath(), arguments->sound, arguments->per_device);
+  Board dsp(log, board::StateFilePath(), arguments->sound, arguments->per_device,
+            arguments->new_device);
   dsp.loadState();
   std::string error;
   const auto server = board::BoardServer::listen(board::BoardSocketPath(), error);
@@ -285,14 +413,19 @@ int main(int argc, char** argv) {
   }
   log.say("serving at " + board::BoardSocketPath());
 
-  std::array<pollfd, 3> wakers{pollfd{signals, POLLIN, 0}, pollfd{dsp.sound_broken_fd(), POLLIN, 0},
-                               pollfd{dsp.sound_output_fd(), POLLIN, 0}};
+  std::array<pollfd, 4> wakers{pollfd{signals, POLLIN, 0}, pollfd{dsp.sound_broken_fd(), POLLIN, 0},
+                               pollfd{dsp.sound_output_fd(), POLLIN, 0},
+                               pollfd{dsp.sound_path_fd(), POLLIN, 0}};
   pollfd& stop = wakers[0];
+  const board::BoardServer::Handler handler = [&](const board::Request& request) {
+    return dsp.handle(request);
+  };
   while ((stop.revents & POLLIN) == 0) {
     dsp.keepSoundConnected();
     dsp.followOutput();
-    server->poll(wakers, dsp.pollTimeoutMs(),
-                 [&](const board::Request& request) { return dsp.handle(request); });
+    dsp.lookAtPath();
+    if (dsp.takePathChange()) server->answerWaiting(handler);
+    server->poll(wakers, dsp.pollTimeoutMs(), handler);
   }
   signalfd_siginfo info{};
   if (::read(signals, &info, sizeof info) == sizeof info) {

@@ -189,11 +189,19 @@ void BoardServer::accept() {
       continue;
     }
     if (connections_.size() >= max_connections_) closeQuietest();
-    connections_.push_back({fd, {}, ++events_});
+    connections_.push_back({fd, {}, ++events_, std::nullopt});
   }
 }
 
 bool BoardServer::serve(Connection& connection, bool readable, const Handler& handler) {
+  if (connection.waiting) {
+    // Only the end of the connection is to be expected from a client whose
+    // request waits; anything else breaks the one request at a time.
+    if (!readable) return true;
+    uint8_t byte = 0;
+    const ssize_t n = ::recv(connection.fd, &byte, 1, 0);
+    return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR);
+  }
   // Nothing more is read while a whole request waits: a client that sends
   // faster than it is served is held back by its socket, not by our memory.
   if (readable && DecodeFrame(connection.input).status == FrameStatus::kIncomplete) {
@@ -212,14 +220,37 @@ bool BoardServer::serve(Connection& connection, bool readable, const Handler& ha
   if (decoded.status == FrameStatus::kIncomplete) return true;
   const auto request = ParseRequest(decoded.frame);
   if (!request) return false;
-  const auto reply = EncodeReply(handler(*request));
+  const auto reply = handler(*request);
   connection.input.erase(connection.input.begin(),
                          connection.input.begin() + static_cast<std::ptrdiff_t>(decoded.size));
+  if (!reply) {
+    connection.waiting = *request;
+    return true;
+  }
+  return send(connection, *reply);
+}
+
+bool BoardServer::send(const Connection& connection, const Reply& reply) {
+  const auto bytes = EncodeReply(reply);
   // Replies are small; a client that does not read them is dropped rather
   // than waited for, so it cannot hold up the others.
   const ssize_t sent =
-      ::send(connection.fd, reply.data(), reply.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-  return sent == static_cast<ssize_t>(reply.size());
+      ::send(connection.fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+  return sent == static_cast<ssize_t>(bytes.size());
+}
+
+void BoardServer::answerWaiting(const Handler& handler) {
+  for (std::size_t i = connections_.size(); i-- > 0;) {
+    Connection& connection = connections_[i];
+    if (!connection.waiting) continue;
+    const auto reply = handler(*connection.waiting);
+    if (!reply) continue;
+    connection.waiting.reset();
+    if (!send(connection, *reply)) {
+      ::close(connection.fd);
+      connections_.erase(connections_.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+  }
 }
 
 }  // namespace dspsim::board

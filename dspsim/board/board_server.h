@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -19,9 +20,14 @@ namespace dspsim::board {
 // whatever the number of clients, taking turns: one request of each client
 // per round. A malformed, oversized or truncated message
 // ends its own connection and no other.
+//
+// A request may wait for its answer (a watch): the handler answers nullopt,
+// and the request is handed to it again at each answerWaiting() until it
+// answers. A client sends nothing more while its request waits; one that
+// does ends its connection.
 class BoardServer {
  public:
-  using Handler = std::function<Reply(const Request&)>;
+  using Handler = std::function<std::optional<Reply>(const Request&)>;
 
   // Listens at `path`, creating its folder when needed. nullptr, with the
   // reason in `error`, when the folder is not ours alone, another board
@@ -39,6 +45,10 @@ class BoardServer {
   // Poll returns, with the clients still waiting served at the next call.
   void poll(std::span<pollfd> extra, int timeout_ms, const Handler& handler);
 
+  // Hands every waiting request to `handler` again and sends the answers
+  // it gives now; the others wait on.
+  void answerWaiting(const Handler& handler);
+
   std::size_t connectionCount() const { return connections_.size(); }
   // At most this many clients at a time; a new one beyond it takes the place
   // of the one that has been quiet longest (its library connects again when
@@ -51,7 +61,11 @@ class BoardServer {
     std::vector<uint8_t> input;
     // When it last sent something, in the server's own count of events.
     uint64_t last_active;
+    // A request the handler has not answered yet.
+    std::optional<Request> waiting;
   };
+  // Sends `reply`; false when the connection must end.
+  static bool send(const Connection& connection, const Reply& reply);
 
   BoardServer(std::string path, int fd);
   void accept();

@@ -66,6 +66,8 @@ Reply BoardService::handle(const Request& request) {
       break;
     }
     case Operation::kStatus:
+    case Operation::kPathStatus:
+    case Operation::kWatch:
       break;
     case Operation::kBypass:
       bypass_ =
@@ -95,6 +97,8 @@ Reply BoardService::handle(const Request& request) {
     const double now = PreampDb(playedPreamp(), {ChannelGains(played, Channel::kLeft),
                                                  ChannelGains(played, Channel::kRight)});
     reply.status.preamp_now_centi_db = static_cast<int32_t>(std::lround(100.0 * now));
+    reply.path.bypass = bypass_;
+    reply.path.minimum_phase = reply.status.minimum_phase;
   }
   return reply;
 }
@@ -129,14 +133,29 @@ SavedState BoardService::saved() const {
   return {dsp_.sessionOpen(), dsp_.path(), dsp_.gains(), dsp_.staged(), bypass_, preamp_, devices_};
 }
 
-DeviceSets::Move BoardService::useOutput(const std::string& device) {
+DeviceSets::Move BoardService::useOutput(const std::string& device, bool standing_in) {
   output_device_ = device;
   if (!per_device_) return DeviceSets::Move::none;
   DeviceSet set = SetInUse(saved());
+  if (!standing_in) gone_set_.reset();
+  if (standing_in && !gone_set_ && device != devices_.device()) gone_set_ = set;
+  const DeviceSet in_use = set;
   const DeviceSets::Move move = devices_.moveTo(device, set);
+  if (move == DeviceSets::Move::first_seen) {
+    if (new_device_ == NewDevice::flat) {
+      set = DeviceSet{};
+      last_start_ = Start::flat;
+    } else if (gone_set_) {
+      set = *gone_set_;
+      last_start_ = Start::curve_of_device_gone;
+      gone_set_.reset();
+    } else {
+      last_start_ = Start::curve_in_use;
+    }
+  }
   // Programmed as a client would, but in the middle of whatever session is
   // open: its staged words and its reply block stay as they were.
-  if (move == DeviceSets::Move::own_set) {
+  if (set != in_use) {
     program(dsp_, set.gains, dsp_.staged());
     bypass_ = set.bypass;
     preamp_ = set.preamp;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include "dspsim/board/device_sets.h"
 #include "dspsim/engine/output_preamp.h"
 #include "dspsim/filter/gain_words.h"
@@ -37,20 +39,33 @@ DeviceSet SetInUse(const SavedState& state);
 // limiter) is the caller's to fill in.
 class BoardService {
  public:
+  // What a device the board has never played to starts with, with a curve
+  // per device: the set in use (its gains and bypass), or flat (every band
+  // at 0 dB, not bypassed).
+  enum class NewDevice { current, flat };
+
   // With `curve_per_device`, the board keeps one set per output device and
   // plays the set of the device its sound goes to (UseOutput). `phase`: the
   // phase mode the board starts in.
-  explicit BoardService(bool curve_per_device = false, PhaseMode phase = PhaseMode::linear)
-      : per_device_(curve_per_device), phase_(phase) {}
+  explicit BoardService(bool curve_per_device = false, PhaseMode phase = PhaseMode::linear,
+                        NewDevice new_device = NewDevice::current)
+      : per_device_(curve_per_device), new_device_(new_device), phase_(phase) {}
 
   Reply handle(const Request& request);
 
-  // The board's sound now goes to the output device of node name `device`.
-  // With a curve per device, that device's set plays from now on: its own,
-  // or, for a device never seen before, the set in use, which becomes its
-  // own; every change is then the device's. Without, nothing changes but
-  // the name.
-  DeviceSets::Move useOutput(const std::string& device);
+  // The board's sound now goes to the output device of node name `device`;
+  // `standing_in` when it goes there because the device played to before
+  // went away. With a curve per device, that device's set plays from now
+  // on: its own, or, for a device never seen before, what NewDevice says,
+  // which becomes its own; every change is then the device's. A device
+  // never seen that comes in place of one gone (a headset renamed by a
+  // Bluetooth profile switch) starts, with NewDevice::current, with the set
+  // of the device gone, not with that of an output that stood in for it
+  // meanwhile. Without a curve per device, nothing changes but the name.
+  DeviceSets::Move useOutput(const std::string& device, bool standing_in = false);
+  // What the device of the last move that found it new started with.
+  enum class Start { curve_in_use, flat, curve_of_device_gone };
+  Start lastStart() const { return last_start_; }
   // The node name of the output device the board's sound goes to, as last
   // told to UseOutput; empty before.
   const std::string& outputDevice() const { return output_device_; }
@@ -74,6 +89,10 @@ class BoardService {
 
  private:
   bool per_device_;
+  NewDevice new_device_;
+  // The set of the device that went away, while others stand in for it.
+  std::optional<DeviceSet> gone_set_;
+  Start last_start_ = Start::curve_in_use;
   Dsp dsp_;
   DeviceSets devices_;
   std::string output_device_;

@@ -1,6 +1,8 @@
 #include "dspsim/protocol/board_protocol.h"
 
 #include <algorithm>
+#include <bit>
+#include <initializer_list>
 #include <string_view>
 #include <utility>
 
@@ -32,8 +34,31 @@ void AppendU16(std::vector<uint8_t>& out, uint16_t value) {
 }
 
 bool KnownOperation(uint16_t value) {
-  return value >= static_cast<uint16_t>(Operation::kInitialize) &&
-         value <= static_cast<uint16_t>(Operation::kPreamp);
+  return (value >= static_cast<uint16_t>(Operation::kInitialize) &&
+          value <= static_cast<uint16_t>(Operation::kPreamp)) ||
+         value == static_cast<uint16_t>(Operation::kPathStatus) ||
+         value == static_cast<uint16_t>(Operation::kWatch);
+}
+
+void AppendNames(std::vector<uint8_t>& out, std::initializer_list<const std::string*> texts) {
+  for (const std::string* text : texts) {
+    const std::string_view kept = Utf8Prefix(*text, kMaxNameBytes);
+    out.push_back(static_cast<uint8_t>(kept.size()));
+    out.insert(out.end(), kept.begin(), kept.end());
+  }
+}
+
+// Reads length-prefixed texts from `at` on; false when they do not fit.
+bool ReadNames(std::span<const uint8_t> payload, std::size_t& at,
+               std::initializer_list<std::string*> texts) {
+  for (std::string* text : texts) {
+    if (at >= payload.size() || payload.size() - at - 1 < payload[at]) return false;
+    const std::size_t n = payload[at];
+    text->assign(payload.begin() + static_cast<std::ptrdiff_t>(at + 1),
+                 payload.begin() + static_cast<std::ptrdiff_t>(at + 1 + n));
+    at += 1 + n;
+  }
+  return true;
 }
 
 // The status: rate, delay, limiter actions (low and high halves), phase,
@@ -81,11 +106,7 @@ void AppendStatus(std::vector<uint8_t>& out, const BoardStatus& status) {
   out.push_back(status.bypass ? 1 : 0);
   AppendU16(out, 0);
   for (const uint32_t word : status.gains) AppendU32(out, word);
-  for (const std::string* text : {&status.output, &status.output_description}) {
-    const std::string_view kept = Utf8Prefix(*text, kMaxNameBytes);
-    out.push_back(static_cast<uint8_t>(kept.size()));
-    out.insert(out.end(), kept.begin(), kept.end());
-  }
+  AppendNames(out, {&status.output, &status.output_description});
   AppendPreamp(out, status.preamp);
   AppendU32(out, static_cast<uint32_t>(std::min(status.preamp_now_centi_db, 0)));
 }
@@ -103,13 +124,7 @@ std::optional<BoardStatus> ReadStatus(std::span<const uint8_t> payload) {
   for (std::size_t i = 0; i < status.gains.size(); ++i)
     status.gains[i] = ReadU32(payload, 20 + 4 * i);
   std::size_t at = kStatusFixedBytes;
-  for (std::string* text : {&status.output, &status.output_description}) {
-    if (at >= payload.size() || payload.size() - at - 1 < payload[at]) return std::nullopt;
-    const std::size_t n = payload[at];
-    text->assign(payload.begin() + static_cast<std::ptrdiff_t>(at + 1),
-                 payload.begin() + static_cast<std::ptrdiff_t>(at + 1 + n));
-    at += 1 + n;
-  }
+  if (!ReadNames(payload, at, {&status.output, &status.output_description})) return std::nullopt;
   if (at == payload.size()) return status;
   if (payload.size() - at != kStatusPreampBytes) return std::nullopt;
   const auto preamp = ReadPreamp(payload, at);
@@ -118,6 +133,59 @@ std::optional<BoardStatus> ReadStatus(std::span<const uint8_t> payload) {
   status.preamp = *preamp;
   status.preamp_now_centi_db = now;
   return status;
+}
+
+// The path status: flags (sound server, cycles, bypass, minimum phase,
+// limiting; the other bits 0), streams, generation, the four levels as
+// single-precision words, then the linked output's name and description and
+// the wanted output's description, each a length byte and its bytes.
+enum PathFlag : uint32_t {
+  kSoundServer = 1u << 0,
+  kCycles = 1u << 1,
+  kBypassFlag = 1u << 2,
+  kMinimumPhase = 1u << 3,
+  kLimiting = 1u << 4,
+};
+constexpr uint32_t kAllPathFlags = kSoundServer | kCycles | kBypassFlag | kMinimumPhase | kLimiting;
+constexpr std::size_t kPathFixedBytes = 4 + 4 + 4 + 4 * 4;
+
+void AppendPath(std::vector<uint8_t>& out, const PathStatus& path) {
+  uint32_t flags = 0;
+  if (path.sound_server) flags |= kSoundServer;
+  if (path.cycles) flags |= kCycles;
+  if (path.bypass) flags |= kBypassFlag;
+  if (path.minimum_phase) flags |= kMinimumPhase;
+  if (path.limiting) flags |= kLimiting;
+  AppendU32(out, flags);
+  AppendU32(out, path.streams);
+  AppendU32(out, path.generation);
+  for (const float level : {path.peak_in, path.rms_in, path.peak_out, path.rms_out}) {
+    AppendU32(out, std::bit_cast<uint32_t>(level));
+  }
+  AppendNames(out, {&path.output, &path.output_description, &path.wanted_description});
+}
+
+std::optional<PathStatus> ReadPath(std::span<const uint8_t> payload) {
+  if (payload.size() < kPathFixedBytes) return std::nullopt;
+  const uint32_t flags = ReadU32(payload, 0);
+  if ((flags & ~kAllPathFlags) != 0) return std::nullopt;
+  PathStatus path;
+  path.sound_server = (flags & kSoundServer) != 0;
+  path.cycles = (flags & kCycles) != 0;
+  path.bypass = (flags & kBypassFlag) != 0;
+  path.minimum_phase = (flags & kMinimumPhase) != 0;
+  path.limiting = (flags & kLimiting) != 0;
+  path.streams = ReadU32(payload, 4);
+  path.generation = ReadU32(payload, 8);
+  float* const levels[] = {&path.peak_in, &path.rms_in, &path.peak_out, &path.rms_out};
+  for (std::size_t i = 0; i < 4; ++i)
+    *levels[i] = std::bit_cast<float>(ReadU32(payload, 12 + 4 * i));
+  std::size_t at = kPathFixedBytes;
+  if (!ReadNames(payload, at, {&path.output, &path.output_description, &path.wanted_description}) ||
+      at != payload.size()) {
+    return std::nullopt;
+  }
+  return path;
 }
 
 std::vector<uint32_t> ReadWords(std::span<const uint8_t> payload) {
@@ -156,8 +224,9 @@ void AppendWords(std::vector<uint8_t>& out, const std::vector<uint32_t>& words, 
 }  // namespace
 
 uint16_t VersionOf(Operation operation) {
-  if (operation == Operation::kPreamp) return 3;
-  return static_cast<uint16_t>(operation) <= static_cast<uint16_t>(Operation::kGet) ? 1 : 2;
+  const auto value = static_cast<uint16_t>(operation);
+  if (value <= static_cast<uint16_t>(Operation::kGet)) return 1;
+  return value <= static_cast<uint16_t>(Operation::kSetGains) ? 2 : 3;
 }
 
 Request InitializeRequest(std::string path) {
@@ -238,6 +307,19 @@ Request PreampRequest(Preamp preamp) {
   return request;
 }
 
+Request PathStatusRequest() {
+  Request request;
+  request.operation = Operation::kPathStatus;
+  return request;
+}
+
+Request WatchRequest(uint32_t seen) {
+  Request request;
+  request.operation = Operation::kWatch;
+  request.generation = seen;
+  return request;
+}
+
 DecodedFrame DecodeFrame(std::span<const uint8_t> bytes) {
   DecodedFrame decoded;
   if (bytes.size() < kHeaderSize) {
@@ -297,7 +379,12 @@ std::optional<Request> ParseRequest(const Frame& frame) {
       request.count = ReadI32(payload, 0);
       return request;
     case Operation::kStatus:
+    case Operation::kPathStatus:
       if (!payload.empty()) return std::nullopt;
+      return request;
+    case Operation::kWatch:
+      if (payload.size() != 4) return std::nullopt;
+      request.generation = ReadU32(payload, 0);
       return request;
     case Operation::kBypass:
       if (payload.size() != 4 || ReadU32(payload, 0) > 2) return std::nullopt;
@@ -361,6 +448,13 @@ std::optional<Reply> ParseReply(const Frame& frame) {
       reply.status = std::move(*status);
       return reply;
     }
+    case Operation::kPathStatus:
+    case Operation::kWatch: {
+      auto path = ReadPath(payload);
+      if (!path) return std::nullopt;
+      reply.path = std::move(*path);
+      return reply;
+    }
   }
   return std::nullopt;
 }
@@ -399,9 +493,13 @@ std::vector<uint8_t> EncodeRequest(const Request& request) {
     case Operation::kPreamp:
       AppendPreamp(out, request.preamp);
       break;
+    case Operation::kWatch:
+      AppendU32(out, request.generation);
+      break;
     case Operation::kClose:
     case Operation::kVersion:
     case Operation::kStatus:
+    case Operation::kPathStatus:
       break;
   }
   return FinishFrame(std::move(out));
@@ -430,6 +528,10 @@ std::vector<uint8_t> EncodeReply(const Reply& reply) {
     case Operation::kSetGains:
     case Operation::kPreamp:
       AppendStatus(out, reply.status);
+      break;
+    case Operation::kPathStatus:
+    case Operation::kWatch:
+      AppendPath(out, reply.path);
       break;
   }
   return FinishFrame(std::move(out));

@@ -15,8 +15,8 @@
 //
 //   magic     4 bytes  "CVZB"
 //   version   2 bytes  the version that brought the operation: 1 for the
-//                      library's seven, 2 for the control's first four,
-//                      3 for the preamp (VersionOf)
+//                      library's seven, 2 for the control's first four, 3
+//                      for the preamp, the path status and the watch (VersionOf)
 //   operation 2 bytes  one of Operation
 //   length    4 bytes  payload size in bytes, at most kMaxPayload
 //   payload   length bytes
@@ -40,8 +40,8 @@ inline constexpr std::size_t kMaxPutWords = 32;
 // A reply block is at most this long; VX_GetIntArray pads past it with zeros.
 inline constexpr std::size_t kMaxGetWords = kMaxPayload / 4;
 
-// One per library operation (version 1), then the control's (version 2 and
-// later), which only the board's control commands send.
+// One per library operation (version 1), then the control's (versions 2
+// and 3), which only the board's control commands and watchers send.
 enum class Operation : uint16_t {
   kInitialize = 1,
   kClose = 2,
@@ -50,11 +50,13 @@ enum class Operation : uint16_t {
   kReceive = 5,
   kPut = 6,
   kGet = 7,
-  kStatus = 8,     // what the board plays, and how
-  kBypass = 9,     // the equalizer out of the way, or back
-  kPhase = 10,     // linear or minimum phase from now on
-  kSetGains = 11,  // some of the 32 gains, the others as they are
-  kPreamp = 12,    // the level of the board's output stage (version 3)
+  kStatus = 8,       // what the board plays, and how
+  kBypass = 9,       // the equalizer out of the way, or back
+  kPhase = 10,       // linear or minimum phase from now on
+  kSetGains = 11,    // some of the 32 gains, the others as they are
+  kPreamp = 12,      // the level of the board's output stage
+  kPathStatus = 13,  // whether the board is in the sound's path, and how loud
+  kWatch = 14,       // the path status once it differs from the one seen
 };
 
 // The protocol version that brought `operation`.
@@ -111,11 +113,46 @@ struct BoardStatus {
   bool operator==(const BoardStatus&) const = default;
 };
 
+// Whether the board is in the sound's path: what the graph links to it,
+// whether the graph runs it and how loud the sound was over the last
+// second, for `status` and for whoever watches the board (kWatch).
+struct PathStatus {
+  // Connected to the sound server at all.
+  bool sound_server = false;
+  // The output device the board's own sound is linked to now (node name and
+  // description); empty while it is linked to none.
+  std::string output;
+  std::string output_description;
+  // What the user calls the output the board means to play to, linked or
+  // not; empty when it has none.
+  std::string wanted_description;
+  // Streams linked into the board's sink now.
+  uint32_t streams = 0;
+  // The graph ran the board during the last second: blocks reach it.
+  bool cycles = false;
+  bool bypass = false;
+  bool minimum_phase = false;
+  // The limiter lowered the level during the last second.
+  bool limiting = false;
+  // Peak and RMS over the last second, both channels together, linear
+  // (1 is full scale), into the board and out of it; meaningful while
+  // `cycles`.
+  float peak_in = 0.0f;
+  float rms_in = 0.0f;
+  float peak_out = 0.0f;
+  float rms_out = 0.0f;
+  // Changes whenever the board's path state does (PathWatch): a watcher
+  // hands back the one it saw and is answered once it differs.
+  uint32_t generation = 0;
+  bool operator==(const PathStatus&) const = default;
+};
+
 // An operation with its arguments. Which fields count depends on the
 // operation: `path` for kInitialize, `code` and `argument` for kTransmit,
 // `code` for kReceive, `words` for kPut, `count` for kGet, `bypass` for
 // kBypass, `minimum_phase` for kPhase, `bands` (1..32 of them) for kSetGains,
 // `preamp` for kPreamp.
+// `generation` (the one the watcher saw last) for kWatch.
 struct Request {
   Operation operation = Operation::kClose;
   std::string path;
@@ -127,18 +164,20 @@ struct Request {
   bool minimum_phase = false;
   std::vector<BandWord> bands;
   Preamp preamp;
+  uint32_t generation = 0;
   bool operator==(const Request&) const = default;
 };
 
 // The board's answer: `text` for kVersion, `size` for kReceive, `words` for
-// kGet, `status` (after the change) for the control's operations; the other
-// operations answer with an empty payload.
+// kGet, `status` (after the change) for the control's first four, `path` for
+// kPathStatus and kWatch; the other operations answer with an empty payload.
 struct Reply {
   Operation operation = Operation::kClose;
   std::string text;
   int32_t size = 0;
   std::vector<uint32_t> words;
   BoardStatus status;
+  PathStatus path;
   bool operator==(const Reply&) const = default;
 };
 
@@ -155,6 +194,11 @@ Request BypassRequest(BypassChange change);
 Request PhaseRequest(bool minimum_phase);
 Request SetGainsRequest(std::vector<BandWord> bands);
 Request PreampRequest(Preamp preamp);
+Request PathStatusRequest();
+// Answered once the board's path state is no longer the one of `seen`
+// (at once when it already differs; 0 is never a generation the board
+// gives, so a first watch is answered at once).
+Request WatchRequest(uint32_t seen);
 
 struct Frame {
   Operation operation = Operation::kClose;

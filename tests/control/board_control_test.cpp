@@ -507,3 +507,44 @@ TEST_F(BoardControlRunTest, ABoardThatDoesNotAnswerIsToldApartFromAnOlderOne) {
 }
 
 }  // namespace
+
+namespace {
+
+// `status` begins with whether the board is in the sound's path; a board
+// too old to tell it still has the rest of its status printed.
+TEST_F(BoardControlRunTest, StatusBeginsWithThePath) {
+  {
+    RunningBoard board(SocketPath());
+    EXPECT_EQ(Run({"status"}), 0);
+    EXPECT_TRUE(out_.text().starts_with(
+        "not linked to any output: no sound server to play through\nOutput:          none"))
+        << out_.text();
+    EXPECT_EQ(Run({"status", "--json"}), 0);
+    EXPECT_NE(out_.text().find(",\"path\":{\"state\":\"not_linked\","), std::string::npos)
+        << out_.text();
+  }
+  const int listener = Listen();
+  std::thread old_board([listener] {
+    const int client = ::accept(listener, nullptr, nullptr);
+    char header[12];
+    [[maybe_unused]] const auto n = ::recv(client, header, sizeof header, MSG_WAITALL);
+    Reply status;
+    status.operation = Operation::kStatus;
+    const auto bytes = EncodeReply(status);
+    [[maybe_unused]] const auto sent = ::send(client, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    // The path status is of a later version: dropped.
+    [[maybe_unused]] const auto m = ::recv(client, header, sizeof header, MSG_WAITALL);
+    ::close(client);
+  });
+  EXPECT_EQ(Run({"status"}), 0);
+  old_board.join();
+  ::close(listener);
+  // What this status printed follows the two before.
+  const std::string text = out_.text();
+  EXPECT_NE(text.find("}\nthe board does not say whether it is in the path (restart it: it is "
+                      "older)\nOutput:          none"),
+            std::string::npos)
+      << text;
+}
+
+}  // namespace

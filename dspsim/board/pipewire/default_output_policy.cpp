@@ -31,10 +31,11 @@ const DefaultOutputPolicy::Known* DefaultOutputPolicy::bestOutput() const {
   return best;
 }
 
-void DefaultOutputPolicy::playTo(const std::string& name, Actions& actions) {
+void DefaultOutputPolicy::playTo(std::string name, Actions& actions) {
   if (!keep_default_) actions.push_back({Action::Kind::set_target, name});
+  if (name == lost_) lost_.clear();
   if (name == output_) return;
-  output_ = name;
+  output_ = std::move(name);
   actions.push_back({Action::Kind::log, "playing to " + outputDescription()});
 }
 
@@ -57,8 +58,16 @@ DefaultOutputPolicy::Actions DefaultOutputPolicy::outputAdded(std::uint32_t id, 
   std::erase_if(outputs_, [id](const Known& k) { return k.id == id; });
   outputs_.push_back({id, std::move(output)});
   Actions actions;
-  // Nothing to play to before: the first output to come is the one.
-  if (choosing() && output_.empty()) playTo(bestOutput()->output.name, actions);
+  if (!choosing()) return actions;
+  const Output& added = outputs_.back().output;
+  if (output_.empty()) {
+    // Nothing to play to before: the first output to come is the one.
+    playTo(bestOutput()->output.name, actions);
+  } else if (added.name == lost_) {
+    playTo(lost_, actions);
+  } else if (standingIn() && find(output_) != nullptr && added.priority > find(output_)->priority) {
+    playTo(added.name, actions);
+  }
   return actions;
 }
 
@@ -68,6 +77,7 @@ DefaultOutputPolicy::Actions DefaultOutputPolicy::outputRemoved(std::uint32_t id
   const std::string name = gone->output.name;
   outputs_.erase(gone);
   Actions actions;
+  if (name == output_ && lost_.empty()) lost_ = name;
   if (!choosing() || name != output_) return actions;
   if (const Known* best = bestOutput()) {
     playTo(best->output.name, actions);
@@ -102,6 +112,7 @@ DefaultOutputPolicy::Actions DefaultOutputPolicy::configuredDefaultChanged(
   // given back later, and the default comes back to us; unless it is taken
   // so often that someone else wants it more.
   configured_before_ = nameJson(name);
+  lost_.clear();
   playTo(name, actions);
   if (takenTooOften()) {
     holding_ = false;
@@ -139,13 +150,20 @@ DefaultOutputPolicy::Actions DefaultOutputPolicy::ready() {
   }
   holding_ = true;
   // Our own name there is left from a board that could not give the
-  // default back (killed): nothing of the user's to restore.
-  configured_before_ = configured_now_;
-  if (configured_before_ && DefaultNodeName(*configured_before_) == kOurName) {
+  // default back (killed, or cut off by a restart of the sound server):
+  // nothing of the user's to restore but what this board kept.
+  if (configured_now_ && DefaultNodeName(*configured_now_) != kOurName) {
+    configured_before_ = configured_now_;
+  } else if (!restarted_) {
     configured_before_.reset();
   }
   actions.push_back({Action::Kind::set_configured_default, nameJson(kOurName)});
-  if (default_is_other) {
+  // After a restart of the sound server the default in use is whatever
+  // the session manager found while our sink was not there: nobody's
+  // choice, where the output played to before is.
+  if (restarted_ && !lost_.empty() && find(lost_) != nullptr) {
+    playTo(lost_, actions);
+  } else if (default_is_other) {
     playTo(effective_default_, actions);
   } else if (const Known* best = bestOutput()) {
     playTo(best->output.name, actions);
@@ -160,6 +178,14 @@ void DefaultOutputPolicy::metadataGone() {
   takings_.clear();
   configured_now_.reset();
   effective_default_.clear();
+}
+
+DefaultOutputPolicy DefaultOutputPolicy::restarted() const {
+  DefaultOutputPolicy fresh(keep_default_, clock_);
+  fresh.configured_before_ = configured_before_;
+  fresh.lost_ = lost_.empty() ? output_ : lost_;
+  fresh.restarted_ = true;
+  return fresh;
 }
 
 DefaultOutputPolicy::Actions DefaultOutputPolicy::leave() {

@@ -85,12 +85,20 @@ class DefaultOutputPolicy {
   void metadataGone();
   // Leaving: the default as the user had it.
   Actions leave();
+  // A policy for a new connection to the sound server (after a restart of
+  // it): nothing known of the graph, but the user's choice to give back and
+  // the output played to (as one gone away, to come back to) stay, even when the restarted session
+  // manager remembers our sink as the default.
+  DefaultOutputPolicy restarted() const;
 
   // The node name our sound is sent to; empty when none.
   const std::string& output() const { return output_; }
   // What the user calls that output (its description, else its name).
   std::string outputDescription() const;
   bool holdingDefault() const { return holding_; }
+  // The output played to stands in for one that went away while the board
+  // played to it, until that one comes back or the user picks an output.
+  bool standingIn() const { return !lost_.empty(); }
 
  private:
   struct Known {
@@ -104,7 +112,7 @@ class DefaultOutputPolicy {
   // What the user calls the output of node name `name`.
   std::string describe(const std::string& name) const;
   // Sends our sound to `name`; logs when it changes.
-  void playTo(const std::string& name, Actions& actions);
+  void playTo(std::string name, Actions& actions);
   // True when the board names the output its sound goes to: it holds the
   // default, or has left it after too many takings.
   bool choosing() const { return ready_ && (holding_ || left_); }
@@ -127,6 +135,10 @@ class DefaultOutputPolicy {
   std::optional<std::string> configured_before_;
   std::string effective_default_;
   std::string output_;
+  // The output the board played to when it went away; empty when none did.
+  std::string lost_;
+  // Made by restarted(): what it keeps of the user's is still the user's.
+  bool restarted_ = false;
 };
 
 }  // namespace dspsim

@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -27,6 +28,7 @@
 
 #include "dspsim/board/pipewire/declared_latency.h"
 #include "dspsim/board/pipewire/default_output_policy.h"
+#include "dspsim/board/pipewire/graph_links.h"
 #include "dspsim/board/pipewire/pipewire_log.h"
 #include "dspsim/engine/engine_holder.h"
 
@@ -109,7 +111,23 @@ struct PipeWireSink::Impl final : EngineHolder::Owner {
   // loop thread, read on the main thread.
   mutable std::mutex output_mutex;
   std::string output;
+  bool output_standing_in = false;
   int output_event = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+
+  // The board's place in the graph (loop lock): the links around it, the
+  // nodes' names by registry id, whether the graph runs our nodes.
+  GraphLinks links;
+  struct NodeNames {
+    std::string name;
+    std::string description;
+  };
+  std::map<uint32_t, NodeNames> nodes;
+  bool streaming = false;
+  int path_event = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  // Measured on the data thread, read off it.
+  LevelMeter meter_in;
+  LevelMeter meter_out;
+  std::atomic<uint64_t> blocks{0};
   int goodbye_sync = -1;
   bool goodbye_done = false;
 
@@ -219,7 +237,10 @@ struct PipeWireSink::Impl final : EngineHolder::Owner {
     auto* out_left = static_cast<float*>(ob->datas[0].data);
     auto* out_right = static_cast<float*>(ob->datas[1].data);
     if (frames > 0 && playing) {
+      const double rate = playing->sampleRate();
+      meter_in.add({left, frames}, {right, frames}, rate);
       playing->process({left, frames}, {right, frames}, {out_left, frames}, {out_right, frames});
+      meter_out.add({out_left, frames}, {out_right, frames}, rate);
     } else if (frames > 0) {
       std::fill_n(out_left, frames, 0.0f);
       std::fill_n(out_right, frames, 0.0f);
@@ -231,6 +252,7 @@ struct PipeWireSink::Impl final : EngineHolder::Owner {
     }
     if (in) pw_stream_queue_buffer(capture, in);
     pw_stream_queue_buffer(playback, out);
+    blocks.fetch_add(1, std::memory_order_relaxed);
   }
 
   void setDefault(const std::optional<std::string>& json) {
@@ -291,9 +313,16 @@ struct PipeWireSink::Impl final : EngineHolder::Owner {
       const std::lock_guard lock(output_mutex);
       if (policy.output().empty() || policy.output() == output) return;
       output = policy.output();
+      output_standing_in = output_standing_in || policy.standingIn();
     }
     const uint64_t one = 1;
     [[maybe_unused]] const auto written = ::write(output_event, &one, sizeof one);
+  }
+
+  // Tells the main loop that the board's place in the graph may have changed.
+  void tellPath() const {
+    const uint64_t one = 1;
+    [[maybe_unused]] const auto written = ::write(path_event, &one, sizeof one);
   }
 
   void giveDefaultBack() {
@@ -353,6 +382,10 @@ struct PipeWireSink::Impl final : EngineHolder::Owner {
       self->onNode(id, props);
       return;
     }
+    if (std::strcmp(type, PW_TYPE_INTERFACE_Link) == 0) {
+      self->onLink(id, props);
+      return;
+    }
     if (self->metadata || std::strcmp(type, PW_TYPE_INTERFACE_Metadata) != 0) return;
     const char* name = props ? spa_dict_lookup(props, PW_KEY_METADATA_NAME) : nullptr;
     if (name == nullptr || std::strcmp(name, "default") != 0) return;
@@ -377,19 +410,34 @@ struct PipeWireSink::Impl final : EngineHolder::Owner {
     const char* name = props ? spa_dict_lookup(props, PW_KEY_NODE_NAME) : nullptr;
     const char* media_class = props ? spa_dict_lookup(props, PW_KEY_MEDIA_CLASS) : nullptr;
     if (name == nullptr) return;
+    const char* description = props ? spa_dict_lookup(props, PW_KEY_NODE_DESCRIPTION) : nullptr;
+    nodes[id] = {name, description ? description : ""};
     if (std::strcmp(name, kOutputName) == 0) {
       output_global = id;
       if (target_pending) pointOutput();
     }
     if (media_class == nullptr || std::strcmp(media_class, "Audio/Sink") != 0) return;
-    const char* description = spa_dict_lookup(props, PW_KEY_NODE_DESCRIPTION);
+    tellPath();
     const char* priority = spa_dict_lookup(props, PW_KEY_PRIORITY_SESSION);
     execute(policy.outputAdded(
         id, {name, description ? description : "", priority ? std::atoi(priority) : 0}));
   }
 
+  // A link's ends, as the registry tells them, for the streams into our
+  // sink and the output our sound is linked to.
+  void onLink(uint32_t id, const spa_dict* props) {
+    const char* from = props ? spa_dict_lookup(props, PW_KEY_LINK_OUTPUT_NODE) : nullptr;
+    const char* to = props ? spa_dict_lookup(props, PW_KEY_LINK_INPUT_NODE) : nullptr;
+    if (from == nullptr || to == nullptr) return;
+    links.added({id, static_cast<uint32_t>(std::strtoul(from, nullptr, 10)),
+                 static_cast<uint32_t>(std::strtoul(to, nullptr, 10))});
+    tellPath();
+  }
+
   static void onGlobalRemove(void* data, uint32_t id) {
     auto* self = static_cast<Impl*>(data);
+    const bool link = self->links.removed(id);
+    if (self->nodes.erase(id) > 0 || link) self->tellPath();
     if (id != self->metadata_id || !self->metadata) {
       self->execute(self->policy.outputRemoved(id));
       return;
@@ -445,6 +493,16 @@ struct PipeWireSink::Impl final : EngineHolder::Owner {
     // The engine's design thread sleeps while nothing plays; sound again.
     AudioEngine* const engine = self->engines.current();
     if (state == PW_STREAM_STATE_STREAMING && engine) engine->resume();
+    const bool now_streaming = state == PW_STREAM_STATE_STREAMING;
+    if (now_streaming != self->streaming) {
+      self->streaming = now_streaming;
+      // The levels after a pause are of the sound after it.
+      if (now_streaming) {
+        self->meter_in.restart();
+        self->meter_out.restart();
+      }
+      self->tellPath();
+    }
   }
 
   pw_stream* MakeStream(const char* name, pw_properties* props, spa_hook* hook,
@@ -582,7 +640,12 @@ struct PipeWireSink::Impl final : EngineHolder::Owner {
     broken = false;
     downstream_latency = SPA_LATENCY_INFO(SPA_DIRECTION_INPUT);
     upstream_latency = SPA_LATENCY_INFO(SPA_DIRECTION_OUTPUT);
-    policy = DefaultOutputPolicy(options.keep_default);
+    // A new connection knows nothing of the graph, but where the sound went
+    // and the user's choice outlive a restart of the sound server.
+    policy = policy.restarted();
+    links.clear();
+    nodes.clear();
+    streaming = false;
     target.reset();
     target_pending = false;
     output_global = SPA_ID_INVALID;
@@ -599,6 +662,7 @@ PipeWireSink::~PipeWireSink() {
   disconnect();
   ::close(impl_->broken_event);
   ::close(impl_->output_event);
+  ::close(impl_->path_event);
   impl_->pipewire_log.reset();
   pw_deinit();
 }
@@ -607,9 +671,43 @@ int PipeWireSink::brokenFd() const { return impl_->broken_event; }
 
 int PipeWireSink::outputFd() const { return impl_->output_event; }
 
-std::string PipeWireSink::output() const {
+PipeWireSink::OutputMove PipeWireSink::takeOutput() {
   const std::lock_guard lock(impl_->output_mutex);
-  return impl_->output;
+  OutputMove move{impl_->output, impl_->output_standing_in};
+  impl_->output_standing_in = false;
+  return move;
+}
+
+int PipeWireSink::pathFd() const { return impl_->path_event; }
+
+PipeWireSink::Path PipeWireSink::path() const {
+  Path path;
+  if (impl_->loop) pw_thread_loop_lock(impl_->loop);
+  path.limiter_actions = impl_->limiter_actions_before;
+  path.connected = connected();
+  if (path.connected) {
+    const uint32_t sink = impl_->capture ? pw_stream_get_node_id(impl_->capture) : SPA_ID_INVALID;
+    const uint32_t ours = impl_->playback ? pw_stream_get_node_id(impl_->playback) : SPA_ID_INVALID;
+    if (sink != SPA_ID_INVALID) path.streams = impl_->links.feeding(sink);
+    if (const auto output = ours != SPA_ID_INVALID ? impl_->links.fedBy(ours) : std::nullopt) {
+      if (const auto known = impl_->nodes.find(*output); known != impl_->nodes.end()) {
+        path.output = known->second.name;
+        path.output_description = known->second.description;
+      }
+    }
+    if (!impl_->policy.output().empty()) {
+      path.wanted_description = impl_->policy.outputDescription();
+    }
+    path.streaming = impl_->streaming;
+    if (const AudioEngine* engine = impl_->engines.current()) {
+      path.limiter_actions += engine->limiterActions();
+    }
+  }
+  path.blocks = impl_->blocks.load(std::memory_order_relaxed);
+  path.in = impl_->meter_in.last();
+  path.out = impl_->meter_out.last();
+  if (impl_->loop) pw_thread_loop_unlock(impl_->loop);
+  return path;
 }
 
 bool PipeWireSink::connect() {

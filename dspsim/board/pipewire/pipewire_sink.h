@@ -5,6 +5,7 @@
 #include <string>
 
 #include "dspsim/engine/audio_engine.h"
+#include "dspsim/engine/level_meter.h"
 #include "dspsim/filter/gain_words.h"
 
 namespace dspsim {
@@ -67,12 +68,39 @@ class PipeWireSink {
   };
   Status status() const;
 
-  // The node name of the output device the equalized sound went to last;
-  // empty until it has gone to one. It stays so while no output is left and
-  // while disconnected.
-  std::string output() const;
-  // Readable when output() has changed (read it to clear it).
+  // The output device the equalized sound went to last: its node name,
+  // empty until it has gone to one (it stays so while no output is left and
+  // while disconnected), and whether it went there, since the last call,
+  // standing in for an output that went away.
+  struct OutputMove {
+    std::string name;
+    bool standing_in = false;
+  };
+  OutputMove takeOutput();
+  // Readable when the output has changed (read it to clear it).
   int outputFd() const;
+
+  // Where the board stands in the sound's path, for its path status.
+  struct Path {
+    bool connected = false;
+    // The output our own sound is linked to now; empty when none.
+    std::string output;
+    std::string output_description;
+    // What the user calls the output our sound is meant to go to.
+    std::string wanted_description;
+    uint32_t streams = 0;  // linked into our sink
+    // The graph runs our nodes (not suspended, not paused).
+    bool streaming = false;
+    // Blocks played since the sink was made: moving while the graph runs us.
+    uint64_t blocks = 0;
+    uint64_t limiter_actions = 0;  // as in Status
+    // The last second's levels into the board and out of it.
+    LevelMeter::Levels in, out;
+  };
+  Path path() const;
+  // Readable when the path may have changed (links made or gone, the
+  // streams started or stopped); read it to clear it.
+  int pathFd() const;
 
  private:
   struct Impl;

@@ -272,3 +272,39 @@ TEST_F(BoardProcessTest, PipeWiresOwnLinesGoThroughTheBoardsLog) {
 }
 
 }  // namespace
+
+namespace {
+
+// A watcher waits as long as nothing changes and hears of a bypass made by
+// another client; a watch of an older state is answered at once. Without
+// PipeWire the board says it has no sound server.
+TEST_F(BoardProcessTest, AWatcherHearsOfAChangeMadeByAnotherClient) {
+  start(1024);
+  auto watcher = BoardConnection::open(socket_);
+  ASSERT_NE(watcher, nullptr);
+  const auto first = watcher->call(WatchRequest(0));
+  ASSERT_TRUE(first);
+  EXPECT_FALSE(first->path.sound_server);
+  EXPECT_FALSE(first->path.bypass);
+  std::optional<Reply> second;
+  std::thread waiting([&] {
+    watcher->setTimeout(std::chrono::seconds(60));
+    second = watcher->call(WatchRequest(first->path.generation));
+  });
+  // Asked meanwhile, the board answers others and tells the same state.
+  auto other = BoardConnection::open(socket_);
+  ASSERT_NE(other, nullptr);
+  const auto status = other->call(PathStatusRequest());
+  ASSERT_TRUE(status);
+  EXPECT_EQ(status->path, first->path);
+  ASSERT_TRUE(other->call(BypassRequest(BypassChange::kOn)));
+  waiting.join();
+  ASSERT_TRUE(second);
+  EXPECT_TRUE(second->path.bypass);
+  EXPECT_NE(second->path.generation, first->path.generation);
+  const auto again = other->call(WatchRequest(first->path.generation));
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->path, second->path);
+}
+
+}  // namespace

@@ -481,3 +481,109 @@ TEST_F(BoardServerTest, TheLibraryTakesNoBoardOfAnotherUser) {
 }
 
 }  // namespace
+
+namespace {
+
+// A server driven from the test's own thread, for requests that wait.
+class WaitingRequestTest : public BoardServerTest {
+ protected:
+  void SetUp() override {
+    std::string error;
+    server_ = BoardServer::listen(SocketPath(), error);
+    ASSERT_NE(server_, nullptr) << error;
+  }
+
+  // Answers a watch once `generation_` is no longer the one it saw, and
+  // every other request at once.
+  std::optional<Reply> Handle(const Request& request) {
+    Reply reply;
+    reply.operation = request.operation;
+    if (request.operation == Operation::kWatch) {
+      if (request.generation == generation_) return std::nullopt;
+      reply.path.generation = generation_;
+    }
+    return reply;
+  }
+  void Serve() {
+    for (int i = 0; i < 5; ++i) {
+      server_->poll({}, 10, [this](const Request& request) { return Handle(request); });
+    }
+  }
+  void AnswerWaiting() {
+    server_->answerWaiting([this](const Request& request) { return Handle(request); });
+  }
+  int Send(const Request& request) {
+    const int fd = ConnectClient(SocketPath());
+    const auto bytes = EncodeRequest(request);
+    EXPECT_EQ(::send(fd, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
+    return fd;
+  }
+  // The reply waiting on `fd`, if one has come.
+  static std::optional<Reply> ReplyOn(int fd) {
+    std::vector<uint8_t> bytes(2048);
+    const ssize_t n = ::recv(fd, bytes.data(), bytes.size(), MSG_DONTWAIT);
+    if (n <= 0) return std::nullopt;
+    bytes.resize(static_cast<std::size_t>(n));
+    const auto decoded = DecodeFrame(bytes);
+    if (decoded.status != FrameStatus::kComplete) return std::nullopt;
+    return ParseReply(decoded.frame);
+  }
+
+  std::unique_ptr<BoardServer> server_;
+  uint32_t generation_ = 5;
+};
+
+}  // namespace
+
+TEST_F(WaitingRequestTest, AWatchIsAnsweredOnceTheStateIsNotTheOneSeen) {
+  const int seen_other = Send(WatchRequest(4));
+  const int seen_this = Send(WatchRequest(5));
+  Serve();
+  const auto at_once = ReplyOn(seen_other);
+  ASSERT_TRUE(at_once);
+  EXPECT_EQ(at_once->path.generation, 5u);
+  EXPECT_FALSE(ReplyOn(seen_this));
+
+  // Others are served while it waits, and nothing new answers it.
+  auto client = BoardConnection::open(SocketPath());
+  ASSERT_NE(client, nullptr);
+  std::thread serving([&] { Serve(); });
+  EXPECT_TRUE(client->call(StatusRequest()));
+  serving.join();
+  AnswerWaiting();
+  EXPECT_FALSE(ReplyOn(seen_this));
+
+  generation_ = 6;
+  AnswerWaiting();
+  const auto later = ReplyOn(seen_this);
+  ASSERT_TRUE(later);
+  EXPECT_EQ(later->operation, Operation::kWatch);
+  EXPECT_EQ(later->path.generation, 6u);
+  // Answered, it is an ordinary connection again.
+  AnswerWaiting();
+  const auto bytes = EncodeRequest(WatchRequest(6));
+  ASSERT_EQ(::send(seen_this, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
+  Serve();
+  EXPECT_FALSE(ReplyOn(seen_this));
+  generation_ = 7;
+  AnswerWaiting();
+  EXPECT_TRUE(ReplyOn(seen_this));
+  ::close(seen_other);
+  ::close(seen_this);
+}
+
+// A watcher that goes away, or breaks the one request at a time, is
+// dropped; it never holds a place.
+TEST_F(WaitingRequestTest, AWatcherThatLeavesOrSpeaksOutOfTurnIsDropped) {
+  const int leaving = Send(WatchRequest(5));
+  const int talking = Send(WatchRequest(5));
+  Serve();
+  EXPECT_EQ(server_->connectionCount(), 2u);
+  ::close(leaving);
+  const auto again = EncodeRequest(StatusRequest());
+  ASSERT_EQ(::send(talking, again.data(), again.size(), 0), static_cast<ssize_t>(again.size()));
+  Serve();
+  EXPECT_EQ(server_->connectionCount(), 0u);
+  EXPECT_TRUE(ClosedByBoard(talking));
+  ::close(talking);
+}

@@ -141,6 +141,31 @@ TEST(DefaultOutputPolicyTest, FollowsTheOutputsAndTheUsersChoice) {
         Removed(4, {Target(std::nullopt), Log("no output left to play to")}),
         Added(5, "e", 10, {Target("e"), Log("playing to Output e")})},
        "e"},
+      {"its output made again under a new id (suspend and resume): it plays there again",
+       false,
+       {Added(1, "a", 1000), Added(2, "b", 2000), InUse("a"),
+        ready({Configure(Json(kUs)), Target("a"), Log("playing to Output a")}),
+        Removed(1, {Target("b"), Log("playing to Output b")}),
+        Added(3, "a", 1000, {Target("a"), Log("playing to Output a")}), Added(4, "c", 3000)},
+       "a"},
+      {"its output renamed (a Bluetooth profile switch): the new name, ranked above the "
+       "stand-in, takes over; one ranked below does not; the old name coming back does",
+       false,
+       {Added(1, "bt_a2dp", 2000), Added(2, "b", 1000), InUse("bt_a2dp"),
+        ready({Configure(Json(kUs)), Target("bt_a2dp"), Log("playing to Output bt_a2dp")}),
+        Removed(1, {Target("b"), Log("playing to Output b")}), Added(3, "c", 10),
+        Added(4, "bt_hsp", 2000, {Target("bt_hsp"), Log("playing to Output bt_hsp")}),
+        Added(5, "bt_a2dp", 1500, {Target("bt_a2dp"), Log("playing to Output bt_a2dp")}),
+        Added(6, "d", 3000)},
+       "bt_a2dp"},
+      {"the user's pick ends the standing in: the output gone coming back changes nothing",
+       false,
+       {Added(1, "a", 1000), Added(2, "b", 500), Added(3, "c", 100), InUse("a"),
+        ready({Configure(Json(kUs)), Target("a"), Log("playing to Output a")}),
+        Removed(1, {Target("b"), Log("playing to Output b")}),
+        Configured("c", {Target("c"), Log("playing to Output c"), Configure(Json(kUs))}),
+        Added(4, "a", 1000)},
+       "c"},
       {"the user picks another default: it plays there and takes the default back",
        false,
        {Added(1, "a", 1000), Added(2, "b", 2000), Configured("a"), InUse("a"),
@@ -265,6 +290,34 @@ TEST(DefaultOutputPolicyTest, FollowsTheOutputsAndTheUsersChoice) {
     }
     EXPECT_EQ(policy.output(), c.output_at_end);
   }
+}
+
+// The sound server restarted: the new connection's policy plays to the
+// output played to before once it is back, not to what the session manager
+// made the default while our sink was away, and gives the user's choice
+// back, though the session manager remembers our sink as the default.
+TEST(DefaultOutputPolicyTest, AfterARestartOfTheServerTheOutputAndTheUsersChoiceStay) {
+  Time now{};
+  DefaultOutputPolicy before(false, [&now] { return now; });
+  for (const Step& step :
+       {Added(1, "a", 1000), Added(2, "b", 2000), Configured("a"), InUse("a"),
+        ready({Configure(Json(kUs)), Target("a"), Log("playing to Output a")})}) {
+    EXPECT_EQ(Deliver(before, step, now), step.expected);
+  }
+  const Step steps[] = {
+      Added(7, "b", 2000),
+      Configured(kUs),
+      InUse("b"),
+      ready({Configure(Json(kUs)), Target("b"), Log("playing to Output b")}),
+      Added(8, "a", 1000, {Target("a"), Log("playing to Output a")}),
+      leave({Configure(Json("a"))}),
+  };
+  DefaultOutputPolicy after = before.restarted();
+  for (std::size_t i = 0; i < std::size(steps); ++i) {
+    SCOPED_TRACE("step " + std::to_string(i + 1));
+    EXPECT_EQ(Deliver(after, steps[i], now), steps[i].expected);
+  }
+  EXPECT_FALSE(after.standingIn());
 }
 
 // The user's choice of an output whose node name holds a quote and a

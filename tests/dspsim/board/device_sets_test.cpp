@@ -222,3 +222,45 @@ TEST(DeviceSetsTest, OneCurveForAllWithoutSetsPerDevice) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a device never played to starts with: the curve in use, flat, or,
+// coming in place of a device gone (a renamed headset), that device's curve
+// rather than the one of the output that stood in for it meanwhile.
+TEST(DeviceSetsTest, WhatANewDeviceStartsWith) {
+  using NewDevice = BoardService::NewDevice;
+  using Start = BoardService::Start;
+  struct Case {
+    const char* name;
+    NewDevice new_device;
+    bool standing_in;
+    dspsim::GainBlock gains;
+    Start start;
+  };
+  const Case cases[] = {
+      {"the curve in use", NewDevice::current, false, Curve(-8).gains, Start::curve_in_use},
+      {"in place of a device gone", NewDevice::current, true, Curve(4).gains,
+       Start::curve_of_device_gone},
+      {"flat", NewDevice::flat, false, Curve(0).gains, Start::flat},
+      {"flat, in place of a device gone", NewDevice::flat, true, Curve(0).gains, Start::flat},
+  };
+  for (const Case& c : cases) {
+    BoardService board(true, dspsim::PhaseMode::linear, c.new_device);
+    board.useOutput("stand-in");
+    program(board, Curve(-8).gains);
+    board.handle(dspsim::board::BypassRequest(dspsim::board::BypassChange::kOn));
+    board.useOutput("headset");
+    program(board, Curve(4).gains);
+    board.handle(dspsim::board::BypassRequest(dspsim::board::BypassChange::kOff));
+    // The headset goes; the stand-in plays its own curve meanwhile.
+    EXPECT_EQ(board.useOutput("stand-in", true), Move::own_set) << c.name;
+    EXPECT_EQ(board.dsp().gains(), Curve(-8).gains) << c.name;
+    EXPECT_EQ(board.useOutput("headset-renamed", c.standing_in), Move::first_seen) << c.name;
+    EXPECT_EQ(board.dsp().gains(), c.gains) << c.name;
+    EXPECT_EQ(board.lastStart(), c.start) << c.name;
+    EXPECT_EQ(board.bypass(), c.start == Start::curve_in_use) << c.name;
+  }
+}
+
+}  // namespace

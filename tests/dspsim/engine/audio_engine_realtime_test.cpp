@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "dspsim/engine/audio_engine.h"
+#include "dspsim/engine/level_meter.h"
 #include "tests/dspsim/engine/engine_probe.h"
 
 namespace {
@@ -165,6 +166,22 @@ TEST(AudioEngineRealtimeTest, ProcessingAllocatesAndFreesNothing) {
     engine.waitUntilDesigned();
     EXPECT_EQ(run(200), 0u);
   }
+}
+
+// The levels the board measures on the data thread beside the engine:
+// quarters done, a restart asked for, blocks of any size.
+TEST(AudioEngineRealtimeTest, MeteringAllocatesAndFreesNothing) {
+  LevelMeter meter;
+  std::vector<float> block(4096, 0.25f);
+  const std::size_t count = AllocationsIn([&] {
+    for (int i = 0; i < 50; ++i) {
+      const std::size_t frames = 1 + (static_cast<std::size_t>(i) * 977) % block.size();
+      meter.add({block.data(), frames}, {block.data(), frames}, 48000.0);
+      if (i == 20) meter.restart();
+    }
+  });
+  EXPECT_EQ(count, 0u);
+  EXPECT_FLOAT_EQ(meter.last().peak, 0.25f);
 }
 
 }  // namespace

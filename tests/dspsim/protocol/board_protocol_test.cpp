@@ -92,7 +92,7 @@ TEST(BoardProtocolTest, BrokenHeadersAreMalformedAsSoonAsTheyShow) {
       {"version 0", 4, 0, 12},
       {"version 4", 4, 4, 12},
       {"operation 0", 6, 0, 12},
-      {"operation 13", 6, 13, 12},
+      {"operation 15", 6, 15, 12},
       {"length 1025, before any payload", 9, 4, 12},
       {"length 2^24", 11, 1, 12},
   };
@@ -383,3 +383,90 @@ TEST(BoardProtocolTest, ControlPayloadsThatDoNotFitAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+PathStatus SamplePath() {
+  PathStatus path;
+  path.sound_server = true;
+  path.output = "bluez_output.00_11_22_33_44_55.1";
+  path.output_description = std::string("Headphones \"Pro\"\n\0", 19);
+  path.wanted_description = "Speakers";
+  path.streams = 3;
+  path.cycles = true;
+  path.bypass = true;
+  path.minimum_phase = true;
+  path.limiting = true;
+  path.peak_in = 0.5f;
+  path.rms_in = 0.125f;
+  path.peak_out = 0.98855f;
+  path.rms_out = 1e-30f;
+  path.generation = 0xFFFFFFFEu;
+  return path;
+}
+
+std::vector<uint8_t> Word(uint32_t value) {
+  return {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
+          static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
+}
+
+}  // namespace
+
+TEST(BoardProtocolTest, PathRequestsAndRepliesDecodeToThemselves) {
+  for (const Request& request : {PathStatusRequest(), WatchRequest(0), WatchRequest(0x80000001u)}) {
+    const auto bytes = EncodeRequest(request);
+    const auto decoded = DecodeFrame(bytes);
+    ASSERT_EQ(decoded.status, FrameStatus::kComplete);
+    EXPECT_EQ(ParseRequest(decoded.frame), request);
+  }
+  for (const Operation operation : {Operation::kPathStatus, Operation::kWatch}) {
+    for (const PathStatus& path : {PathStatus{}, SamplePath()}) {
+      Reply reply;
+      reply.operation = operation;
+      reply.path = path;
+      const auto bytes = EncodeReply(reply);
+      const auto decoded = DecodeFrame(bytes);
+      ASSERT_EQ(decoded.status, FrameStatus::kComplete);
+      EXPECT_EQ(ParseReply(decoded.frame), reply);
+    }
+  }
+}
+
+// The path status and the watch came with version 3: a board of version 2
+// drops their frames, which a watcher reports as an older board.
+TEST(BoardProtocolTest, PathOperationsNeedVersionThree) {
+  for (const Request& request : {PathStatusRequest(), WatchRequest(7)}) {
+    auto bytes = EncodeRequest(request);
+    EXPECT_EQ(bytes[4], 3);
+    EXPECT_EQ(DecodeFrame(bytes).status, FrameStatus::kComplete);
+    bytes[4] = 2;
+    EXPECT_EQ(DecodeFrame(bytes).status, FrameStatus::kMalformed)
+        << static_cast<int>(request.operation);
+  }
+  // The control's first four keep saying 2, so a board of version 2 still
+  // takes them from a control of version 3.
+  EXPECT_EQ(EncodeRequest(StatusRequest())[4], 2);
+}
+
+TEST(BoardProtocolTest, PathPayloadsThatDoNotFitAreRefused) {
+  const std::vector<uint8_t> none, half = {1, 0}, word = Word(0);
+  EXPECT_FALSE(ParseRequest({Operation::kPathStatus, word}).has_value());
+  EXPECT_FALSE(ParseRequest({Operation::kWatch, none}).has_value());
+  EXPECT_FALSE(ParseRequest({Operation::kWatch, half}).has_value());
+
+  Reply reply;
+  reply.operation = Operation::kWatch;
+  reply.path = SamplePath();
+  const auto bytes = EncodeReply(reply);
+  const std::span payload = std::span(bytes).subspan(kHeaderSize);
+  for (std::size_t n = 0; n < payload.size(); ++n) {
+    EXPECT_FALSE(ParseReply({Operation::kWatch, payload.first(n)}).has_value()) << n;
+  }
+  auto longer = std::vector<uint8_t>(payload.begin(), payload.end());
+  longer.push_back(0);
+  EXPECT_FALSE(ParseReply({Operation::kWatch, longer}).has_value());
+  // A flag this version does not know is no path status it can read.
+  auto unknown_flag = std::vector<uint8_t>(payload.begin(), payload.end());
+  unknown_flag[0] |= 0x20;
+  EXPECT_FALSE(ParseReply({Operation::kPathStatus, unknown_flag}).has_value());
+}
