@@ -13,7 +13,7 @@
 #include "dspsim/protocol/board_protocol.h"
 
 // The board's control commands (`zirovivizur-dsp status`, `bypass`, `set`,
-// `load`, `save`, `phase`) in the program's terms: reading the command line
+// `load`, `save`, `phase`, `import`) in the program's terms: reading the command line
 // (bands, dB steps, settings files) and writing the board's answers for
 // people and for scripts. The board knows none of this; it hears only the
 // protocol's frames. No I/O here; the commands' run is board_control_client.*.
@@ -28,7 +28,7 @@ using dspsim::board::BandWord;
 using dspsim::board::BoardStatus;
 using dspsim::board::BypassChange;
 
-enum class ControlKind { kStatus, kBypass, kSet, kLoad, kSave, kPhase };
+enum class ControlKind { kStatus, kBypass, kSet, kLoad, kSave, kPhase, kImport };
 
 struct ControlCommand {
   ControlKind kind = ControlKind::kStatus;
@@ -36,7 +36,7 @@ struct ControlCommand {
   BypassChange bypass = BypassChange::kToggle;  // bypass
   PhaseMode phase = PhaseMode::linear;          // phase
   std::vector<BandWord> bands;                  // set
-  std::string file;                             // load, save
+  std::string file;                             // load, save, import
   bool operator==(const ControlCommand&) const = default;
 };
 
