@@ -10,8 +10,8 @@
 #include "settings/curve_import.h"
 #include "settings/graphic_eq.h"
 
-// The "Import GraphicEQ..." and "Export GraphicEQ..." commands of the
-// Settings menu.
+// The "Import Curve..." (GraphicEQ and parametric curves) and "Export
+// GraphicEQ..." commands of the Settings menu.
 
 Platform::FileDialogSetup graphicEqDialogSetup();
 
