@@ -228,10 +228,28 @@ band::TargetCurve curveOfFilters(const std::vector<ParametricFilter>& filters, i
     curve.points.push_back({hz, 0});
     phis.push_back(phiAt(hz));
   }
+  // The filters' power gains multiplied, as mantissa and power of two, so
+  // that a file of thousands of filters costs a logarithm per point rather
+  // than one per filter and point. Each gain is held to the largest level,
+  // as filterLevelDb holds it.
+  const double lowest = std::pow(10.0, -largestLevelDb / 10.0);
+  const double highest = std::pow(10.0, largestLevelDb / 10.0);
+  std::vector<double> mantissas(phis.size(), 1.0);
+  std::vector<long> exponents(phis.size(), 0);
   for (const ParametricFilter& filter : filters) {
-    const Biquad biquad = biquadOf(filter);
-    for (size_t i = 0; i < phis.size(); ++i)
-      curve.points[i].db += levelDb(biquad, phis[i], largestLevelDb);
+    const Biquad c = biquadOf(filter);
+    for (size_t i = 0; i < phis.size(); ++i) {
+      const double numerator = std::max(0.0, squaredMagnitude(c.b0, c.b1, c.b2, phis[i]));
+      double power = numerator / squaredMagnitude(c.a0, c.a1, c.a2, phis[i]);
+      // Silence, and anything a rounding made of it, as in levelDb.
+      if (!(power > lowest)) power = lowest;
+      int exponent = 0;
+      mantissas[i] = std::frexp(mantissas[i] * std::min(power, highest), &exponent);
+      exponents[i] += exponent;
+    }
   }
+  for (size_t i = 0; i < phis.size(); ++i)
+    curve.points[i].db =
+        10 * (std::log10(mantissas[i]) + static_cast<double>(exponents[i]) * std::log10(2.0));
   return curve;
 }
