@@ -159,13 +159,13 @@ FilterLineRead readFilterLine(const QString& line, int from, int largestLevelDb)
   const QString name = type.toUpper();
   if (!hz)
     return fault(words.back().at + static_cast<int>(words.back().text.size()),
-                 QStringLiteral("a %1 filter without its frequency (Fc)").arg(name));
+                 QStringLiteral("a filter of type %1 without its frequency (Fc)").arg(name));
   if (hasGain(known->shape) && !gain)
     return fault(words.back().at + static_cast<int>(words.back().text.size()),
-                 QStringLiteral("a %1 filter without its gain").arg(name));
+                 QStringLiteral("a filter of type %1 without its gain").arg(name));
   if (known->shape == FilterShape::kPeak && !q)
     return fault(words.back().at + static_cast<int>(words.back().text.size()),
-                 QStringLiteral("a PK filter without its Q (or BW)"));
+                 QStringLiteral("a filter of type PK without its Q (or BW)"));
 
   ParametricFilter filter{known->shape, *hz, hasGain(known->shape) ? gain.value_or(0) : 0,
                           q.value_or(kDefaultFilterQ)};
