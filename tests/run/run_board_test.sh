@@ -7,7 +7,7 @@
 # status, and SIGINT, SIGTERM and SIGHUP sent to the run, which close the
 # program first. No real sound server, board or window.
 set -euo pipefail
-helpers=$1  # scripts/run-board.sh
+run_board_script=$1  # scripts/run-board.sh
 
 work=$(mktemp -d)
 harness_pid=
@@ -85,7 +85,7 @@ signal.signal(signal.SIGINT, signal.SIG_DFL)
 os.execvp(sys.argv[1], sys.argv[1:])'
   bash -c 'set -euo pipefail; source "$1"; shift
            start_board_for_run "$1" "$2"; shift 2
-           run_program "$@"' run "$helpers" "$work/board" "$work/board.log" "$work/program")
+           run_program "$@"' run "$run_board_script" "$work/board" "$work/board.log" "$work/program")
 
 reset_state() {
   rm -f "$FAKE_STATE"/*
