@@ -134,13 +134,14 @@ const char kRew[] =
     "Filter  7: ON  None\r\n"
     "Filter  8: OFF PK       Fc   3000 Hz  Gain  12.0 dB  Q  1.00\r\n";
 
-const Chain kRewChain{0,
-                      {{Reference::Peak, 63, -3, 2},
-                       {Reference::Peak, 1250, 4.5, 1.41},
-                       {Reference::LowShelf, midOfCorner(80, 3, true), 3, M_SQRT1_2},
-                       {Reference::HighShelf, midOfCorner(8000, -2, false), -2, M_SQRT1_2},
-                       {Reference::HighPass, 20, 0, M_SQRT1_2},
-                       {Reference::Peak, 5200, -6.5, 5}}};
+const Chain kRewChain{
+    0,
+    {{Reference::Peak, 63, -3, 2},
+     {Reference::Peak, 1250, 4.5, 1.41},
+     {Reference::LowShelf, midOfCorner(80, 3, true), 3, 1 / std::numbers::sqrt2},
+     {Reference::HighShelf, midOfCorner(8000, -2, false), -2, 1 / std::numbers::sqrt2},
+     {Reference::HighPass, 20, 0, 1 / std::numbers::sqrt2},
+     {Reference::Peak, 5200, -6.5, 5}}};
 
 TEST(ParametricEq, FilesAsAutoEqAndRewWriteThemFollowTheirFilters) {
   const struct {
