@@ -27,7 +27,8 @@ start_board_for_run() {
   local board=$1 log=$2
   sound_server_found || return 0
   board_answers "$board" && return 0
-  "$board" >>"$log" 2>&1 &
+  # Even a ./run killed outright, which runs no trap, takes the board along.
+  setpriv --pdeathsig TERM "$board" >>"$log" 2>&1 &
   RUN_BOARD_PID=$!
   trap stop_board_for_run EXIT
   for _ in $(seq 100); do

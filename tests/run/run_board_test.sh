@@ -4,8 +4,8 @@
 # or not, and a stand-in for the board whose status answers while it runs.
 # The board starts only with a sound server and no board answering, says so,
 # and is stopped on every way the run ends: the program's exit with its
-# status, and SIGINT, SIGTERM and SIGHUP sent to the run, which close the
-# program first. No real sound server, board or window.
+# status, SIGINT, SIGTERM and SIGHUP sent to the run, which close the
+# program first, and SIGKILL. No real sound server, board or window.
 set -euo pipefail
 run_board_script=$1  # scripts/run-board.sh
 
@@ -143,5 +143,18 @@ for end in 0 3 INT TERM HUP; do
   fi
   ! kill -0 "$(cat "$FAKE_STATE/board.pid")" 2>/dev/null || fail "ending $end: the board runs on"
 done
+
+# Killed outright, the run runs no trap; the board goes with it all the same.
+reset_state
+"${like_run[@]}" wait >/dev/null &
+harness_pid=$!
+for _ in $(seq 100); do [ -e "$FAKE_STATE/program.pid" ] && break; sleep 0.05; done
+kill -KILL "$harness_pid"
+wait "$harness_pid" 2>/dev/null || true
+harness_pid=
+for _ in $(seq 50); do [ -e "$FAKE_STATE/events" ] && break; sleep 0.1; done
+[ "$(cat "$FAKE_STATE/events" 2>/dev/null)" = "board stopped" ] ||
+  fail "SIGKILL: the board was not stopped"
+kill -TERM "$(cat "$FAKE_STATE/program.pid")"  # orphaned, as such a program is
 no_pipewire_socket
 echo "run board test passed"
