@@ -70,7 +70,13 @@ void TAudioANC::buildMenu() {
   bind(settingsMenu->addAction(QStringLiteral("Load Settings")), &TAudioANC::loadSettings);
   bind(settingsMenu->addAction(QStringLiteral("Save Settings")), &TAudioANC::saveSettings);
   settingsMenu->addSeparator();
-  bind(settingsMenu->addAction(QStringLiteral("Import GraphicEQ...")), &TAudioANC::importGraphicEq);
+  // It was "Import GraphicEQ..." until it read parametric filters too; the
+  // description keeps that name for those who look for it.
+  QAction* importItem = settingsMenu->addAction(QStringLiteral("Import Curve..."));
+  importItem->setStatusTip(QStringLiteral(
+      "Import GraphicEQ: AutoEq's GraphicEQ.txt or ParametricEQ.txt, an Equalizer APO "
+      "configuration or REW's filter settings"));
+  bind(importItem, &TAudioANC::importGraphicEq);
   bind(settingsMenu->addAction(QStringLiteral("Export GraphicEQ...")), &TAudioANC::exportGraphicEq);
   settingsMenu->addSeparator();
   keepGainsItem_ = settingsMenu->addAction(QStringLiteral("&Keep the DSP's Gains at Start"));

@@ -140,6 +140,6 @@ class TAudioANC final : public QMainWindow, private EqualizerObserver {
   ChannelPanel* leftChannel_ = nullptr;
   ChannelPanel* rightChannel_ = nullptr;
   ResponseWindow* responseWindow_ = nullptr;
-  // The curve of the latest "Import GraphicEQ...", for the response window.
+  // The curve of the latest "Import Curve...", for the response window.
   std::optional<response::Target> importedTarget_;
 };

@@ -107,7 +107,8 @@ std::string JsonString(std::string_view text) {
 
 bool IsControlCommand(std::string_view word) {
   return word == "status" || word == "bypass" || word == "set" || word == "load" ||
-         word == "save" || word == "phase" || word == "preamp";
+         word == "save" || word == "phase" || word == "preamp" ||
+         word == "import";
 }
 
 std::variant<Preamp, std::string> ParsePreamp(std::string_view text) {
@@ -187,7 +188,7 @@ std::variant<BandWord, std::string> ParseBandSetting(std::string_view text) {
 
 std::variant<ControlCommand, std::string> ParseControl(const std::vector<std::string>& words) {
   if (words.empty() || !IsControlCommand(words[0])) {
-    return "no control command (status, bypass, set, load, save, phase or preamp)";
+    return "no control command (status, bypass, set, load, save, phase, preamp or import)";
   }
   ControlCommand command;
   const std::string& name = words[0];
@@ -235,6 +236,10 @@ std::variant<ControlCommand, std::string> ParseControl(const std::vector<std::st
       if (auto* error = std::get_if<std::string>(&band)) return *error;
       command.bands.push_back(std::get<BandWord>(band));
     }
+  } else if (name == "import") {
+    command.kind = ControlKind::kImport;
+    if (extra != 1 || words[1].empty()) return "import takes one curve file";
+    command.file = words[1];
   } else {
     command.kind = name == "load" ? ControlKind::kLoad : ControlKind::kSave;
     if (extra != 1 || words[1].empty()) return name + " takes one settings file";

@@ -13,7 +13,7 @@
 #include "dspsim/protocol/board_protocol.h"
 
 // The board's control commands (`zirovivizur-dsp status`, `bypass`, `set`,
-// `load`, `save`, `phase`, `preamp`) in the program's terms: reading the command line
+// `load`, `save`, `phase`, `preamp`, `import`) in the program's terms: reading the command line
 // (bands, dB steps, settings files) and writing the board's answers for
 // people and for scripts. The board knows none of this; it hears only the
 // protocol's frames. No I/O here; the commands' run is board_control_client.*.
@@ -30,7 +30,7 @@ using dspsim::board::BypassChange;
 using dspsim::board::Preamp;
 using dspsim::board::PreampMode;
 
-enum class ControlKind { kStatus, kBypass, kSet, kLoad, kSave, kPhase, kPreamp };
+enum class ControlKind { kStatus, kBypass, kSet, kLoad, kSave, kPhase, kPreamp, kImport };
 
 struct ControlCommand {
   ControlKind kind = ControlKind::kStatus;
@@ -38,7 +38,7 @@ struct ControlCommand {
   BypassChange bypass = BypassChange::kToggle;  // bypass
   PhaseMode phase = PhaseMode::linear;          // phase
   std::vector<BandWord> bands;                  // set
-  std::string file;                             // load, save
+  std::string file;                             // load, save, import
   Preamp preamp;                                // preamp
   bool operator==(const ControlCommand&) const = default;
 };

@@ -3,10 +3,14 @@
 #include <QFile>
 #include <QString>
 #include <cstdio>
+#include <optional>
+#include <variant>
 
 #include "control/path_text.h"
 #include "dspsim/board/printable_text.h"
 #include "dspsim/protocol/board_socket.h"
+#include "settings/curve_import.h"
+#include "settings/graphic_eq.h"
 #include "settings/settings_file.h"
 #include "settings/settings_text.h"
 
@@ -40,6 +44,8 @@ const char* CommandName(ControlKind kind) {
       return "phase";
     case ControlKind::kPreamp:
       return "preamp";
+    case ControlKind::kImport:
+      return "import";
   }
   return "";
 }
@@ -79,6 +85,7 @@ Request RequestOf(const ControlCommand& command, std::vector<BandWord> bands) {
     case ControlKind::kSet:
       return SetGainsRequest(command.bands);
     case ControlKind::kLoad:
+    case ControlKind::kImport:
       return SetGainsRequest(std::move(bands));
     case ControlKind::kPreamp:
       return PreampRequest(command.preamp);
@@ -101,6 +108,27 @@ std::string WithPath(std::string json, const std::optional<dspsim::board::Reply>
   const std::size_t end = json.rfind('}');
   json.insert(end, ",\"path\":" + (path ? PathJson(path->path) : std::string("null")));
   return json;
+}
+
+// The curve of a file to import, turned into the gains "Import Curve..."
+// gives; or why there is none: 1 when the file cannot be read, kWrongFile
+// when it holds no usable curve.
+std::variant<GraphicEqImport, int> CurveToImport(const ControlCommand& command, const QString& file,
+                                                 std::FILE* err) {
+  const SettingsFileRead read = readSettingsFile(file);
+  if (!read.ok) return Fail(err, "cannot read " + command.file + ": " + read.error.toStdString());
+  const auto refuse = [&](const QString& why) {
+    Fail(err, "cannot import " + command.file + ": " + why.toStdString());
+    return kWrongFile;
+  };
+  // Nothing beyond the read limit is looked at: a file that large is no curve.
+  if (read.text.size() >= kSettingsReadLimit)
+    return refuse(QStringLiteral("the file is larger than 1 MiB"));
+  const GraphicEqRead curve = readGraphicEq(read.text);
+  if (!curve.ok) return refuse(graphicEqErrorText(curve.error));
+  std::optional<GraphicEqImport> imported = importOf(curve.target);
+  if (!imported) return refuse(QStringLiteral("its levels add up to more than a number holds"));
+  return std::move(*imported);
 }
 
 }  // namespace
@@ -126,6 +154,13 @@ int RunControl(const ControlCommand& command, const std::string& socket_path, st
       return kWrongFile;
     }
     bands = BandsFromSettings(values.gains);
+  }
+  std::optional<GraphicEqImport> imported;
+  if (command.kind == ControlKind::kImport) {
+    auto curve = CurveToImport(command, file, err);
+    if (const int* status = std::get_if<int>(&curve)) return *status;
+    imported = std::move(std::get<GraphicEqImport>(curve));
+    bands = BandsFromSettings(imported->gains);
   }
 
   std::string why;
@@ -159,6 +194,13 @@ int RunControl(const ControlCommand& command, const std::string& socket_path, st
       if (!written.ok) {
         return Fail(err, "cannot write " + command.file + ": " + written.error.toStdString());
       }
+      break;
+    }
+    case ControlKind::kImport: {
+      // The report of the program's box, its lines ended as a terminal's;
+      // the filter types it names come from the file.
+      for (const QString& line : fitReportText(*imported).split(QChar('\r')))
+        std::fprintf(out, "%s\n", PrintableText(line.toStdString()).c_str());
       break;
     }
     case ControlKind::kSet:

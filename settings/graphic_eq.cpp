@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "equalizer/band_model.h"
+#include "settings/curve_words.h"
+#include "settings/parametric_eq.h"
 
 namespace {
 
@@ -20,35 +22,6 @@ struct Channels {
   bool left = true;
   bool right = true;
 };
-
-// A decimal number as APO writes it; no hexadecimal, no "inf" or "nan".
-std::optional<double> numberOf(const QString& token) {
-  static const QRegularExpression decimal(
-      QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
-  if (!decimal.match(token).hasMatch()) return std::nullopt;
-  const double value = token.toDouble();
-  if (!std::isfinite(value)) return std::nullopt;
-  return value;
-}
-
-// A word of a line and where it starts (from 0).
-struct Word {
-  QString text;
-  int at = 0;
-};
-
-// The words of text[from, to), split at blanks.
-std::vector<Word> wordsOf(const QString& text, int from, int to) {
-  std::vector<Word> words;
-  int i = from;
-  while (i < to) {
-    while (i < to && text[i].isSpace()) ++i;
-    const int start = i;
-    while (i < to && !text[i].isSpace()) ++i;
-    if (i > start) words.push_back({text.mid(start, i - start), start});
-  }
-  return words;
-}
 
 // The text of the file, or where it stops being text.
 struct DecodedText {
@@ -131,25 +104,36 @@ class Reader {
       return channel(line, number, from, to);
     if (key.compare(QStringLiteral("GraphicEQ"), Qt::CaseInsensitive) == 0)
       return graphicEq(line, number, from, to);
+    static const QRegularExpression filterKey(QStringLiteral("^Filter\\s*\\d*$"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    if (filterKey.match(key).hasMatch()) return filter(line, number, from);
     return std::nullopt;
   }
 
+  // The lines that shape a curve (GraphicEQ and filters the reader takes,
+  // off or on), all and those for our channels.
   int curves = 0;
   int curvesOfOurs = 0;
+  // Filters of types not read, on our channels, in file order.
+  std::vector<UnreadFilter> unread;
 
   // Everything read, added up per channel. Sums are made only here, once:
   // added line by line, a file of n curves with a point each took n^2.
-  GraphicEqTarget target() && { return {std::move(left_).sum(), std::move(right_).sum()}; }
+  GraphicEqTarget target() && {
+    return {std::move(left_).sum(), std::move(right_).sum(), std::move(unread)};
+  }
 
  private:
   // What the file asks of one channel: its curves and its preamps. Both add
   // up in any order, as equalizers in a row do.
   struct ChannelTerms {
     std::vector<TargetCurve> curves;
+    std::vector<ParametricFilter> filters;
     double preampDb = 0;
     bool preamp = false;
 
     TargetCurve sum() && {
+      if (!filters.empty()) curves.push_back(curveOfFilters(filters, kLargestLevelDb));
       TargetCurve total = band::sumOfAll(std::move(curves));
       return preamp ? band::raisedBy(total, preampDb) : total;
     }
@@ -170,12 +154,12 @@ class Reader {
   }
 
   std::optional<GraphicEqError> preamp(const QString& line, int number, int from, int to) {
-    std::vector<Word> words = wordsOf(line, from, to);
+    std::vector<CurveWord> words = curveWordsOf(line, from, to);
     if (words.size() == 2 && words[1].text.compare(QStringLiteral("dB"), Qt::CaseInsensitive) == 0)
       words.pop_back();
     if (words.size() != 1)
       return GraphicEqError{number, from + 1, QStringLiteral("a preamp is one level in dB")};
-    const std::optional<double> db = numberOf(words[0].text);
+    const std::optional<double> db = curveNumberOf(words[0].text);
     if (!db) return notANumber(words[0], number);
     if (!meaningful(*db)) return notALevel(QStringLiteral("a preamp"), words[0], number);
     raise(*db);
@@ -184,9 +168,9 @@ class Reader {
 
   std::optional<GraphicEqError> channel(const QString& line, int number, int from, int to) {
     selected_ = {false, false};
-    const std::vector<Word> words = wordsOf(line, from, to);
+    const std::vector<CurveWord> words = curveWordsOf(line, from, to);
     if (words.empty()) return GraphicEqError{number, from + 1, QStringLiteral("no channel named")};
-    for (const Word& word : words) {
+    for (const CurveWord& word : words) {
       const QString name = word.text.toUpper();
       if (name == QStringLiteral("ALL")) selected_ = {true, true};
       if (name == QStringLiteral("L") || name == QStringLiteral("1")) selected_.left = true;
@@ -201,7 +185,7 @@ class Reader {
     while (start < to) {
       int end = static_cast<int>(line.indexOf(QChar(';'), start));
       if (end < 0) end = to;
-      const std::vector<Word> words = wordsOf(line, start, end);
+      const std::vector<CurveWord> words = curveWordsOf(line, start, end);
       if (words.size() == 1)
         return GraphicEqError{
             number, words[0].at + 1,
@@ -212,9 +196,9 @@ class Reader {
             QStringLiteral("\"%1\" after a frequency and its gain; points end in \";\"")
                 .arg(words[2].text)};
       if (words.size() == 2) {
-        const std::optional<double> hz = numberOf(words[0].text);
+        const std::optional<double> hz = curveNumberOf(words[0].text);
         if (!hz) return notANumber(words[0], number);
-        const std::optional<double> db = numberOf(words[1].text);
+        const std::optional<double> db = curveNumberOf(words[1].text);
         if (!db) return notANumber(words[1], number);
         if (!(*hz > 0))
           return GraphicEqError{
@@ -238,13 +222,34 @@ class Reader {
     return std::nullopt;
   }
 
-  static GraphicEqError notANumber(const Word& word, int number) {
+  std::optional<GraphicEqError> filter(const QString& line, int number, int from) {
+    const FilterLineRead read = readFilterLine(line, from, kLargestLevelDb);
+    const bool ours = selected_.left || selected_.right;
+    switch (read.outcome) {
+      case FilterLineRead::Outcome::kError:
+        return GraphicEqError{number, read.position, read.what};
+      case FilterLineRead::Outcome::kUnread:
+        if (ours) unread.push_back({number, read.type});
+        return std::nullopt;
+      case FilterLineRead::Outcome::kSkipped:
+        break;
+      case FilterLineRead::Outcome::kFilter:
+        if (selected_.left) left_.filters.push_back(read.filter);
+        if (selected_.right) right_.filters.push_back(read.filter);
+        break;
+    }
+    ++curves;
+    if (ours) ++curvesOfOurs;
+    return std::nullopt;
+  }
+
+  static GraphicEqError notANumber(const CurveWord& word, int number) {
     return {number, word.at + 1, QStringLiteral("\"%1\" is not a number").arg(word.text)};
   }
 
   static bool meaningful(double db) { return std::abs(db) <= kLargestLevelDb; }
 
-  static GraphicEqError notALevel(const QString& what, const Word& word, int number) {
+  static GraphicEqError notALevel(const QString& what, const CurveWord& word, int number) {
     return {number, word.at + 1,
             QStringLiteral("%1 of %2 dB; it must lie between -%3 and +%3 dB")
                 .arg(what, word.text)
@@ -273,15 +278,31 @@ GraphicEqRead readGraphicEq(QByteArrayView bytes) {
   }
   // A line end closes the last line; nothing follows it.
   const qsizetype lineCount = lines.size() - (text.text.endsWith(QChar('\n')) ? 1 : 0);
+  if (reader.curvesOfOurs == 0 && !reader.unread.empty())
+    return {false,
+            {},
+            {reader.unread.front().line, 1,
+             QStringLiteral("a filter of type %1, which the import does not read, and no other "
+                            "curve for L or R")
+                 .arg(unreadTypeText(reader.unread.front().type))}};
   if (reader.curves == 0)
     return {false,
             {},
-            {0, 0, QStringLiteral("none of its %1 lines is a \"GraphicEQ:\" line").arg(lineCount)}};
+            {0, 0,
+             QStringLiteral("none of its %1 lines is a \"GraphicEQ:\" or \"Filter:\" line")
+                 .arg(lineCount)}};
   if (reader.curvesOfOurs == 0)
-    return {false,
-            {},
-            {0, 0, QStringLiteral("its GraphicEQ lines are for other channels than L and R")}};
+    return {false, {}, {0, 0, QStringLiteral("its curves are for other channels than L and R")}};
   return {true, std::move(reader).target(), {}};
+}
+
+QString unreadTypeText(const QString& type) {
+  constexpr int kLongest = 24;
+  QString shown = type.size() > kLongest ? type.left(kLongest) + QStringLiteral("...") : type;
+  // Shown in a box and on a terminal: no control character may act there.
+  for (QChar& c : shown)
+    if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format) c = QChar('?');
+  return shown;
 }
 
 QString graphicEqErrorText(const GraphicEqError& error) {

@@ -4,6 +4,7 @@
 #include <QByteArrayView>
 #include <QString>
 #include <optional>
+#include <vector>
 
 #include "equalizer/target_curve.h"
 #include "settings/settings_text.h"
@@ -12,10 +13,19 @@
 // Equalizer APO and EasyEffects read: in as a curve per channel and the 32
 // band gains it gives, out as an Equalizer APO configuration of the gains.
 
-// The two channels' curves of a file, its preamp included.
+// A filter line of a type the import does not read: its line (from 1) and
+// the type as the file names it.
+struct UnreadFilter {
+  int line = 0;
+  QString type;
+};
+
+// The two channels' curves of a file, its preamp and filters included, and
+// the filters left out of them.
 struct GraphicEqTarget {
   band::TargetCurve left;
   band::TargetCurve right;
+  std::vector<UnreadFilter> unread;
 };
 
 // What is wrong with a file, and where: line and position (characters,
@@ -38,15 +48,22 @@ struct GraphicEqRead {
 // finite sum.
 inline constexpr int kLargestLevelDb = 1000;
 
-// Reads an AutoEq file (one "GraphicEQ:" line) or an Equalizer APO
+// Reads an AutoEq file (one "GraphicEQ:" line, or the "Filter N:" lines of
+// a ParametricEQ.txt), REW's filter settings or an Equalizer APO
 // configuration: "Preamp:" lines, "Channel:" lines (L, R, all, 1, 2, several
-// of them; other channels are not ours) and "GraphicEQ:" lines, each applying
-// to the channels the last "Channel:" line named (both before the first).
-// Curves and preamps on one channel add up, as APO applies them in a row.
-// Every other line is skipped. A level or preamp beyond kLargestLevelDb is
+// of them; other channels are not ours), "GraphicEQ:" lines and "Filter:"
+// lines (parametric_eq.h), each applying to the channels the last "Channel:"
+// line named (both before the first). Curves, filters and preamps on one
+// channel add up in dB, as APO applies them in a row. A filter of a type not
+// read is kept in `unread`; a file of such filters alone is refused. Every
+// other line is skipped. A level or preamp beyond kLargestLevelDb is
 // refused with its line and position. UTF-8, with or without a byte order
 // mark, or UTF-16 with one.
 GraphicEqRead readGraphicEq(QByteArrayView bytes);
+
+// A filter type as a file names it, for a box or a terminal: cut after 24
+// characters, control characters shown as "?".
+QString unreadTypeText(const QString& type);
 
 // "Line 3, position 14: ..." or the file-wide fault alone.
 QString graphicEqErrorText(const GraphicEqError& error);

@@ -1,37 +1,12 @@
 #include "settings/graphic_eq_commands.h"
 
 #include <QDir>
-#include <cmath>
 
 #include "platform/busy_cursor.h"
 #include "settings/settings_commands.h"
 #include "settings/settings_file.h"
 
 namespace {
-
-band::BandLevels channelGains(const SettingsGains& gains, band::Channel channel) {
-  band::BandLevels levels{};
-  for (int k = 1; k <= band::kBandsPerChannel; ++k)
-    levels[k - 1] = gains[band::wordIndex(channel, k)];
-  return levels;
-}
-
-// The range the fit looks at, in whole Hz as the plot and the table give
-// frequencies.
-QString fitRangeText() {
-  return QStringLiteral("%1 to %2 Hz")
-      .arg(std::lround(band::kFitLowestHz))
-      .arg(std::lround(band::kFitHighestHz));
-}
-
-QString fitText(const band::CurveFit& fit) {
-  const QString largest = QString::number(std::abs(fit.largestDb), 'f', 1);
-  // Nothing stands off by as much as the figures show: no place to name.
-  if (largest == QStringLiteral("0.0")) return QStringLiteral("exact");
-  return QStringLiteral("RMS %1 dB, largest %2 dB at %3 Hz")
-      .arg(QString::number(fit.rmsDb, 'f', 1), largest)
-      .arg(std::lround(fit.largestHz));
-}
 
 QString notReadText(const QString& path, const QString& reason) {
   return QStringLiteral("No curve was imported from %1:\r%2")
@@ -42,30 +17,6 @@ QString notReadText(const QString& path, const QString& reason) {
 
 Platform::FileDialogSetup graphicEqDialogSetup() {
   return {QStringLiteral("*.txt"), QStringLiteral("txt"), QStringLiteral("GraphicEQ.txt")};
-}
-
-std::optional<GraphicEqImport> importOf(const GraphicEqTarget& target) {
-  const std::optional<SettingsGains> gains = gainsOf(target);
-  if (!gains) return std::nullopt;
-  GraphicEqImport imported{target, *gains, {}, {}};
-  imported.leftFit = band::fitOf(target.left, channelGains(imported.gains, band::Channel::Left));
-  imported.rightFit = band::fitOf(target.right, channelGains(imported.gains, band::Channel::Right));
-  return imported;
-}
-
-QString fitSummary(const GraphicEqImport& imported) {
-  return QStringLiteral("Target fit %1: left %2; right %3")
-      .arg(fitRangeText(), fitText(imported.leftFit), fitText(imported.rightFit));
-}
-
-QString fitReportText(const GraphicEqImport& imported) {
-  return QStringLiteral(
-             "The bands now follow the imported curve as closely as sixteen bands of 750 Hz "
-             "can. Their fit to it from %1, where the DSP measures:\r"
-             "Left: %2\rRight: %3\r\r"
-             "Band 1 covers everything up to 750 Hz with one gain, so the bass and most of a "
-             "headphone correction below 750 Hz cannot be followed.")
-      .arg(fitRangeText(), fitText(imported.leftFit), fitText(imported.rightFit));
 }
 
 void ImportGraphicEq(Equalizer& equalizer, Platform& platform,

@@ -7,29 +7,13 @@
 #include "equalizer/equalizer.h"
 #include "equalizer/target_curve.h"
 #include "platform/platform.h"
+#include "settings/curve_import.h"
 #include "settings/graphic_eq.h"
 
-// The "Import GraphicEQ..." and "Export GraphicEQ..." commands of the
-// Settings menu.
+// The "Import Curve..." (GraphicEQ and parametric curves) and "Export
+// GraphicEQ..." commands of the Settings menu.
 
 Platform::FileDialogSetup graphicEqDialogSetup();
-
-// What an import brought: the curves, the gains they gave and how closely
-// those follow them.
-struct GraphicEqImport {
-  GraphicEqTarget target;
-  SettingsGains gains{};
-  band::CurveFit leftFit;
-  band::CurveFit rightFit;
-};
-
-// nullopt when the curves add up to no finite gain (see gainsOf).
-std::optional<GraphicEqImport> importOf(const GraphicEqTarget& target);
-
-// The box after an import: the fit of each channel and why it is what it is.
-QString fitReportText(const GraphicEqImport& imported);
-// One line of both channels' fit figures, for the response window.
-QString fitSummary(const GraphicEqImport& imported);
 
 // Reads the file the operator chooses and moves the 32 bands to its gains
 // as "Load Settings" does (Equalizer::load). A file without a usable curve

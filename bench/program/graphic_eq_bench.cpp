@@ -1,5 +1,6 @@
-// "Import GraphicEQ..." after its dialog, before the sliders move: the file's
-// text read as curves, their sum per channel, the 32 gains and the fit. All of
+// "Import Curve..." after its dialog, before the sliders move: the file's
+// text read as curves and filters, their sum per channel, the 32 gains and
+// the fit. All of
 // it runs on the GUI thread with the window waiting, so it is measured on
 // files up to the largest the import accepts (one byte short of 1 MiB).
 
@@ -58,6 +59,15 @@ QByteArray preampPerLine(qsizetype bytes) {
   });
 }
 
+// A parametric filter per line, as AutoEq and REW write them: each is worked
+// out at every frequency of the filters' curve.
+QByteArray filterPerLine(qsizetype bytes) {
+  return fileOfLines(bytes, [](int i) {
+    return "Filter " + QByteArray::number(i + 1) + ": ON PK Fc " +
+           QByteArray::number(20 + i % 19980) + " Hz Gain " + levelAt(i) + " dB Q 1.41\n";
+  });
+}
+
 void importFile(benchmark::State& state, const QByteArray& text) {
   for (auto _ : state) {
     const GraphicEqRead read = readGraphicEq(text);
@@ -92,5 +102,10 @@ void BM_ImportGraphicEqPreampPerLine(benchmark::State& state) {
   importFile(state, preampPerLine(state.range(0)));
 }
 BENCHMARK(BM_ImportGraphicEqPreampPerLine)->Apply(fileSizes)->Unit(benchmark::kMillisecond);
+
+void BM_ImportFilterPerLine(benchmark::State& state) {
+  importFile(state, filterPerLine(state.range(0)));
+}
+BENCHMARK(BM_ImportFilterPerLine)->Apply(fileSizes)->Unit(benchmark::kMillisecond);
 
 }  // namespace

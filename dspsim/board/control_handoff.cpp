@@ -34,13 +34,17 @@ const char kControlUsage[] =
     "      lowers the output by DB (-30 to 0), or by the loudest band's boost\n"
     "      (auto, following the gains), so that a boost leaves room before the\n"
     "      limiter; off by default (kept across restarts like the bypass)\n"
+    "  zirovivizur-dsp import FILE\n"
+    "      the 32 gains that follow a curve (AutoEq's GraphicEQ.txt or\n"
+    "      ParametricEQ.txt, Equalizer APO, REW), and how closely they do\n"
     "Exit status: 0 done, 1 no board or the board did not do it, 2 a wrong\n"
-    "command line (the message says which word) or a file to load without a\n"
-    "single number in it.\n";
+    "command line (the message says which word), a file to load without a\n"
+    "single number in it, or a file to import without a usable curve.\n";
 
 bool IsControlCommand(std::string_view word) {
   return word == "status" || word == "bypass" || word == "set" || word == "load" ||
-         word == "save" || word == "phase" || word == "preamp";
+         word == "save" || word == "phase" || word == "preamp" ||
+         word == "import";
 }
 
 std::filesystem::path ControlToolPath(const std::filesystem::path& board_program) {

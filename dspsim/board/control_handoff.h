@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string_view>
 
-// `zirovivizur-dsp status|bypass|set|load|save|phase` stays what the user
+// `zirovivizur-dsp status|bypass|set|load|save|phase|import` stays what the user
 // types, but the commands are not the board's: they speak the program's
 // language (settings files, dB steps, band names), which a stand-in for
 // another maker's board must not know. They are a tool of the program's,

@@ -64,6 +64,8 @@ TEST(BoardControlTest, CommandLinesBecomeCommands) {
     return c;
   };
   using dspsim::board::PreampMode;
+  ControlCommand import = command(ControlKind::kImport);
+  import.file = "HD 600 ParametricEQ.txt";
   const std::pair<std::vector<std::string>, ControlCommand> cases[] = {
       {{"status"}, command(ControlKind::kStatus)},
       {{"status", "--json"}, json},
@@ -82,6 +84,7 @@ TEST(BoardControlTest, CommandLinesBecomeCommands) {
       {{"preamp", "0"}, preamp({PreampMode::kFixed, 0})},
       {{"preamp", "auto"}, preamp({PreampMode::kAuto, 0})},
       {{"preamp", "off"}, preamp({})},
+      {{"import", "HD 600 ParametricEQ.txt"}, import},
   };
   for (const auto& [words, expected] : cases) {
     const auto parsed = ParseControl(words);
@@ -124,6 +127,8 @@ TEST(BoardControlTest, WrongCommandLinesSayWhichWord) {
       {{"preamp", "-.5"}, "not '-.5'"},
       {{"preamp", "-6dB"}, "not '-6dB'"},
       {{"preamp", "Auto"}, "not 'Auto'"},
+      {{"import"}, "one curve file"},
+      {{"import", ""}, "one curve file"},
   };
   for (const auto& [words, named] : cases) {
     EXPECT_NE(Error(words).find(named), std::string::npos)
@@ -131,6 +136,7 @@ TEST(BoardControlTest, WrongCommandLinesSayWhichWord) {
   }
   EXPECT_TRUE(IsControlCommand("status"));
   EXPECT_TRUE(IsControlCommand("preamp"));
+  EXPECT_TRUE(IsControlCommand("import"));
   EXPECT_FALSE(IsControlCommand("--phase"));
 }
 
@@ -475,6 +481,63 @@ TEST_F(BoardControlRunTest, ALoadWithoutANumberSetsNothing) {
   EXPECT_EQ(Run({"load", flat.string()}), 0);
   EXPECT_EQ(GainText(board.saved().gains[1]), "0");
   EXPECT_EQ(GainText(board.saved().gains[24]), "0");
+}
+
+// A curve file sets the gains "Import Curve..." gives and prints the same
+// fit report, filters it does not read named; a file without a usable curve
+// is named with the fault's place and sets nothing.
+TEST_F(BoardControlRunTest, ImportSetsTheGainsOfACurveAndTellsTheFit) {
+  RunningBoard board(SocketPath());
+  const auto curve = folder_.path() / "HD 600 ParametricEQ.txt";
+  // A preamp of -2 dB for both channels, left a flat +6 dB curve, right a
+  // shelf of -1 dB from the lowest bass up and a filter of a type not read.
+  std::ofstream(curve, std::ios::binary)
+      << "Preamp: -2 dB\r\nChannel: L\r\nGraphicEQ: 20 6; 20000 6\r\n"
+         "Channel: R\r\nFilter 1: ON HSC Fc 12 Hz Gain -1 dB Q 0.7\r\n"
+         "Filter 2: ON BP Fc 500 Hz Q 2\r\n";
+  EXPECT_EQ(Run({"import", curve.string()}), 0);
+  const auto gains = board.saved().gains;
+  EXPECT_EQ(GainText(gains[0]), "-3");   // R1
+  EXPECT_EQ(GainText(gains[15]), "-3");  // R16
+  EXPECT_EQ(GainText(gains[16]), "+4");  // L1
+  EXPECT_EQ(GainText(gains[31]), "+4");  // L16
+  const std::string report = out_.text();
+  EXPECT_EQ(report.rfind("The bands now follow the imported curve", 0), 0u) << report;
+  EXPECT_NE(report.find("\nLeft: exact\nRight: RMS "), std::string::npos) << report;
+  EXPECT_NE(report.find("\n\nThe import does not read filters of the type BP (line 6): the curve "
+                        "is the file without it.\n"),
+            std::string::npos)
+      << report;
+  EXPECT_EQ(report.find('\r'), std::string::npos);
+  EXPECT_EQ(err_.text(), "");
+
+  const auto before = board.saved();
+  const struct {
+    const char* name;
+    const char* text;
+    const char* said;
+  } refused[] = {
+      {"broken.txt", "Filter 1: ON PK Fc 63,5 Hz Gain -3 dB Q 2\n",
+       "Line 1, position 20: \"63,5\" is not a number"},
+      {"settings.HAL", "12\r\n-21\r\n",
+       "none of its 2 lines is a \"GraphicEQ:\" or \"Filter:\" line"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.name);
+    const auto file = folder_.path() / c.name;
+    std::ofstream(file, std::ios::binary) << c.text;
+    EXPECT_EQ(Run({"import", file.string()}), 2);
+    EXPECT_NE(
+        err_.text().find("zirovivizur-dsp: cannot import " + file.string() + ": " + c.said + "\n"),
+        std::string::npos)
+        << err_.text();
+    EXPECT_EQ(board.saved(), before);
+  }
+  const auto missing = folder_.path() / "missing.txt";
+  EXPECT_EQ(Run({"import", missing.string()}), 1);
+  EXPECT_NE(err_.text().find("cannot read " + missing.string() + ": No such file or directory"),
+            std::string::npos);
+  EXPECT_EQ(board.saved(), before);
 }
 
 // A board of the previous version drops the control's frames: the command

@@ -47,6 +47,10 @@ for program in "$installed" "$work/links/zirovivizur-dsp"; do
   [ "$code" = 7 ] || fail "$program ended with status $code, not the tool's 7"
 done
 
+# The curve import is one of the commands handed on.
+said=$(cd "$work/cwd" && "$installed" import curve.txt) || true
+[ "$said" = "$(printf '%s\n' installed '[import]' '[curve.txt]')" ] || fail "import handed on: $said"
+
 # Without the tool: the path it looked for, status 1.
 rm "$tool"
 set +e

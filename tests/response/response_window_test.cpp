@@ -364,9 +364,11 @@ class ResponseWindowTest : public QObject {
     // After the settings files, set apart by separators; "&Exit" stays last.
     const qsizetype save = items.indexOf("Save Settings");
     QCOMPARE(items.mid(save, 5),
-             (QStringList{"Save Settings", "", "Import GraphicEQ...", "Export GraphicEQ...", ""}));
+             (QStringList{"Save Settings", "", "Import Curve...", "Export GraphicEQ...", ""}));
     QCOMPARE(items.back(), QStringLiteral("&Exit"));
     QAction* importItem = settings->actions()[save + 2];
+    // The name it had before it read parametric curves is still found.
+    QVERIFY(importItem->statusTip().startsWith("Import GraphicEQ: "));
     QAction* exportItem = settings->actions()[save + 3];
     const QString curve = folder.filePath("curve.txt");
     QFile file(curve);

@@ -97,7 +97,7 @@ TEST(GraphicEqFit, ToldOverTheMeasuredRange) {
        "Target fit 20 to 12000 Hz: left exact; right RMS 0.8 dB, largest 3.0 dB at 750 Hz"},
   };
   for (const auto& c : cases) {
-    const auto imported = importOf({c.left, c.right});
+    const auto imported = importOf({c.left, c.right, {}});
     ASSERT_TRUE(imported) << c.what;
     EXPECT_EQ(fitSummary(*imported), c.summary) << c.what;
     EXPECT_TRUE(fitReportText(*imported).contains(

@@ -54,10 +54,10 @@ TEST(GraphicEq, GainsAreEachBandsMeanOfTheCurvePlusThePreamp) {
       // (6 - 1.5) / 750 dB: 5.994 -> 6.
       {"flat beyond the ends", "GraphicEQ: 20 -3; 750 -3; 751 6; 20000 6", startingWith({-3}, 6),
        startingWith({-3}, 6)},
-      // An Equalizer APO configuration: preamp, a filter it does not read,
-      // two channel sections. Left 4 - 6.5 = -2.5 -> -3, right -8.5 -> -9.
+      // An Equalizer APO configuration: preamp, a filter that is off, two
+      // channel sections. Left 4 - 6.5 = -2.5 -> -3, right -8.5 -> -9.
       {"APO shape with two channels",
-       "# Sennheiser HD 600\r\nPreamp: -6.5 dB\r\nFilter 1: ON PK Fc 105 Hz Gain 3.2 dB Q 0.70\r\n"
+       "# Sennheiser HD 600\r\nPreamp: -6.5 dB\r\nFilter 1: OFF PK Fc 105 Hz Gain 3.2 dB Q 0.70\r\n"
        "Channel: L\r\nGraphicEQ: 20 4; 20000 4\r\nChannel: R\r\nGraphicEQ: 20 -2; 20000 -2\r\n",
        all(-3), all(-9)},
       // Curves and preamps on one channel add up; "Channel: C" is not ours.
@@ -105,8 +105,8 @@ TEST(GraphicEq, TellsWhatIsWrongAndWhere) {
   } cases[] = {
       {"empty", "", "the file is empty"},
       {"blank", " \r\n\r\n\t", "the file is empty"},
-      {"no GraphicEQ line", "Preamp: -3 dB\r\nFilter 1: ON PK Fc 100 Hz Gain 3 dB Q 1\r\n",
-       "none of its 2 lines is a \"GraphicEQ:\" line"},
+      {"no curve line", "Preamp: -3 dB\r\nNotes: Filter 1 was removed\r\n",
+       "none of its 2 lines is a \"GraphicEQ:\" or \"Filter:\" line"},
       {"a number that is not one", "GraphicEQ: 20 -5.1; 21 x5; 22 -4",
        "Line 1, position 24: \"x5\" is not a number"},
       {"on a later line", "Channel: L\r\nGraphicEQ: 20 0; 1e999 3",
@@ -133,7 +133,7 @@ TEST(GraphicEq, TellsWhatIsWrongAndWhere) {
       {"just beyond", "GraphicEQ: 20 0; 30 -1000.01",
        "Line 1, position 21: a level of -1000.01 dB; it must lie between -1000 and +1000 dB"},
       {"other channels only", "Channel: C SUB\nGraphicEQ: 20 0",
-       "its GraphicEQ lines are for other channels than L and R"},
+       "its curves are for other channels than L and R"},
       {"binary", QByteArray("GraphicEQ: 20 0\n\x7f\x45LF\x00\x01", 22),
        "Line 2, position 5: not text (byte 00): is it a GraphicEQ file?"},
       {"not UTF-8",
@@ -153,8 +153,8 @@ TEST(GraphicEq, NoGainsFromASumThatIsNotFinite) {
   const band::TargetCurve flat{{{20, 3}}};
   for (const band::TargetCurve& wrong :
        {band::TargetCurve{{{20, 1e308}, {20000, 1e308}}}, band::TargetCurve{{{20, nan}}}}) {
-    EXPECT_EQ(gainsOf({wrong, flat}), std::nullopt);
-    EXPECT_EQ(gainsOf({flat, wrong}), std::nullopt);
+    EXPECT_EQ(gainsOf({wrong, flat, {}}), std::nullopt);
+    EXPECT_EQ(gainsOf({flat, wrong, {}}), std::nullopt);
   }
 }
 
