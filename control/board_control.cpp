@@ -107,8 +107,7 @@ std::string JsonString(std::string_view text) {
 
 bool IsControlCommand(std::string_view word) {
   return word == "status" || word == "bypass" || word == "set" || word == "load" ||
-         word == "save" || word == "phase" || word == "preamp" ||
-         word == "import";
+         word == "save" || word == "phase" || word == "preamp" || word == "import";
 }
 
 std::variant<Preamp, std::string> ParsePreamp(std::string_view text) {

@@ -43,8 +43,7 @@ const char kControlUsage[] =
 
 bool IsControlCommand(std::string_view word) {
   return word == "status" || word == "bypass" || word == "set" || word == "load" ||
-         word == "save" || word == "phase" || word == "preamp" ||
-         word == "import";
+         word == "save" || word == "phase" || word == "preamp" || word == "import";
 }
 
 std::filesystem::path ControlToolPath(const std::filesystem::path& board_program) {
