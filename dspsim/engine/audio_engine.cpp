@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "dspsim/engine/denormal_guard.h"
+#include "dspsim/engine/engine_taps.h"
 #include "dspsim/engine/history_ring.h"
 #include "dspsim/engine/partitioned_convolver.h"
 #include "dspsim/engine/peak_limiter.h"
@@ -34,9 +35,8 @@ constexpr double kMaxSampleRate = 384000.0;
 // ramp, short enough that a slider move is heard at once.
 constexpr double kCrossfadeSeconds = 0.005;
 
-// Partition sizes: the smallest keeps one-sample blocks affordable, the
-// largest is where longer transforms stop paying.
-constexpr std::size_t kMinPartition = 16;
+// The largest partition (the smallest is kMinPartition): where longer
+// transforms stop paying.
 constexpr std::size_t kMaxPartition = 4096;
 // Small blocks take a partition this many times their size, up to
 // kSmallBlockPartition: 64 frames a partition of 256, 128 one of 256, 16 one
@@ -73,9 +73,47 @@ constexpr std::size_t kRight = 1;
 std::size_t PartitionFor(std::size_t frames, std::size_t tap_count) {
   const std::size_t largest = std::min(kMaxPartition, std::bit_ceil(tap_count));
   const std::size_t block = std::bit_ceil(std::max<std::size_t>(frames, 1));
-  const std::size_t partition = std::max(block, std::min(kBlocksPerSmallPartition * block,
-                                                         kSmallBlockPartition));
+  const std::size_t partition =
+      std::max(block, std::min(kBlocksPerSmallPartition * block, kSmallBlockPartition));
   return std::clamp(partition, kMinPartition, largest);
+}
+
+// A NaN or infinity would stay in the filter's memory for its whole length;
+// it enters as silence instead. Written as a compare and a select without
+// branches, which the compiler turns into vector instructions; NaN fails the
+// compare.
+void TakeFinite(const float* __restrict in, float* __restrict out, std::size_t count) noexcept {
+  for (std::size_t i = 0; i < count; ++i) {
+    const float x = in[i];
+    out[i] = std::fabs(x) <= std::numeric_limits<float>::max() ? x : 0.0f;
+  }
+}
+
+void Widen(const float* __restrict in, double* __restrict out, std::size_t count) noexcept {
+  for (std::size_t i = 0; i < count; ++i) out[i] = in[i];
+}
+
+// out = y + w (z - y): from the playing filter's output `y` to the incoming
+// one's `z` by the weights `w`.
+void CrossFade(const float* __restrict y, const float* __restrict z, const float* __restrict w,
+               double* __restrict out, std::size_t count) noexcept {
+  for (std::size_t i = 0; i < count; ++i) out[i] = y[i] + w[i] * (z[i] - y[i]);
+}
+
+// The output clipped to [-1, 1]; returns how many samples were beyond it.
+// In single precision, with a select and a count of compares instead of
+// branches, so that the compiler takes several samples at once.
+std::uint64_t ClipToOutput(const double* __restrict in, float* __restrict out,
+                           std::size_t count) noexcept {
+  for (std::size_t i = 0; i < count; ++i) out[i] = static_cast<float>(in[i]);
+  unsigned clipped = 0;  // at most kMaxBlockFrames
+  for (std::size_t i = 0; i < count; ++i) {
+    const float v = out[i];
+    const bool over = std::fabs(v) > 1.0f;
+    clipped += over ? 1u : 0u;
+    out[i] = over ? std::copysign(1.0f, v) : v;
+  }
+  return clipped;
 }
 
 struct Settings {
@@ -111,14 +149,17 @@ struct AudioEngine::Impl {
   void TakeNextStage() noexcept;
 
   const double sample_rate;
-  FilterDesigner designer;      // design thread, after the constructor
-  std::vector<double> fade_in;  // weight of the incoming filter per frame
+  FilterDesigner designer;     // design thread, after the constructor
+  std::vector<float> fade_in;  // weight of the incoming filter per frame
 
   // Audio thread only.
   std::array<HistoryRing, 2> history;
-  std::array<std::vector<double>, 2> input;
+  std::array<std::vector<float>, 2> input;
+  std::array<std::vector<float>, 2> playing_filtered;
+  std::array<std::vector<float>, 2> incoming_filtered;
+  // What the output stage takes: the playing filter's output, or the
+  // crossfade between it and the incoming one's.
   std::array<std::vector<double>, 2> playing_output;
-  std::array<std::vector<double>, 2> incoming_output;
   Stage* playing = nullptr;
   Stage* incoming = nullptr;
   std::size_t fade_position = 0;
@@ -157,7 +198,7 @@ struct AudioEngine::Impl {
 
 AudioEngine::Impl::Impl(double rate, PhaseMode mode, Limiter limit)
     : sample_rate(rate),
-      designer(rate),
+      designer(rate, EngineTapCount(rate)),
       history{HistoryRing(designer.tapCount() + kMaxPartition),
               HistoryRing(designer.tapCount() + kMaxPartition)},
       requested{{UnityGains(), UnityGains()}, mode} {
@@ -166,11 +207,12 @@ AudioEngine::Impl::Impl(double rate, PhaseMode mode, Limiter limit)
   fade_in.resize(fade_frames);
   for (std::size_t i = 0; i < fade_frames; ++i) {
     const double t = static_cast<double>(i + 1) / static_cast<double>(fade_frames + 1);
-    fade_in[i] = 0.5 - 0.5 * std::cos(std::numbers::pi * t);
+    fade_in[i] = static_cast<float>(0.5 - 0.5 * std::cos(std::numbers::pi * t));
   }
-  for (auto* buffers : {&input, &playing_output, &incoming_output}) {
-    for (auto& buffer : *buffers) buffer.assign(kMaxBlockFrames, 0.0);
+  for (auto* buffers : {&input, &playing_filtered, &incoming_filtered}) {
+    for (auto& buffer : *buffers) buffer.assign(kMaxBlockFrames, 0.0f);
   }
+  for (auto& buffer : playing_output) buffer.assign(kMaxBlockFrames, 0.0);
   if (limit == Limiter::on) {
     limiter.emplace(rate);
     lookahead = limiter->lookaheadFrames();
@@ -285,25 +327,23 @@ void AudioEngine::Impl::ProcessChunk(std::span<const float> in_left,
   const std::array<std::span<float>, 2> out{out_left, out_right};
   std::uint64_t clipped_here = 0;
   for (std::size_t c : {kLeft, kRight}) {
-    double* samples = input[c].data();
-    for (std::size_t i = 0; i < frames; ++i) {
-      // A NaN or infinity would stay in the filter's memory for its whole
-      // length; it enters as silence instead. (Written as a compare, which
-      // the compiler turns into vector instructions; NaN fails it.)
-      const float x = in[c][i];
-      samples[i] = std::fabs(x) <= std::numeric_limits<float>::max() ? x : 0.0;
-    }
+    float* samples = input[c].data();
+    TakeFinite(in[c].data(), samples, frames);
     history[c].append(samples, frames);
-    double* y = playing_output[c].data();
+    float* y = playing_filtered[c].data();
     playing->channels[c].process(samples, y, frames);
+    double* mixed = playing_output[c].data();
     if (incoming != nullptr) {
-      double* z = incoming_output[c].data();
+      float* z = incoming_filtered[c].data();
       incoming->channels[c].process(samples, z, frames);
-      for (std::size_t i = 0; i < frames; ++i) {
-        const std::size_t position = fade_position + i;
-        const double w = position < fade_in.size() ? fade_in[position] : 1.0;
-        y[i] += w * (z[i] - y[i]);
-      }
+      // Within the fade, then (if the block goes on past its end) the
+      // incoming filter alone.
+      const std::size_t fading =
+          std::min(frames, fade_in.size() - std::min(fade_position, fade_in.size()));
+      CrossFade(y, z, fade_in.data() + fade_position, mixed, fading);
+      Widen(z + fading, mixed + fading, frames - fading);
+    } else {
+      Widen(y, mixed, frames);
     }
   }
   if (limiter) {
@@ -311,12 +351,7 @@ void AudioEngine::Impl::ProcessChunk(std::span<const float> in_left,
     limiter_actions.store(limiter->actions(), std::memory_order_relaxed);
   }
   for (std::size_t c : {kLeft, kRight}) {
-    const double* y = playing_output[c].data();
-    for (std::size_t i = 0; i < frames; ++i) {
-      const double v = y[i];
-      clipped_here += static_cast<std::uint64_t>(std::fabs(v) > 1.0);
-      out[c][i] = static_cast<float>(std::min(std::max(v, -1.0), 1.0));
-    }
+    clipped_here += ClipToOutput(playing_output[c].data(), out[c].data(), frames);
   }
   if (clipped_here > 0) clipped.fetch_add(clipped_here, std::memory_order_relaxed);
   if (incoming != nullptr) {

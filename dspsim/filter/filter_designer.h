@@ -67,12 +67,14 @@ BandGains MinimumPhaseGains(const BandGains& gains);
 // sounding band's centre, 375 Hz from the edge, still sees its own gain.
 double MinimumPhaseDesiredGain(const BandGains& gains, const BandGains& raised, double hz);
 
-// Designs one channel's taps (FilterTapCount) for a rate. Holds the window
-// and the buffers of its transforms between designs; not thread-safe, used by
-// one thread at a time.
+// Designs one channel's taps (FilterTapCount, or a count of the caller's)
+// for a rate. Holds the window and the buffers of its transforms between
+// designs; not thread-safe, used by one thread at a time.
 class FilterDesigner {
  public:
   explicit FilterDesigner(double sampleRate);
+  // `tapCount`: odd. The same response, windowed to that many taps.
+  FilterDesigner(double sampleRate, std::size_t tapCount);
 
   double sampleRate() const { return sampleRate_; }
   std::size_t tapCount() const { return tapCount_; }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "dspsim/engine/engine_taps.h"
 #include "tests/dspsim/engine/engine_probe.h"
 
 #if defined(__SSE__)
@@ -90,8 +91,9 @@ TEST(AudioEngineTest, LinearPhaseDelaysEveryBandCentreByTheLatencyItReports) {
     for (const Setting& setting : DelayTable()) {
       AudioEngine engine(rate, PhaseMode::linear);
       probe::setGains(engine, setting.bands, setting.bands);
+      EXPECT_EQ(engine.latencyFrames(), EngineTapCount(rate) / 2);
       const double reported = static_cast<double>(engine.latencyFrames()) / rate;
-      EXPECT_NEAR(reported, 0.0213, 0.0001);
+      EXPECT_LE(reported, 0.0213);
       const auto delays = GroupDelays(engine, setting.largest_gain);
       for (int band = 0; band < kBandsPerChannel; ++band) {
         if (setting.bands[band] == kMuted) continue;  // nothing comes through to time

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstddef>
+
+namespace dspsim {
+
+// The convolution's loops over bins, on spectra kept as separate real and
+// imaginary arrays (no array overlaps another). Each has code for baseline
+// x86-64 and for processors with AVX2 and FMA; the loader picks one for the
+// processor the program runs on. Elsewhere they are plain loops.
+
+// sum += x * h, bin by bin.
+void MultiplyAdd(float* sum_re, float* sum_im, const float* x_re, const float* x_im,
+                 const float* h_re, const float* h_im, std::size_t count) noexcept;
+
+// sum = base + x * h, bin by bin.
+void MultiplyAddTo(float* sum_re, float* sum_im, const float* base_re, const float* base_im,
+                   const float* x_re, const float* x_im, const float* h_re, const float* h_im,
+                   std::size_t count) noexcept;
+
+}  // namespace dspsim
