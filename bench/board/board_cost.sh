@@ -6,7 +6,7 @@
 #   convolver    a `pipewire -c` process of its own running
 #                libpipewire-module-filter-chain with two `builtin`
 #                `convolver` nodes on the very taps the board plays (the
-#                preset curve's filter as the board designs it, 2045 taps a
+#                preset curve's filter as the board designs it, 1761 taps a
 #                channel, written by `board_tool taps`);
 #   passthrough  the same filter-chain with `copy` nodes: the floor of a
 #                filter node in its own process.

@@ -39,9 +39,9 @@ constexpr double kCrossfadeSeconds = 0.005;
 // transforms stop paying.
 constexpr std::size_t kMaxPartition = 4096;
 // Small blocks take a partition this many times their size, up to
-// kSmallBlockPartition: 64 frames a partition of 256, 128 one of 256, 16 one
-// of 64.
-constexpr std::size_t kSmallBlockPartition = 256;
+// kSmallBlockPartition, and at least kMinPartition: 64 frames a partition of
+// 128, as do 32 and 16.
+constexpr std::size_t kSmallBlockPartition = 128;
 constexpr std::size_t kBlocksPerSmallPartition = 4;
 // Until the first block shows the size the sound server uses.
 constexpr std::size_t kFirstPartition = 256;

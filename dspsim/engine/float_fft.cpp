@@ -1,7 +1,9 @@
 #include "dspsim/engine/float_fft.h"
 
 #include <algorithm>
+#include <cmath>
 #include <new>
+#include <numbers>
 
 #if ZV_HAVE_AVUTIL
 extern "C" {
@@ -31,17 +33,33 @@ FloatBuffer AllocateFloats(std::size_t count) {
 
 #if ZV_HAVE_AVUTIL
 
-// FFmpeg's transforms: they choose their vector code for this processor when
-// made, and need no planning.
+// FFmpeg's complex transforms of half the size (they choose their vector
+// code for this processor when made, and need no planning) on the samples
+// taken in pairs as complex numbers, and the step between that half-size
+// spectrum and the real signal's done here, in loops the compiler
+// vectorises, straight from and to the split form. (FFmpeg's own real
+// transform takes that step one bin at a time, and its output would still
+// need splitting.)
 struct FloatRealFft::Transforms {
-  explicit Transforms(std::size_t size) : bins(AllocateFloats(2 * (size / 2 + 1))) {
+  explicit Transforms(std::size_t size)
+      : half(size / 2),
+        spectrum(AllocateFloats(2 * half)),
+        re(AllocateFloats(half + 1)),
+        im(AllocateFloats(half + 1)),
+        cosines(AllocateFloats(half + 1)),
+        sines(AllocateFloats(half + 1)) {
     const float unity = 1.0f;
-    const int length = static_cast<int>(size);
-    if (av_tx_init(&forward, &run_forward, AV_TX_FLOAT_RDFT, 0, length, &unity, 0) < 0 ||
-        av_tx_init(&inverse, &run_inverse, AV_TX_FLOAT_RDFT, 1, length, &unity, 0) < 0) {
+    const int length = static_cast<int>(half);
+    if (av_tx_init(&forward, &run_forward, AV_TX_FLOAT_FFT, 0, length, &unity, 0) < 0 ||
+        av_tx_init(&inverse, &run_inverse, AV_TX_FLOAT_FFT, 1, length, &unity, 0) < 0) {
       av_tx_uninit(&forward);
       av_tx_uninit(&inverse);
       throw std::bad_alloc();
+    }
+    for (std::size_t k = 0; k <= half; ++k) {
+      const double angle = std::numbers::pi * static_cast<double>(k) / static_cast<double>(half);
+      cosines[k] = static_cast<float>(std::cos(angle));
+      sines[k] = static_cast<float>(std::sin(angle));
     }
   }
   ~Transforms() {
@@ -51,13 +69,65 @@ struct FloatRealFft::Transforms {
   Transforms(const Transforms&) = delete;
   Transforms& operator=(const Transforms&) = delete;
 
+  std::size_t half;
   AVTXContext* forward = nullptr;
   AVTXContext* inverse = nullptr;
   av_tx_fn run_forward = nullptr;
   av_tx_fn run_inverse = nullptr;
-  // Interleaved bins (real, imaginary), as the transforms take them.
-  FloatBuffer bins;
+  // The half-size transform's spectrum, interleaved (real, imaginary) as
+  // FFmpeg keeps it, and the same split, one bin longer (the first again).
+  FloatBuffer spectrum;
+  FloatBuffer re;
+  FloatBuffer im;
+  // cos and sin of pi k / half, k = 0..half: the twiddles e^(-2 pi i k / size).
+  FloatBuffer cosines;
+  FloatBuffer sines;
 };
+
+namespace {
+
+void Split(const float* __restrict interleaved, float* __restrict re, float* __restrict im,
+           std::size_t count) noexcept {
+  for (std::size_t k = 0; k < count; ++k) {
+    re[k] = interleaved[2 * k];
+    im[k] = interleaved[2 * k + 1];
+  }
+}
+
+// With Z the half-size spectrum of z[m] = x[2m] + i x[2m + 1], the even and
+// odd samples' spectra are E = (Z[k] + conj Z[M - k]) / 2 and
+// O = (Z[k] - conj Z[M - k]) / 2i, and X[k] = E + W^k O, W = e^(-2 pi i / N),
+// for k = 0..M (Z[M] is Z[0]).
+void Untangle(const float* __restrict zr, const float* __restrict zi, const float* __restrict c,
+              const float* __restrict s, float* __restrict xr, float* __restrict xi,
+              std::size_t half) noexcept {
+  for (std::size_t k = 0; k <= half; ++k) {
+    const float ar = zr[k], ai = zi[k];
+    const float br = zr[half - k], bi = -zi[half - k];
+    const float er = 0.5f * (ar + br), ei = 0.5f * (ai + bi);
+    const float orr = 0.5f * (ai - bi), oi = -0.5f * (ar - br);
+    xr[k] = er + c[k] * orr + s[k] * oi;
+    xi[k] = ei + c[k] * oi - s[k] * orr;
+  }
+}
+
+// The way back, doubled so that the half-size inverse gives N x:
+// Z[k] = (X[k] + conj X[M - k]) + i (X[k] - conj X[M - k]) conj(W^k), written
+// interleaved for FFmpeg, k = 0..M-1.
+void Tangle(const float* __restrict xr, const float* __restrict xi, const float* __restrict c,
+            const float* __restrict s, float* __restrict z, std::size_t half) noexcept {
+  for (std::size_t k = 0; k < half; ++k) {
+    const float ar = xr[k], ai = xi[k];
+    const float br = xr[half - k], bi = -xi[half - k];
+    const float er = ar + br, ei = ai + bi;
+    const float dr = ar - br, di = ai - bi;
+    const float orr = dr * c[k] - di * s[k], oi = dr * s[k] + di * c[k];
+    z[2 * k] = er - oi;
+    z[2 * k + 1] = ei + orr;
+  }
+}
+
+}  // namespace
 
 FloatRealFft::FloatRealFft(std::size_t size)
     : size_(size), transforms_(std::make_unique<Transforms>(size)) {}
@@ -65,26 +135,20 @@ FloatRealFft::FloatRealFft(std::size_t size)
 FloatRealFft::~FloatRealFft() = default;
 
 void FloatRealFft::forward(const float* samples, SplitSpectrum bins) noexcept {
-  float* interleaved = transforms_->bins.get();
-  // The forward transform only reads its input; the interface is one for
-  // both directions.
-  transforms_->run_forward(transforms_->forward, interleaved, const_cast<float*>(samples),
-                           sizeof(float));
-  const std::size_t count = binCount();
-  for (std::size_t j = 0; j < count; ++j) {
-    bins.re[j] = interleaved[2 * j];
-    bins.im[j] = interleaved[2 * j + 1];
-  }
+  Transforms& t = *transforms_;
+  // The samples in pairs are the complex input; the transform only reads
+  // it, though its interface takes it as writable.
+  t.run_forward(t.forward, t.spectrum.get(), const_cast<float*>(samples), sizeof(AVComplexFloat));
+  Split(t.spectrum.get(), t.re.get(), t.im.get(), t.half);
+  t.re[t.half] = t.re[0];
+  t.im[t.half] = t.im[0];
+  Untangle(t.re.get(), t.im.get(), t.cosines.get(), t.sines.get(), bins.re, bins.im, t.half);
 }
 
 void FloatRealFft::inverse(SplitSpectrum bins, float* samples) noexcept {
-  float* interleaved = transforms_->bins.get();
-  const std::size_t count = binCount();
-  for (std::size_t j = 0; j < count; ++j) {
-    interleaved[2 * j] = bins.re[j];
-    interleaved[2 * j + 1] = bins.im[j];
-  }
-  transforms_->run_inverse(transforms_->inverse, samples, interleaved, sizeof(float));
+  Transforms& t = *transforms_;
+  Tangle(bins.re, bins.im, t.cosines.get(), t.sines.get(), t.spectrum.get(), t.half);
+  t.run_inverse(t.inverse, samples, t.spectrum.get(), sizeof(AVComplexFloat));
 }
 
 #else

@@ -5,9 +5,10 @@
 namespace dspsim {
 
 // The convolution's loops over bins, on spectra kept as separate real and
-// imaginary arrays (no array overlaps another). Each has code for baseline
-// x86-64 and for processors with AVX2 and FMA; the loader picks one for the
-// processor the program runs on. Elsewhere they are plain loops.
+// imaginary arrays (no array overlaps another). On x86-64 each has code for
+// the baseline instruction set and for processors with AVX2 and FMA, and the
+// program picks one for its processor when it starts; elsewhere they are
+// plain loops the compiler vectorises for its target.
 
 // sum += x * h, bin by bin.
 void MultiplyAdd(float* sum_re, float* sum_im, const float* x_re, const float* x_im,
