@@ -21,6 +21,7 @@
 #include "dspsim/engine/history_ring.h"
 #include "dspsim/engine/partitioned_convolver.h"
 #include "dspsim/engine/peak_limiter.h"
+#include "dspsim/engine/vector_clones.h"
 #include "dspsim/filter/band_gains.h"
 #include "dspsim/filter/filter_designer.h"
 
@@ -82,6 +83,7 @@ std::size_t PartitionFor(std::size_t frames, std::size_t tap_count) {
 // it enters as silence instead. Written as a compare and a select without
 // branches, which the compiler turns into vector instructions; NaN fails the
 // compare.
+ZV_VECTOR_CLONES
 void TakeFinite(const float* __restrict in, float* __restrict out, std::size_t count) noexcept {
   for (std::size_t i = 0; i < count; ++i) {
     const float x = in[i];
@@ -89,12 +91,14 @@ void TakeFinite(const float* __restrict in, float* __restrict out, std::size_t c
   }
 }
 
+ZV_VECTOR_CLONES
 void Widen(const float* __restrict in, double* __restrict out, std::size_t count) noexcept {
   for (std::size_t i = 0; i < count; ++i) out[i] = in[i];
 }
 
 // out = y + w (z - y): from the playing filter's output `y` to the incoming
 // one's `z` by the weights `w`.
+ZV_VECTOR_CLONES
 void CrossFade(const float* __restrict y, const float* __restrict z, const float* __restrict w,
                double* __restrict out, std::size_t count) noexcept {
   for (std::size_t i = 0; i < count; ++i) out[i] = y[i] + w[i] * (z[i] - y[i]);
@@ -103,6 +107,7 @@ void CrossFade(const float* __restrict y, const float* __restrict z, const float
 // The output clipped to [-1, 1]; returns how many samples were beyond it.
 // In single precision, with a select and a count of compares instead of
 // branches, so that the compiler takes several samples at once.
+ZV_VECTOR_CLONES
 std::uint64_t ClipToOutput(const double* __restrict in, float* __restrict out,
                            std::size_t count) noexcept {
   for (std::size_t i = 0; i < count; ++i) out[i] = static_cast<float>(in[i]);

@@ -4,6 +4,9 @@
 #include <cmath>
 #include <new>
 #include <numbers>
+#include <vector>
+
+#include "dspsim/engine/vector_clones.h"
 
 #if ZV_HAVE_AVUTIL
 extern "C" {
@@ -86,18 +89,23 @@ struct FloatRealFft::Transforms {
 
 namespace {
 
-void Split(const float* __restrict interleaved, float* __restrict re, float* __restrict im,
-           std::size_t count) noexcept {
-  for (std::size_t k = 0; k < count; ++k) {
-    re[k] = interleaved[2 * k];
-    im[k] = interleaved[2 * k + 1];
+// FFmpeg's interleaved bins split, with Z[M] (that is, Z[0]) after Z[M - 1].
+ZV_VECTOR_CLONES
+void Split(const float* __restrict z, float* __restrict re, float* __restrict im,
+           std::size_t half) noexcept {
+  for (std::size_t k = 0; k < half; ++k) {
+    re[k] = z[2 * k];
+    im[k] = z[2 * k + 1];
   }
+  re[half] = re[0];
+  im[half] = im[0];
 }
 
 // With Z the half-size spectrum of z[m] = x[2m] + i x[2m + 1], the even and
 // odd samples' spectra are E = (Z[k] + conj Z[M - k]) / 2 and
 // O = (Z[k] - conj Z[M - k]) / 2i, and X[k] = E + W^k O, W = e^(-2 pi i / N),
-// for k = 0..M (Z[M] is Z[0]).
+// for k = 0..M.
+ZV_VECTOR_CLONES
 void Untangle(const float* __restrict zr, const float* __restrict zi, const float* __restrict c,
               const float* __restrict s, float* __restrict xr, float* __restrict xi,
               std::size_t half) noexcept {
@@ -114,6 +122,7 @@ void Untangle(const float* __restrict zr, const float* __restrict zi, const floa
 // The way back, doubled so that the half-size inverse gives N x:
 // Z[k] = (X[k] + conj X[M - k]) + i (X[k] - conj X[M - k]) conj(W^k), written
 // interleaved for FFmpeg, k = 0..M-1.
+ZV_VECTOR_CLONES
 void Tangle(const float* __restrict xr, const float* __restrict xi, const float* __restrict c,
             const float* __restrict s, float* __restrict z, std::size_t half) noexcept {
   for (std::size_t k = 0; k < half; ++k) {
@@ -140,8 +149,6 @@ void FloatRealFft::forward(const float* samples, SplitSpectrum bins) noexcept {
   // it, though its interface takes it as writable.
   t.run_forward(t.forward, t.spectrum.get(), const_cast<float*>(samples), sizeof(AVComplexFloat));
   Split(t.spectrum.get(), t.re.get(), t.im.get(), t.half);
-  t.re[t.half] = t.re[0];
-  t.im[t.half] = t.im[0];
   Untangle(t.re.get(), t.im.get(), t.cosines.get(), t.sines.get(), bins.re, bins.im, t.half);
 }
 
@@ -149,6 +156,31 @@ void FloatRealFft::inverse(SplitSpectrum bins, float* samples) noexcept {
   Transforms& t = *transforms_;
   Tangle(bins.re, bins.im, t.cosines.get(), t.sines.get(), t.spectrum.get(), t.half);
   t.run_inverse(t.inverse, samples, t.spectrum.get(), sizeof(AVComplexFloat));
+}
+
+void RoundedSpectrum(std::span<const double> samples, SplitSpectrum bins) {
+  // As FloatRealFft::forward, in double precision.
+  const std::size_t half = samples.size() / 2;
+  AVTXContext* context = nullptr;
+  av_tx_fn run = nullptr;
+  const double unity = 1.0;
+  if (av_tx_init(&context, &run, AV_TX_DOUBLE_FFT, 0, static_cast<int>(half), &unity, 0) < 0) {
+    throw std::bad_alloc();
+  }
+  std::vector<AVComplexDouble> pairs(half), z(half);
+  for (std::size_t m = 0; m < half; ++m) pairs[m] = {samples[2 * m], samples[2 * m + 1]};
+  run(context, z.data(), pairs.data(), sizeof(AVComplexDouble));
+  av_tx_uninit(&context);
+  for (std::size_t k = 0; k <= half; ++k) {
+    const AVComplexDouble a = z[k % half];
+    const AVComplexDouble b = z[(half - k) % half];
+    const double er = 0.5 * (a.re + b.re), ei = 0.5 * (a.im - b.im);
+    const double orr = 0.5 * (a.im + b.im), oi = -0.5 * (a.re - b.re);
+    const double angle = std::numbers::pi * static_cast<double>(k) / static_cast<double>(half);
+    const double c = std::cos(angle), s = std::sin(angle);
+    bins.re[k] = static_cast<float>(er + c * orr + s * oi);
+    bins.im[k] = static_cast<float>(ei + c * oi - s * orr);
+  }
 }
 
 #else
@@ -190,6 +222,18 @@ void FloatRealFft::inverse(SplitSpectrum bins, float* samples) noexcept {
   double* wide = transforms_->samples.get();
   transforms_->plans.inverse(transforms_->bins.get(), wide);
   for (std::size_t n = 0; n < size_; ++n) samples[n] = static_cast<float>(wide[n]);
+}
+
+void RoundedSpectrum(std::span<const double> samples, SplitSpectrum bins) {
+  const RealFftPlans& plans = RealFftPlans::shared(samples.size(), Planning::estimate);
+  const RealBuffer wide = AllocateReal(samples.size());
+  const ComplexBuffer spectrum = AllocateComplex(samples.size() / 2 + 1);
+  std::copy(samples.begin(), samples.end(), wide.get());
+  plans.forward(wide.get(), spectrum.get());
+  for (std::size_t k = 0; k <= samples.size() / 2; ++k) {
+    bins.re[k] = static_cast<float>(spectrum[k][0]);
+    bins.im[k] = static_cast<float>(spectrum[k][1]);
+  }
 }
 
 #endif

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <span>
 
 namespace dspsim {
 
@@ -21,6 +22,14 @@ struct SplitSpectrum {
   float* re;
   float* im;
 };
+
+// The spectrum of `samples` (a power of two of them, at least 4) worked out
+// in double precision and rounded once into the samples.size() / 2 + 1 bins
+// of `bins`: for spectra made once, such as a filter's, which rounding
+// inside a single-precision transform would spread over every bin, the
+// quietest bands included. Unscaled, as FloatRealFft::forward. Needs no
+// planning; not for the audio thread (it allocates).
+void RoundedSpectrum(std::span<const double> samples, SplitSpectrum bins);
 
 // The real transform of one size in single precision, for the engine's
 // convolution: forward from size() samples to size() / 2 + 1 bins in split

@@ -1,9 +1,9 @@
 #include "dspsim/engine/partitioned_convolver.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "dspsim/engine/spectrum_kernels.h"
-#include "dspsim/filter/real_fft.h"
 
 namespace dspsim {
 
@@ -35,21 +35,14 @@ PartitionedConvolver::PartitionedConvolver(std::span<const double> taps, std::si
   // the whole partition, which on a band 80 dB below its neighbours would
   // be heard. The inverse transform is unscaled; its 1 / 2B goes into the
   // filter.
-  const RealFftPlans& plans = RealFftPlans::shared(2 * partition, Planning::estimate);
-  const RealBuffer samples = AllocateReal(2 * partition);
-  const ComplexBuffer bins = AllocateComplex(partition + 1);
+  std::vector<double> samples(2 * partition);
   const double scale = 1.0 / static_cast<double>(2 * partition);
   for (std::size_t p = 0; p < partition_count_; ++p) {
-    std::fill_n(samples.get(), 2 * partition, 0.0);
+    std::fill(samples.begin(), samples.end(), 0.0);
     const std::size_t first = p * partition;
     const std::size_t count = std::min(partition, taps.size() - first);
     for (std::size_t n = 0; n < count; ++n) samples[n] = taps[first + n] * scale;
-    plans.forward(samples.get(), bins.get());
-    const SplitSpectrum entry = filterEntry(p);
-    for (std::size_t j = 0; j < bin_count_; ++j) {
-      entry.re[j] = static_cast<float>(bins[j][0]);
-      entry.im[j] = static_cast<float>(bins[j][1]);
-    }
+    RoundedSpectrum(samples, filterEntry(p));
   }
 }
 
