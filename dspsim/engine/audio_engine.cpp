@@ -255,9 +255,12 @@ Stage* AudioEngine::Impl::BuildStage(const Settings& settings, std::size_t parti
     taps_for[c] = settings;
   }
   const std::size_t delay = settings.mode == PhaseMode::linear ? designer.linearDelay() : 0;
+  // The audio thread runs the channels one after the other: one transform
+  // serves both.
+  const auto fft = std::make_shared<FloatRealFft>(2 * partition);
   return new Stage{delay,
-                   {PartitionedConvolver(taps[kLeft], partition),
-                    PartitionedConvolver(taps[kRight], partition)}};
+                   {PartitionedConvolver(taps[kLeft], partition, fft),
+                    PartitionedConvolver(taps[kRight], partition, fft)}};
 }
 
 void AudioEngine::Impl::RunDesigns() {

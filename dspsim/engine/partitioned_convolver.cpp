@@ -1,6 +1,7 @@
 #include "dspsim/engine/partitioned_convolver.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "dspsim/engine/spectrum_kernels.h"
@@ -18,12 +19,13 @@ std::size_t RoundUpToLine(std::size_t count) {
 
 }  // namespace
 
-PartitionedConvolver::PartitionedConvolver(std::span<const double> taps, std::size_t partition)
+PartitionedConvolver::PartitionedConvolver(std::span<const double> taps, std::size_t partition,
+                                           std::shared_ptr<FloatRealFft> fft)
     : partition_(partition),
       bin_count_(partition + 1),
       stride_(RoundUpToLine(partition + 1)),
       partition_count_((taps.size() + partition - 1) / partition),
-      fft_(std::make_unique<FloatRealFft>(2 * partition)),
+      fft_(fft ? std::move(fft) : std::make_shared<FloatRealFft>(2 * partition)),
       filter_(AllocateFloats(2 * partition_count_ * stride_)),
       delay_line_(AllocateFloats(2 * partition_count_ * stride_)),
       window_(AllocateFloats(2 * partition)),
@@ -105,10 +107,16 @@ void PartitionedConvolver::advancePartition() noexcept {
 void PartitionedConvolver::sumTail() noexcept {
   // Partition by partition into the tail, which stays in the first-level
   // cache while the filter and the delay line stream past it.
-  std::fill_n(tail_.get(), 2 * stride_, 0.0f);
   const SplitSpectrum tail{tail_.get(), tail_.get() + stride_};
-  std::size_t entry = newest_;
-  for (std::size_t p = 1; p < partition_count_; ++p) {
+  if (partition_count_ < 2) {
+    std::fill_n(tail_.get(), 2 * stride_, 0.0f);
+    return;
+  }
+  const SplitSpectrum newest = delayEntry(newest_);
+  const SplitSpectrum second = filterEntry(1);
+  Multiply(tail.re, tail.im, newest.re, newest.im, second.re, second.im, bin_count_);
+  std::size_t entry = newest_ == 0 ? partition_count_ - 1 : newest_ - 1;
+  for (std::size_t p = 2; p < partition_count_; ++p) {
     const SplitSpectrum x = delayEntry(entry);
     const SplitSpectrum h = filterEntry(p);
     MultiplyAdd(tail.re, tail.im, x.re, x.im, h.re, h.im, bin_count_);

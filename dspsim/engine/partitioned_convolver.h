@@ -30,8 +30,12 @@ namespace dspsim {
 // or wait.
 class PartitionedConvolver {
  public:
-  // `partition`: a power of two, at least 2. `taps`: at least one.
-  PartitionedConvolver(std::span<const double> taps, std::size_t partition);
+  // `partition`: a power of two, at least 2. `taps`: at least one. `fft`, if
+  // given, of 2 * partition points: a transform shared with convolvers run on
+  // the same thread (the two channels of a filter), so that its tables and
+  // buffers are in the cache once; otherwise the convolver makes its own.
+  PartitionedConvolver(std::span<const double> taps, std::size_t partition,
+                       std::shared_ptr<FloatRealFft> fft = nullptr);
 
   std::size_t partition() const { return partition_; }
   // Input samples Prime reads: the partitions the delay line holds, and the
@@ -66,7 +70,7 @@ class PartitionedConvolver {
   // one spectrum to the next: the bins rounded up to whole cache lines.
   std::size_t stride_;
   std::size_t partition_count_;
-  std::unique_ptr<FloatRealFft> fft_;
+  std::shared_ptr<FloatRealFft> fft_;
   // Filter partitions' spectra, scaled by 1 / 2B for the inverse transform.
   FloatBuffer filter_;
   // Spectra of the latest input windows (the partition before and the

@@ -16,6 +16,16 @@ __attribute__((always_inline)) inline void MultiplyAddLoop(
   }
 }
 
+__attribute__((always_inline)) inline void MultiplyLoop(
+    float* __restrict sum_re, float* __restrict sum_im, const float* __restrict x_re,
+    const float* __restrict x_im, const float* __restrict h_re, const float* __restrict h_im,
+    std::size_t count) noexcept {
+  for (std::size_t j = 0; j < count; ++j) {
+    sum_re[j] = x_re[j] * h_re[j] - x_im[j] * h_im[j];
+    sum_im[j] = x_re[j] * h_im[j] + x_im[j] * h_re[j];
+  }
+}
+
 __attribute__((always_inline)) inline void MultiplyAddToLoop(
     float* __restrict sum_re, float* __restrict sum_im, const float* __restrict base_re,
     const float* __restrict base_im, const float* __restrict x_re, const float* __restrict x_im,
@@ -24,6 +34,11 @@ __attribute__((always_inline)) inline void MultiplyAddToLoop(
     sum_re[j] = base_re[j] + x_re[j] * h_re[j] - x_im[j] * h_im[j];
     sum_im[j] = base_im[j] + x_re[j] * h_im[j] + x_im[j] * h_re[j];
   }
+}
+
+void MultiplyBaseline(float* sum_re, float* sum_im, const float* x_re, const float* x_im,
+                      const float* h_re, const float* h_im, std::size_t count) noexcept {
+  MultiplyLoop(sum_re, sum_im, x_re, x_im, h_re, h_im, count);
 }
 
 void MultiplyAddBaseline(float* sum_re, float* sum_im, const float* x_re, const float* x_im,
@@ -41,11 +56,19 @@ using MultiplyAddKernel = decltype(&MultiplyAddBaseline);
 using MultiplyAddToKernel = decltype(&MultiplyAddToBaseline);
 
 struct Kernels {
+  MultiplyAddKernel multiply;
   MultiplyAddKernel multiply_add;
   MultiplyAddToKernel multiply_add_to;
 };
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+
+__attribute__((target("avx2,fma"))) void MultiplyWide(float* sum_re, float* sum_im,
+                                                      const float* x_re, const float* x_im,
+                                                      const float* h_re, const float* h_im,
+                                                      std::size_t count) noexcept {
+  MultiplyLoop(sum_re, sum_im, x_re, x_im, h_re, h_im, count);
+}
 
 __attribute__((target("avx2,fma"))) void MultiplyAddWide(float* sum_re, float* sum_im,
                                                          const float* x_re, const float* x_im,
@@ -63,14 +86,14 @@ __attribute__((target("avx2,fma"))) void MultiplyAddToWide(
 Kernels ChooseKernels() {
   __builtin_cpu_init();
   if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) {
-    return {MultiplyAddWide, MultiplyAddToWide};
+    return {MultiplyWide, MultiplyAddWide, MultiplyAddToWide};
   }
-  return {MultiplyAddBaseline, MultiplyAddToBaseline};
+  return {MultiplyBaseline, MultiplyAddBaseline, MultiplyAddToBaseline};
 }
 
 #else
 
-Kernels ChooseKernels() { return {MultiplyAddBaseline, MultiplyAddToBaseline}; }
+Kernels ChooseKernels() { return {MultiplyBaseline, MultiplyAddBaseline, MultiplyAddToBaseline}; }
 
 #endif
 
@@ -78,6 +101,11 @@ Kernels ChooseKernels() { return {MultiplyAddBaseline, MultiplyAddToBaseline}; }
 const Kernels kKernels = ChooseKernels();
 
 }  // namespace
+
+void Multiply(float* sum_re, float* sum_im, const float* x_re, const float* x_im, const float* h_re,
+              const float* h_im, std::size_t count) noexcept {
+  kKernels.multiply(sum_re, sum_im, x_re, x_im, h_re, h_im, count);
+}
 
 void MultiplyAdd(float* sum_re, float* sum_im, const float* x_re, const float* x_im,
                  const float* h_re, const float* h_im, std::size_t count) noexcept {

@@ -10,6 +10,10 @@ namespace dspsim {
 // program picks one for its processor when it starts; elsewhere they are
 // plain loops the compiler vectorises for its target.
 
+// sum = x * h, bin by bin.
+void Multiply(float* sum_re, float* sum_im, const float* x_re, const float* x_im, const float* h_re,
+              const float* h_im, std::size_t count) noexcept;
+
 // sum += x * h, bin by bin.
 void MultiplyAdd(float* sum_re, float* sum_im, const float* x_re, const float* x_im,
                  const float* h_re, const float* h_im, std::size_t count) noexcept;

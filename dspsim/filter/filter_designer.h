@@ -11,7 +11,8 @@ namespace dspsim {
 
 // The equalizer's filter, one design for everything that filters: the
 // library's 201 measurement (24000 Hz, linear phase) and the audio engine (any
-// rate, either phase), so what plays is what "Read Tx Function" measures.
+// rate, either phase, under a window of its own length), so what plays is
+// what "Read Tx Function" measures.
 //
 // The bands keep their frequencies at any rate, band k covering
 // ((k - 1) * 750, k * 750] Hz, and band 16's gain holds from 11250 Hz up to
