@@ -101,6 +101,21 @@ void Split(const float* __restrict z, float* __restrict re, float* __restrict im
   im[half] = im[0];
 }
 
+// Split, for samples whose halves are swapped round: a shift by half the
+// samples is one by half the pairs, which turns the sign of every odd bin.
+ZV_VECTOR_CLONES
+void SplitSwapped(const float* __restrict z, float* __restrict re, float* __restrict im,
+                  std::size_t half) noexcept {
+  for (std::size_t k = 0; k < half; k += 2) {
+    re[k] = z[2 * k];
+    im[k] = z[2 * k + 1];
+    re[k + 1] = -z[2 * k + 2];
+    im[k + 1] = -z[2 * k + 3];
+  }
+  re[half] = re[0];
+  im[half] = im[0];
+}
+
 // With Z the half-size spectrum of z[m] = x[2m] + i x[2m + 1], the even and
 // odd samples' spectra are E = (Z[k] + conj Z[M - k]) / 2 and
 // O = (Z[k] - conj Z[M - k]) / 2i, and X[k] = E + W^k O, W = e^(-2 pi i / N),
@@ -143,12 +158,16 @@ FloatRealFft::FloatRealFft(std::size_t size)
 
 FloatRealFft::~FloatRealFft() = default;
 
-void FloatRealFft::forward(const float* samples, SplitSpectrum bins) noexcept {
+void FloatRealFft::forward(const float* samples, SplitSpectrum bins, bool halves_swapped) noexcept {
   Transforms& t = *transforms_;
   // The samples in pairs are the complex input; the transform only reads
   // it, though its interface takes it as writable.
   t.run_forward(t.forward, t.spectrum.get(), const_cast<float*>(samples), sizeof(AVComplexFloat));
-  Split(t.spectrum.get(), t.re.get(), t.im.get(), t.half);
+  if (halves_swapped) {
+    SplitSwapped(t.spectrum.get(), t.re.get(), t.im.get(), t.half);
+  } else {
+    Split(t.spectrum.get(), t.re.get(), t.im.get(), t.half);
+  }
   Untangle(t.re.get(), t.im.get(), t.cosines.get(), t.sines.get(), bins.re, bins.im, t.half);
 }
 
@@ -202,9 +221,10 @@ FloatRealFft::FloatRealFft(std::size_t size)
 
 FloatRealFft::~FloatRealFft() = default;
 
-void FloatRealFft::forward(const float* samples, SplitSpectrum bins) noexcept {
+void FloatRealFft::forward(const float* samples, SplitSpectrum bins, bool halves_swapped) noexcept {
   double* wide = transforms_->samples.get();
-  for (std::size_t n = 0; n < size_; ++n) wide[n] = samples[n];
+  const std::size_t shift = halves_swapped ? size_ / 2 : 0;
+  for (std::size_t n = 0; n < size_; ++n) wide[n] = samples[(n + shift) % size_];
   transforms_->plans.forward(wide, transforms_->bins.get());
   const std::size_t count = binCount();
   for (std::size_t j = 0; j < count; ++j) {

@@ -49,8 +49,10 @@ class FloatRealFft {
   std::size_t size() const { return size_; }
   std::size_t binCount() const { return size_ / 2 + 1; }
 
-  // size() samples (aligned, from AllocateFloats) to binCount() bins.
-  void forward(const float* samples, SplitSpectrum bins) noexcept;
+  // size() samples (aligned, from AllocateFloats) to binCount() bins. With
+  // `halves_swapped`, the spectrum of the samples with their two halves
+  // swapped round.
+  void forward(const float* samples, SplitSpectrum bins, bool halves_swapped = false) noexcept;
   // binCount() bins to size() samples (aligned).
   void inverse(SplitSpectrum bins, float* samples) noexcept;
 

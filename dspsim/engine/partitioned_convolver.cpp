@@ -32,6 +32,7 @@ PartitionedConvolver::PartitionedConvolver(std::span<const double> taps, std::si
       tail_(AllocateFloats(2 * stride_)),
       sum_(AllocateFloats(2 * stride_)),
       output_(AllocateFloats(2 * partition)) {
+  current_ = partition;
   // The filter's spectra are transformed in double precision and rounded
   // once: a transform's rounding spreads over all its bins in proportion to
   // the whole partition, which on a band 80 dB below its neighbours would
@@ -60,6 +61,7 @@ void PartitionedConvolver::prime(const HistoryRing& history) noexcept {
   newest_ = 0;
   history.copyPast(b, b, window_.get());
   std::fill_n(window_.get() + b, b, 0.0f);
+  current_ = b;
   fill_ = 0;
   sumTail();
 }
@@ -71,11 +73,11 @@ void PartitionedConvolver::process(const float* input, float* output, std::size_
   const SplitSpectrum filter = filterEntry(0);
   while (count > 0) {
     const std::size_t step = std::min(count, b - fill_);
-    std::copy_n(input, step, window_.get() + b + fill_);
+    std::copy_n(input, step, window_.get() + current_ + fill_);
     // The partition under way is transformed straight into the delay line's
     // oldest entry, which the tail no longer needs: no copy once it is whole.
     const SplitSpectrum spectrum = delayEntry(nextEntry());
-    fft_->forward(window_.get(), spectrum);
+    fft_->forward(window_.get(), spectrum, current_ == 0);
     if (fill_ + step == b) {
       // The partition is complete: the tail is summed afresh for the next
       // one, so the inverse transform may use (and overwrite) it here.
@@ -98,8 +100,8 @@ void PartitionedConvolver::process(const float* input, float* output, std::size_
 void PartitionedConvolver::advancePartition() noexcept {
   const std::size_t b = partition_;
   newest_ = nextEntry();
-  std::copy_n(window_.get() + b, b, window_.get());
-  std::fill_n(window_.get() + b, b, 0.0f);
+  current_ = b - current_;
+  std::fill_n(window_.get() + current_, b, 0.0f);
   fill_ = 0;
   sumTail();
 }

@@ -78,8 +78,12 @@ class PartitionedConvolver {
   // whole one, the entry after it holds the partition under way.
   FloatBuffer delay_line_;
   std::size_t newest_ = 0;
-  // The previous partition, then the current one up to fill_ (zeros after).
+  // The previous partition and the current one up to fill_ (zeros after),
+  // the current one in the half that starts at current_: when a partition
+  // completes, the halves swap roles instead of the samples moving, and the
+  // transform of the swapped window is turned into the window's.
   FloatBuffer window_;
+  std::size_t current_ = 0;
   std::size_t fill_ = 0;
   // The older partitions' share of the partition under way.
   FloatBuffer tail_;
