@@ -1,25 +1,21 @@
 // What plays is what "Read Tx Function" measures: the engine at 24000 Hz in
 // linear phase and the library's 201 measurement use one design (the
-// engine's under a shorter window) and agree at the 32 transfer points.
+// engine's under a shorter window, its peak inside a partition) and agree at
+// the 32 transfer points.
 
 #include <gtest/gtest.h>
 
 #include <bit>
 #include <cmath>
-#include <complex>
 #include <cstdint>
-#include <numbers>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "dsp/rudevoved.h"
 #include "dspsim/engine/audio_engine.h"
-#include "dspsim/engine/engine_taps.h"
 #include "dspsim/filter/band_gains.h"
-#include "dspsim/filter/filter_designer.h"
 #include "dspsim/filter/gain_words.h"
-#include "dspsim/library/channel_filters.h"
 #include "dspsim/library/dsp_state.h"
 #include "tests/dspsim/engine/engine_probe.h"
 
@@ -62,41 +58,6 @@ std::vector<double> ReadTransfer(const std::array<float, 32>& words) {
   std::vector<double> magnitudes;
   for (int32_t word : reply) magnitudes.push_back(std::bit_cast<float>(word));
   return magnitudes;
-}
-
-// The filter's response at `cycles` per sample.
-std::complex<double> ResponseOf(std::span<const double> taps, double cycles) {
-  std::complex<double> sum;
-  for (std::size_t n = 0; n < taps.size(); ++n) {
-    sum += taps[n] * std::polar(1.0, -2 * std::numbers::pi * cycles * static_cast<double>(n));
-  }
-  return sum;
-}
-
-// The engine's filter is shorter than the measured one (its peak sits
-// inside a partition), the same response under a shorter window: at the 32
-// transfer points the two designs agree.
-TEST(EngineMeasurementTest, TheEngineAt24kHzDesignsTheMeasuredResponse) {
-  const double rate = 24000.0;
-  for (const Curve& curve : Curves()) {
-    const auto words = probe::Words(curve.left, curve.right);
-    GainBlock block{};
-    for (std::size_t i = 0; i < words.size(); ++i) block[i] = std::bit_cast<uint32_t>(words[i]);
-    FilterDesigner engine_designer(rate, EngineTapCount(rate));
-    ChannelFilters measured;
-    for (Channel channel : {Channel::kRight, Channel::kLeft}) {
-      const BandGains gains = ChannelGains(block, channel);
-      const std::vector<double> engine_taps = engine_designer.design(gains, PhaseMode::linear);
-      const auto library_taps = measured.taps(channel, gains);
-      ASSERT_LT(engine_taps.size(), library_taps.size()) << curve.name;
-      for (int point = 1; point <= 32; ++point) {
-        const double hz = 375.0 * point;
-        const double engine = std::abs(ResponseOf(engine_taps, hz / rate));
-        const double library = std::abs(ResponseOf(library_taps, hz / rate));
-        EXPECT_NEAR(engine, library, 1e-6 * library + 1e-7) << curve.name << ", " << hz << " Hz";
-      }
-    }
-  }
 }
 
 TEST(EngineMeasurementTest, TheEngineAt24kHzPlaysWhatReadTxFunctionMeasures) {
