@@ -91,17 +91,12 @@ void TakeFinite(const float* __restrict in, float* __restrict out, std::size_t c
   }
 }
 
-ZV_VECTOR_CLONES
-void Widen(const float* __restrict in, double* __restrict out, std::size_t count) noexcept {
-  for (std::size_t i = 0; i < count; ++i) out[i] = in[i];
-}
-
-// out = y + w (z - y): from the playing filter's output `y` to the incoming
+// y += w (z - y): from the playing filter's output `y` to the incoming
 // one's `z` by the weights `w`.
 ZV_VECTOR_CLONES
-void CrossFade(const float* __restrict y, const float* __restrict z, const float* __restrict w,
-               double* __restrict out, std::size_t count) noexcept {
-  for (std::size_t i = 0; i < count; ++i) out[i] = y[i] + w[i] * (z[i] - y[i]);
+void CrossFade(double* __restrict y, const double* __restrict z, const float* __restrict w,
+               std::size_t count) noexcept {
+  for (std::size_t i = 0; i < count; ++i) y[i] += w[i] * (z[i] - y[i]);
 }
 
 // The output clipped to [-1, 1]; returns how many samples were beyond it.
@@ -160,11 +155,8 @@ struct AudioEngine::Impl {
   // Audio thread only.
   std::array<HistoryRing, 2> history;
   std::array<std::vector<float>, 2> input;
-  std::array<std::vector<float>, 2> playing_filtered;
-  std::array<std::vector<float>, 2> incoming_filtered;
-  // What the output stage takes: the playing filter's output, or the
-  // crossfade between it and the incoming one's.
   std::array<std::vector<double>, 2> playing_output;
+  std::array<std::vector<double>, 2> incoming_output;
   Stage* playing = nullptr;
   Stage* incoming = nullptr;
   std::size_t fade_position = 0;
@@ -214,10 +206,10 @@ AudioEngine::Impl::Impl(double rate, PhaseMode mode, Limiter limit)
     const double t = static_cast<double>(i + 1) / static_cast<double>(fade_frames + 1);
     fade_in[i] = static_cast<float>(0.5 - 0.5 * std::cos(std::numbers::pi * t));
   }
-  for (auto* buffers : {&input, &playing_filtered, &incoming_filtered}) {
-    for (auto& buffer : *buffers) buffer.assign(kMaxBlockFrames, 0.0f);
+  for (auto& buffer : input) buffer.assign(kMaxBlockFrames, 0.0f);
+  for (auto* buffers : {&playing_output, &incoming_output}) {
+    for (auto& buffer : *buffers) buffer.assign(kMaxBlockFrames, 0.0);
   }
-  for (auto& buffer : playing_output) buffer.assign(kMaxBlockFrames, 0.0);
   if (limit == Limiter::on) {
     limiter.emplace(rate);
     lookahead = limiter->lookaheadFrames();
@@ -338,20 +330,17 @@ void AudioEngine::Impl::ProcessChunk(std::span<const float> in_left,
     float* samples = input[c].data();
     TakeFinite(in[c].data(), samples, frames);
     history[c].append(samples, frames);
-    float* y = playing_filtered[c].data();
+    double* y = playing_output[c].data();
     playing->channels[c].process(samples, y, frames);
-    double* mixed = playing_output[c].data();
     if (incoming != nullptr) {
-      float* z = incoming_filtered[c].data();
+      double* z = incoming_output[c].data();
       incoming->channels[c].process(samples, z, frames);
       // Within the fade, then (if the block goes on past its end) the
       // incoming filter alone.
       const std::size_t fading =
           std::min(frames, fade_in.size() - std::min(fade_position, fade_in.size()));
-      CrossFade(y, z, fade_in.data() + fade_position, mixed, fading);
-      Widen(z + fading, mixed + fading, frames - fading);
-    } else {
-      Widen(y, mixed, frames);
+      CrossFade(y, z, fade_in.data() + fade_position, fading);
+      std::copy(z + fading, z + frames, y + fading);
     }
   }
   if (limiter) {

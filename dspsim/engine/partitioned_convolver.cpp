@@ -66,7 +66,7 @@ void PartitionedConvolver::prime(const HistoryRing& history) noexcept {
   sumTail();
 }
 
-void PartitionedConvolver::process(const float* input, float* output, std::size_t count) noexcept {
+void PartitionedConvolver::process(const float* input, double* output, std::size_t count) noexcept {
   const std::size_t b = partition_;
   const SplitSpectrum tail{tail_.get(), tail_.get() + stride_};
   const SplitSpectrum sum{sum_.get(), sum_.get() + stride_};

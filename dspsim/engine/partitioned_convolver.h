@@ -47,8 +47,9 @@ class PartitionedConvolver {
   // must be at least historyNeeded().
   void prime(const HistoryRing& history) noexcept;
 
-  // Filters `count` samples (any number).
-  void process(const float* input, float* output, std::size_t count) noexcept;
+  // Filters `count` samples (any number). The output in double precision, as
+  // the engine's output stage takes it.
+  void process(const float* input, double* output, std::size_t count) noexcept;
 
  private:
   // Summing the older partitions' share of the partition that starts now.

@@ -43,11 +43,11 @@ double Tolerance(const std::vector<double>& h) {
 }
 
 // Runs `x` through `convolver` in calls of changing size.
-std::vector<float> RunInCalls(PartitionedConvolver& convolver, const std::vector<float>& x,
-                              unsigned seed) {
+std::vector<double> RunInCalls(PartitionedConvolver& convolver, const std::vector<float>& x,
+                               unsigned seed) {
   std::mt19937 random(seed);
   std::uniform_int_distribution<std::size_t> size(1, 3 * convolver.partition());
-  std::vector<float> y(x.size());
+  std::vector<double> y(x.size());
   for (std::size_t done = 0; done < x.size();) {
     const std::size_t count = std::min(size(random), x.size() - done);
     convolver.process(x.data() + done, y.data() + done, count);
@@ -125,7 +125,7 @@ TEST(PartitionedConvolverAccuracyTest, BandCentresKeepTheDesignsGainAtEveryParti
               1e-3 * std::sin(2 * std::numbers::pi * cycles * static_cast<double>(n)));
         }
         PartitionedConvolver convolver(taps, partition);
-        std::vector<float> y(x.size());
+        std::vector<double> y(x.size());
         convolver.process(x.data(), y.data(), x.size());
         std::complex<double> in, out, designed;
         for (std::size_t n = 0; n < taps.size(); ++n) {
