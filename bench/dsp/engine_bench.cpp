@@ -91,12 +91,12 @@ double ProcessSeconds() {
 }
 
 // The engine's first sound, as a board starts it: made at 48 kHz (limiter
-// on), then fed blocks of `block` frames at the pace of the sound, 12 s of
-// it. Counters: the milliseconds the engine takes to make (its first design
-// and transforms, before the first block can play), the processor time of
-// the whole process (the design thread included) over the making and the
-// first 4 s of sound, and over the last 4 s, when the engine has long
-// settled on the block size. Run it alone in a fresh process
+// on) before the sound starts, then fed blocks of `block` frames at the pace
+// of the sound, 12 s of it. Counters: the milliseconds the engine takes to
+// make (its first design and transforms) and the processor time that takes,
+// then the processor time of the whole process (the design thread included)
+// over the first 4 s of sound and over the last 4 s, when the engine has
+// long settled on the block size. Run it alone in a fresh process
 // (--benchmark_filter=FirstSound) to see the process's first engine: later
 // ones find FFTW's tables for the design made.
 void BM_FirstSound(benchmark::State& state) {
@@ -109,11 +109,12 @@ void BM_FirstSound(benchmark::State& state) {
     const auto start = std::chrono::steady_clock::now();
     AudioEngine engine(kRate, PhaseMode::linear, Limiter::on);
     const std::chrono::duration<double, std::milli> made = std::chrono::steady_clock::now() - start;
+    const double cpu_sound = ProcessSeconds();
     double cpu_first = 0.0;
     double cpu_steady_start = 0.0;
     auto next = std::chrono::steady_clock::now();
     for (std::size_t second = 0; second < 12; ++second) {
-      if (second == 4) cpu_first = ProcessSeconds() - cpu_start;
+      if (second == 4) cpu_first = ProcessSeconds() - cpu_sound;
       if (second == 8) cpu_steady_start = ProcessSeconds();
       for (std::size_t done = 0; done + block <= kSecond; done += block) {
         engine.process(std::span(left).subspan(done, block), std::span(right).subspan(done, block),
@@ -123,7 +124,8 @@ void BM_FirstSound(benchmark::State& state) {
         std::this_thread::sleep_until(next);
       }
     }
-    state.counters["start_ms"] = made.count();
+    state.counters["make_ms"] = made.count();
+    state.counters["make_cpu_ms"] = 1000.0 * (cpu_sound - cpu_start);
     state.counters["first_4s_cpu_ms"] = 1000.0 * cpu_first;
     state.counters["steady_4s_cpu_ms"] = 1000.0 * (ProcessSeconds() - cpu_steady_start);
     benchmark::DoNotOptimize(out_left.data());

@@ -44,8 +44,9 @@ constexpr std::size_t kMaxPartition = 4096;
 // 128, as do 32 and 16.
 constexpr std::size_t kSmallBlockPartition = 128;
 constexpr std::size_t kBlocksPerSmallPartition = 4;
-// Until the first block shows the size the sound server uses.
-constexpr std::size_t kFirstPartition = 256;
+// Until the first block shows the size the sound server uses: PipeWire's
+// default quantum, so that by default the first sound needs no new partition.
+constexpr std::size_t kFirstPartition = 1024;
 
 // How often the design thread looks at the block sizes seen while sound
 // flows: seldom, as each look wakes a thread beside the audio thread's,
