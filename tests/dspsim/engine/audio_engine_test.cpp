@@ -233,7 +233,9 @@ void ExpectSmoothTransitionIn(const Transition& t, const Stereo& in, const Stere
   EXPECT_LE(Peak(out.left, kSwitchAt, fade_end), louder * std::pow(10.0, 0.1 / 20)) << what;
   const double step = std::max(LargestStep(before.left, steady_from, kSwitchAt),
                                LargestStep(after.left, steady_from, kSwitchAt));
-  EXPECT_LE(LargestStep(out.left, kSwitchAt - 1, fade_end + 1), step * step_allowance) << what;
+  // (Plus the rounding of single precision, far below any click.)
+  EXPECT_LE(LargestStep(out.left, kSwitchAt - 1, fade_end + 1), step * step_allowance + 1e-6)
+      << what;
 }
 
 // Blocks longer than the crossfade, and blocks shorter than it, which take
