@@ -6,7 +6,7 @@
 #   convolver    a `pipewire -c` process of its own running
 #                libpipewire-module-filter-chain with two `builtin`
 #                `convolver` nodes on the very taps the board plays (the
-#                preset curve's filter as the board designs it, 2045 taps a
+#                preset curve's filter as the board designs it, 1761 taps a
 #                channel, written by `board_tool taps`);
 #   passthrough  the same filter-chain with `copy` nodes: the floor of a
 #                filter node in its own process.
@@ -30,8 +30,8 @@ seconds=${1:-20}
 rounds=${2:-3}
 quanta=(64 256 1024)
 [ $# -gt 2 ] && quanta=("${@:3}")
-# Seconds from the start of the sound to the window: the board plans its
-# transforms for the quantum (FFTW measuring) in the first seconds.
+# Seconds from the start of the sound to the window: the board takes the
+# partition for the quantum in the first second.
 settle=${BOARD_COST_SETTLE:-6}
 source "$(dirname "$0")/board_session.sh"
 source "$(dirname "$0")/board_cost_kinds.sh"

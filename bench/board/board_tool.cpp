@@ -39,6 +39,7 @@
 
 #include "dsp/rudevoved.h"
 #include "dspsim/filter/band_gains.h"
+#include "dspsim/engine/engine_taps.h"
 #include "dspsim/filter/filter_designer.h"
 #include "dspsim/filter/gain_words.h"
 #include "dspsim/protocol/board_socket.h"
@@ -57,7 +58,7 @@ void AppendU16(std::string& out, uint16_t v) {
 }
 
 int WriteTaps(const char* path, double rate, dspsim::PhaseMode mode) {
-  dspsim::FilterDesigner designer(rate);
+  dspsim::FilterDesigner designer(rate, dspsim::EngineTapCount(rate));
   const dspsim::GainBlock preset = dspsim::PresetGains();
   const auto left = designer.design(dspsim::ChannelGains(preset, dspsim::Channel::kLeft), mode);
   const auto right = designer.design(dspsim::ChannelGains(preset, dspsim::Channel::kRight), mode);

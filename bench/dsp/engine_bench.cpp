@@ -3,7 +3,7 @@
 // a direct-form FIR of the same taps. One iteration is one second of audio,
 // so the CPU column reads as CPU time per second of audio. Beside them, the
 // time one channel's filter takes to design, which a slider move waits for
-// before it is heard.
+// before it is heard, and what the first seconds of sound cost.
 //
 // In a sound graph the engine runs one block per cycle and sleeps between
 // cycles, and each block finds the engine's data and code out of the
@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "dspsim/engine/audio_engine.h"
+#include "dspsim/engine/engine_taps.h"
 #include "dspsim/filter/band_gains.h"
 #include "dspsim/filter/filter_designer.h"
 #include "dspsim/filter/gain_words.h"
@@ -81,6 +82,54 @@ void Settle(AudioEngine& engine, std::size_t block, const std::vector<float>& le
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
   }
   ProcessSecond(engine, block, left, right, out_left, out_right);
+}
+
+double ProcessSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+}
+
+// The engine's first sound, as a board starts it: made at 48 kHz (limiter
+// on) before the sound starts, then fed blocks of `block` frames at the pace
+// of the sound, 12 s of it. Counters: the milliseconds the engine takes to
+// make (its first design and transforms) and the processor time that takes,
+// then the processor time of the whole process (the design thread included)
+// over the first 4 s of sound and over the last 4 s, when the engine has
+// long settled on the block size. Run it alone in a fresh process
+// (--benchmark_filter=FirstSound) to see the process's first engine: later
+// ones find FFTW's tables for the design made.
+void BM_FirstSound(benchmark::State& state) {
+  const auto block = static_cast<std::size_t>(state.range(0));
+  const auto left = Noise(1), right = Noise(2);
+  std::vector<float> out_left(kSecond), out_right(kSecond);
+  const auto period = std::chrono::microseconds(block * 1'000'000 / kSecond);
+  for (auto _ : state) {
+    const double cpu_start = ProcessSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    AudioEngine engine(kRate, PhaseMode::linear, Limiter::on);
+    const std::chrono::duration<double, std::milli> made = std::chrono::steady_clock::now() - start;
+    const double cpu_sound = ProcessSeconds();
+    double cpu_first = 0.0;
+    double cpu_steady_start = 0.0;
+    auto next = std::chrono::steady_clock::now();
+    for (std::size_t second = 0; second < 12; ++second) {
+      if (second == 4) cpu_first = ProcessSeconds() - cpu_sound;
+      if (second == 8) cpu_steady_start = ProcessSeconds();
+      for (std::size_t done = 0; done + block <= kSecond; done += block) {
+        engine.process(std::span(left).subspan(done, block), std::span(right).subspan(done, block),
+                       std::span(out_left).subspan(done, block),
+                       std::span(out_right).subspan(done, block));
+        next += period;
+        std::this_thread::sleep_until(next);
+      }
+    }
+    state.counters["make_ms"] = made.count();
+    state.counters["make_cpu_ms"] = 1000.0 * (cpu_sound - cpu_start);
+    state.counters["first_4s_cpu_ms"] = 1000.0 * cpu_first;
+    state.counters["steady_4s_cpu_ms"] = 1000.0 * (ProcessSeconds() - cpu_steady_start);
+    benchmark::DoNotOptimize(out_left.data());
+  }
 }
 
 void BM_Engine(benchmark::State& state, PhaseMode mode) {
@@ -163,7 +212,7 @@ class DirectFir {
 
 void BM_DirectFormFir(benchmark::State& state, PhaseMode mode) {
   const auto block = static_cast<std::size_t>(state.range(0));
-  FilterDesigner designer(kRate);
+  FilterDesigner designer(kRate, EngineTapCount(kRate));
   BandGains curve{};
   for (int band = 0; band < kBandsPerChannel; ++band) {
     curve[band] = std::pow(10.0, kPresetCurveDb[band] / 20.0);
@@ -187,7 +236,7 @@ void BM_DirectFormFir(benchmark::State& state, PhaseMode mode) {
 // as in a run of slider moves; and all bands muted but one, the case where
 // minimum phase raises muted bands.
 void BM_Design(benchmark::State& state, PhaseMode mode) {
-  FilterDesigner designer(kRate);
+  FilterDesigner designer(kRate, EngineTapCount(kRate));
   BandGains curve{}, mirror{}, one_band{};
   for (int band = 0; band < kBandsPerChannel; ++band) {
     curve[band] = std::pow(10.0, kPresetCurveDb[band] / 20.0);
@@ -209,6 +258,14 @@ void Blocks(benchmark::internal::Benchmark* b) {
   b->ArgName("block")->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 }
 
+// First, so that alone in a process it meets the process's first engine.
+BENCHMARK(BM_FirstSound)
+    ->Arg(1024)
+    ->Arg(256)
+    ->Arg(64)
+    ->ArgName("block")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Engine, linear, PhaseMode::linear)->Apply(Blocks);
 BENCHMARK_CAPTURE(BM_Engine, minimum, PhaseMode::minimum)->Apply(Blocks);
 BENCHMARK_CAPTURE(BM_EnginePaced, linear, PhaseMode::linear)

@@ -17,9 +17,11 @@
 #include <vector>
 
 #include "dspsim/engine/denormal_guard.h"
+#include "dspsim/engine/engine_taps.h"
 #include "dspsim/engine/history_ring.h"
 #include "dspsim/engine/partitioned_convolver.h"
 #include "dspsim/engine/peak_limiter.h"
+#include "dspsim/engine/vector_clones.h"
 #include "dspsim/filter/band_gains.h"
 #include "dspsim/filter/filter_designer.h"
 
@@ -34,17 +36,17 @@ constexpr double kMaxSampleRate = 384000.0;
 // ramp, short enough that a slider move is heard at once.
 constexpr double kCrossfadeSeconds = 0.005;
 
-// Partition sizes: the smallest keeps one-sample blocks affordable, the
-// largest is where longer transforms stop paying.
-constexpr std::size_t kMinPartition = 16;
+// The largest partition (the smallest is kMinPartition): where longer
+// transforms stop paying.
 constexpr std::size_t kMaxPartition = 4096;
 // Small blocks take a partition this many times their size, up to
-// kSmallBlockPartition: 64 frames a partition of 256, 128 one of 256, 16 one
-// of 64.
-constexpr std::size_t kSmallBlockPartition = 256;
+// kSmallBlockPartition, and at least kMinPartition: 64 frames a partition of
+// 128, as do 32 and 16.
+constexpr std::size_t kSmallBlockPartition = 128;
 constexpr std::size_t kBlocksPerSmallPartition = 4;
-// Until the first block shows the size the sound server uses.
-constexpr std::size_t kFirstPartition = 256;
+// Until the first block shows the size the sound server uses: PipeWire's
+// default quantum, so that by default the first sound needs no new partition.
+constexpr std::size_t kFirstPartition = 1024;
 
 // How often the design thread looks at the block sizes seen while sound
 // flows: seldom, as each look wakes a thread beside the audio thread's,
@@ -76,6 +78,43 @@ std::size_t PartitionFor(std::size_t frames, std::size_t tap_count) {
   const std::size_t partition =
       std::max(block, std::min(kBlocksPerSmallPartition * block, kSmallBlockPartition));
   return std::clamp(partition, kMinPartition, largest);
+}
+
+// A NaN or infinity would stay in the filter's memory for its whole length;
+// it enters as silence instead. Written as a compare and a select without
+// branches, which the compiler turns into vector instructions; NaN fails the
+// compare.
+ZV_VECTOR_CLONES
+void TakeFinite(const float* __restrict in, float* __restrict out, std::size_t count) noexcept {
+  for (std::size_t i = 0; i < count; ++i) {
+    const float x = in[i];
+    out[i] = std::fabs(x) <= std::numeric_limits<float>::max() ? x : 0.0f;
+  }
+}
+
+// y += w (z - y): from the playing filter's output `y` to the incoming
+// one's `z` by the weights `w`.
+ZV_VECTOR_CLONES
+void CrossFade(double* __restrict y, const double* __restrict z, const float* __restrict w,
+               std::size_t count) noexcept {
+  for (std::size_t i = 0; i < count; ++i) y[i] += w[i] * (z[i] - y[i]);
+}
+
+// The output clipped to [-1, 1]; returns how many samples were beyond it.
+// In single precision, with a select and a count of compares instead of
+// branches, so that the compiler takes several samples at once.
+ZV_VECTOR_CLONES
+std::uint64_t ClipToOutput(const double* __restrict in, float* __restrict out,
+                           std::size_t count) noexcept {
+  for (std::size_t i = 0; i < count; ++i) out[i] = static_cast<float>(in[i]);
+  unsigned clipped = 0;  // at most kMaxBlockFrames
+  for (std::size_t i = 0; i < count; ++i) {
+    const float v = out[i];
+    const bool over = std::fabs(v) > 1.0f;
+    clipped += over ? 1u : 0u;
+    out[i] = over ? std::copysign(1.0f, v) : v;
+  }
+  return clipped;
 }
 
 struct Settings {
@@ -115,12 +154,12 @@ struct AudioEngine::Impl {
   void ApplyOutputGain(std::size_t frames) noexcept;
 
   const double sample_rate;
-  FilterDesigner designer;      // design thread, after the constructor
-  std::vector<double> fade_in;  // weight of the incoming filter per frame
+  FilterDesigner designer;     // design thread, after the constructor
+  std::vector<float> fade_in;  // weight of the incoming filter per frame
 
   // Audio thread only.
   std::array<HistoryRing, 2> history;
-  std::array<std::vector<double>, 2> input;
+  std::array<std::vector<float>, 2> input;
   std::array<std::vector<double>, 2> playing_output;
   std::array<std::vector<double>, 2> incoming_output;
   Stage* playing = nullptr;
@@ -161,7 +200,7 @@ struct AudioEngine::Impl {
 
 AudioEngine::Impl::Impl(double rate, PhaseMode mode, Limiter limit)
     : sample_rate(rate),
-      designer(rate),
+      designer(rate, EngineTapCount(rate)),
       history{HistoryRing(designer.tapCount() + kMaxPartition),
               HistoryRing(designer.tapCount() + kMaxPartition)},
       requested{{UnityGains(), UnityGains()}, mode, OutputPreamp{}} {
@@ -170,9 +209,10 @@ AudioEngine::Impl::Impl(double rate, PhaseMode mode, Limiter limit)
   fade_in.resize(fade_frames);
   for (std::size_t i = 0; i < fade_frames; ++i) {
     const double t = static_cast<double>(i + 1) / static_cast<double>(fade_frames + 1);
-    fade_in[i] = 0.5 - 0.5 * std::cos(std::numbers::pi * t);
+    fade_in[i] = static_cast<float>(0.5 - 0.5 * std::cos(std::numbers::pi * t));
   }
-  for (auto* buffers : {&input, &playing_output, &incoming_output}) {
+  for (auto& buffer : input) buffer.assign(kMaxBlockFrames, 0.0f);
+  for (auto* buffers : {&playing_output, &incoming_output}) {
     for (auto& buffer : *buffers) buffer.assign(kMaxBlockFrames, 0.0);
   }
   if (limit == Limiter::on) {
@@ -213,10 +253,13 @@ Stage* AudioEngine::Impl::BuildStage(const Settings& settings, std::size_t parti
   }
   const std::size_t delay = settings.mode == PhaseMode::linear ? designer.linearDelay() : 0;
   const double output_gain = std::pow(10.0, PreampDb(settings.preamp, settings.gains) / 20.0);
-  return new Stage{
-      delay,
-      {PartitionedConvolver(taps[kLeft], partition), PartitionedConvolver(taps[kRight], partition)},
-      output_gain};
+  // The audio thread runs the channels one after the other: one transform
+  // serves both.
+  const auto fft = std::make_shared<FloatRealFft>(2 * partition);
+  return new Stage{delay,
+                   {PartitionedConvolver(taps[kLeft], partition, fft),
+                    PartitionedConvolver(taps[kRight], partition, fft)},
+                   output_gain};
 }
 
 void AudioEngine::Impl::RunDesigns() {
@@ -291,25 +334,20 @@ void AudioEngine::Impl::ProcessChunk(std::span<const float> in_left,
   const std::array<std::span<float>, 2> out{out_left, out_right};
   std::uint64_t clipped_here = 0;
   for (std::size_t c : {kLeft, kRight}) {
-    double* samples = input[c].data();
-    for (std::size_t i = 0; i < frames; ++i) {
-      // A NaN or infinity would stay in the filter's memory for its whole
-      // length; it enters as silence instead. (Written as a compare, which
-      // the compiler turns into vector instructions; NaN fails it.)
-      const float x = in[c][i];
-      samples[i] = std::fabs(x) <= std::numeric_limits<float>::max() ? x : 0.0;
-    }
+    float* samples = input[c].data();
+    TakeFinite(in[c].data(), samples, frames);
     history[c].append(samples, frames);
     double* y = playing_output[c].data();
     playing->channels[c].process(samples, y, frames);
     if (incoming != nullptr) {
       double* z = incoming_output[c].data();
       incoming->channels[c].process(samples, z, frames);
-      for (std::size_t i = 0; i < frames; ++i) {
-        const std::size_t position = fade_position + i;
-        const double w = position < fade_in.size() ? fade_in[position] : 1.0;
-        y[i] += w * (z[i] - y[i]);
-      }
+      // Within the fade, then (if the block goes on past its end) the
+      // incoming filter alone.
+      const std::size_t fading =
+          std::min(frames, fade_in.size() - std::min(fade_position, fade_in.size()));
+      CrossFade(y, z, fade_in.data() + fade_position, fading);
+      std::copy(z + fading, z + frames, y + fading);
     }
   }
   ApplyOutputGain(frames);
@@ -318,12 +356,7 @@ void AudioEngine::Impl::ProcessChunk(std::span<const float> in_left,
     limiter_actions.store(limiter->actions(), std::memory_order_relaxed);
   }
   for (std::size_t c : {kLeft, kRight}) {
-    const double* y = playing_output[c].data();
-    for (std::size_t i = 0; i < frames; ++i) {
-      const double v = y[i];
-      clipped_here += static_cast<std::uint64_t>(std::fabs(v) > 1.0);
-      out[c][i] = static_cast<float>(std::min(std::max(v, -1.0), 1.0));
-    }
+    clipped_here += ClipToOutput(playing_output[c].data(), out[c].data(), frames);
   }
   if (clipped_here > 0) clipped.fetch_add(clipped_here, std::memory_order_relaxed);
   if (incoming != nullptr) {

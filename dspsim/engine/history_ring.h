@@ -14,11 +14,11 @@ class HistoryRing {
  public:
   // Keeps at least `capacity` samples; all zero (silence) at first.
   explicit HistoryRing(std::size_t capacity)
-      : samples_(std::bit_ceil(capacity), 0.0), mask_(samples_.size() - 1) {}
+      : samples_(std::bit_ceil(capacity), 0.0f), mask_(samples_.size() - 1) {}
 
   std::size_t capacity() const { return samples_.size(); }
 
-  void append(const double* samples, std::size_t count) {
+  void append(const float* samples, std::size_t count) {
     // The newest capacity() samples at most, in the two runs either side of
     // the wrap.
     if (count > samples_.size()) {
@@ -35,13 +35,13 @@ class HistoryRing {
 
   // Copies the `count` samples that start `back` samples before the newest
   // one's end (back >= count, back <= capacity()) into `target`.
-  void copyPast(std::size_t back, std::size_t count, double* target) const {
+  void copyPast(std::size_t back, std::size_t count, float* target) const {
     const std::size_t start = end_ - back;
     for (std::size_t i = 0; i < count; ++i) target[i] = samples_[(start + i) & mask_];
   }
 
  private:
-  std::vector<double> samples_;
+  std::vector<float> samples_;
   std::size_t mask_;
   std::size_t end_ = 0;
 };

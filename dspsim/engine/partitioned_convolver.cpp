@@ -1,58 +1,52 @@
 #include "dspsim/engine/partitioned_convolver.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "dspsim/engine/spectrum_kernels.h"
 
 namespace dspsim {
 
 namespace {
 
-// Bins summed together over all partitions, in registers: few enough that
-// their sums never go back to memory between partitions.
-constexpr std::size_t kBinRun = 8;
+// Floats in a cache line.
+constexpr std::size_t kLineFloats = 16;
 
-// sum += a * b, bin by bin. The three never overlap, which lets the compiler
-// take several bins at once.
-void MultiplyAdd(const fftw_complex* __restrict a, const fftw_complex* __restrict b,
-                 fftw_complex* __restrict sum, std::size_t count) noexcept {
-  for (std::size_t j = 0; j < count; ++j) {
-    sum[j][0] += a[j][0] * b[j][0] - a[j][1] * b[j][1];
-    sum[j][1] += a[j][0] * b[j][1] + a[j][1] * b[j][0];
-  }
-}
-
-// sum = base + a * b, bin by bin, in one pass.
-void MultiplyAddTo(const fftw_complex* __restrict base, const fftw_complex* __restrict a,
-                   const fftw_complex* __restrict b, fftw_complex* __restrict sum,
-                   std::size_t count) noexcept {
-  for (std::size_t j = 0; j < count; ++j) {
-    sum[j][0] = base[j][0] + a[j][0] * b[j][0] - a[j][1] * b[j][1];
-    sum[j][1] = base[j][1] + a[j][0] * b[j][1] + a[j][1] * b[j][0];
-  }
+std::size_t RoundUpToLine(std::size_t count) {
+  return (count + kLineFloats - 1) / kLineFloats * kLineFloats;
 }
 
 }  // namespace
 
-PartitionedConvolver::PartitionedConvolver(std::span<const double> taps, std::size_t partition)
+PartitionedConvolver::PartitionedConvolver(std::span<const double> taps, std::size_t partition,
+                                           std::shared_ptr<FloatRealFft> fft)
     : partition_(partition),
       bin_count_(partition + 1),
+      stride_(RoundUpToLine(partition + 1)),
       partition_count_((taps.size() + partition - 1) / partition),
-      plans_(&RealFftPlans::shared(2 * partition, Planning::measure)),
-      filter_(AllocateComplex(partition_count_ * bin_count_)),
-      delay_line_(AllocateComplex(partition_count_ * bin_count_)),
-      window_(AllocateReal(2 * partition)),
-      tail_(AllocateComplex(bin_count_)),
-      sum_(AllocateComplex(bin_count_)),
-      output_(AllocateReal(2 * partition)) {
-  // The inverse transform is unscaled; its 1 / 2B goes into the filter.
+      fft_(fft ? std::move(fft) : std::make_shared<FloatRealFft>(2 * partition)),
+      filter_(AllocateFloats(2 * partition_count_ * stride_)),
+      delay_line_(AllocateFloats(2 * partition_count_ * stride_)),
+      window_(AllocateFloats(2 * partition)),
+      tail_(AllocateFloats(2 * stride_)),
+      sum_(AllocateFloats(2 * stride_)),
+      output_(AllocateFloats(2 * partition)) {
+  current_ = partition;
+  // The filter's spectra are transformed in double precision and rounded
+  // once: a transform's rounding spreads over all its bins in proportion to
+  // the whole partition, which on a band 80 dB below its neighbours would
+  // be heard. The inverse transform is unscaled; its 1 / 2B goes into the
+  // filter.
+  std::vector<double> samples(2 * partition);
   const double scale = 1.0 / static_cast<double>(2 * partition);
   for (std::size_t p = 0; p < partition_count_; ++p) {
-    std::fill_n(output_.get(), 2 * partition, 0.0);
+    std::fill(samples.begin(), samples.end(), 0.0);
     const std::size_t first = p * partition;
     const std::size_t count = std::min(partition, taps.size() - first);
-    for (std::size_t n = 0; n < count; ++n) output_[n] = taps[first + n] * scale;
-    plans_->forward(output_.get(), filter_.get() + p * bin_count_);
+    for (std::size_t n = 0; n < count; ++n) samples[n] = taps[first + n] * scale;
+    RoundedSpectrum(samples, filterEntry(p));
   }
-  std::fill_n(output_.get(), 2 * partition, 0.0);
 }
 
 void PartitionedConvolver::prime(const HistoryRing& history) noexcept {
@@ -62,34 +56,37 @@ void PartitionedConvolver::prime(const HistoryRing& history) noexcept {
   for (std::size_t back = 0; back + 1 < partition_count_; ++back) {
     history.copyPast((back + 2) * b, 2 * b, output_.get());
     const std::size_t entry = (partition_count_ - back) % partition_count_;
-    plans_->forward(output_.get(), delay_line_.get() + entry * bin_count_);
+    fft_->forward(output_.get(), delayEntry(entry));
   }
   newest_ = 0;
   history.copyPast(b, b, window_.get());
-  std::fill_n(window_.get() + b, b, 0.0);
+  std::fill_n(window_.get() + b, b, 0.0f);
+  current_ = b;
   fill_ = 0;
   sumTail();
 }
 
-void PartitionedConvolver::process(const double* input, double* output,
-                                   std::size_t count) noexcept {
+void PartitionedConvolver::process(const float* input, double* output, std::size_t count) noexcept {
   const std::size_t b = partition_;
+  const SplitSpectrum tail{tail_.get(), tail_.get() + stride_};
+  const SplitSpectrum sum{sum_.get(), sum_.get() + stride_};
+  const SplitSpectrum filter = filterEntry(0);
   while (count > 0) {
     const std::size_t step = std::min(count, b - fill_);
-    std::copy_n(input, step, window_.get() + b + fill_);
+    std::copy_n(input, step, window_.get() + current_ + fill_);
     // The partition under way is transformed straight into the delay line's
     // oldest entry, which the tail no longer needs: no copy once it is whole.
-    fftw_complex* spectrum = delay_line_.get() + nextEntry() * bin_count_;
-    plans_->forward(window_.get(), spectrum);
-    const fftw_complex* filter = filter_.get();
+    const SplitSpectrum spectrum = delayEntry(nextEntry());
+    fft_->forward(window_.get(), spectrum, current_ == 0);
     if (fill_ + step == b) {
       // The partition is complete: the tail is summed afresh for the next
       // one, so the inverse transform may use (and overwrite) it here.
-      MultiplyAdd(spectrum, filter, tail_.get(), bin_count_);
-      plans_->inverse(tail_.get(), output_.get());
+      MultiplyAdd(tail.re, tail.im, spectrum.re, spectrum.im, filter.re, filter.im, bin_count_);
+      fft_->inverse(tail, output_.get());
     } else {
-      MultiplyAddTo(tail_.get(), spectrum, filter, sum_.get(), bin_count_);
-      plans_->inverse(sum_.get(), output_.get());
+      MultiplyAddTo(sum.re, sum.im, tail.re, tail.im, spectrum.re, spectrum.im, filter.re,
+                    filter.im, bin_count_);
+      fft_->inverse(sum, output_.get());
     }
     std::copy_n(output_.get() + b + fill_, step, output);
     fill_ += step;
@@ -103,49 +100,29 @@ void PartitionedConvolver::process(const double* input, double* output,
 void PartitionedConvolver::advancePartition() noexcept {
   const std::size_t b = partition_;
   newest_ = nextEntry();
-  std::copy_n(window_.get() + b, b, window_.get());
-  std::fill_n(window_.get() + b, b, 0.0);
+  current_ = b - current_;
+  std::fill_n(window_.get() + current_, b, 0.0f);
   fill_ = 0;
   sumTail();
 }
 
 void PartitionedConvolver::sumTail() noexcept {
-  // Run by run of bins, every older partition's product is added to sums
-  // held in registers, instead of reading and writing the whole tail once
-  // per partition. The partition sizes are powers of two from 16, so the
-  // runs cover all bins but the last (half the transform size), done alone.
-  const std::size_t count = partition_count_;
-  for (std::size_t first = 0; first + kBinRun <= bin_count_; first += kBinRun) {
-    double re[kBinRun] = {};
-    double im[kBinRun] = {};
-    std::size_t entry = newest_;
-    for (std::size_t p = 1; p < count; ++p) {
-      const fftw_complex* __restrict x = delay_line_.get() + entry * bin_count_ + first;
-      const fftw_complex* __restrict h = filter_.get() + p * bin_count_ + first;
-      for (std::size_t j = 0; j < kBinRun; ++j) {
-        re[j] += x[j][0] * h[j][0] - x[j][1] * h[j][1];
-        im[j] += x[j][0] * h[j][1] + x[j][1] * h[j][0];
-      }
-      entry = entry == 0 ? count - 1 : entry - 1;
-    }
-    for (std::size_t j = 0; j < kBinRun; ++j) {
-      tail_[first + j][0] = re[j];
-      tail_[first + j][1] = im[j];
-    }
+  // Partition by partition into the tail, which stays in the first-level
+  // cache while the filter and the delay line stream past it.
+  const SplitSpectrum tail{tail_.get(), tail_.get() + stride_};
+  if (partition_count_ < 2) {
+    std::fill_n(tail_.get(), 2 * stride_, 0.0f);
+    return;
   }
-  for (std::size_t bin = bin_count_ - bin_count_ % kBinRun; bin < bin_count_; ++bin) {
-    double re = 0.0;
-    double im = 0.0;
-    std::size_t entry = newest_;
-    for (std::size_t p = 1; p < count; ++p) {
-      const fftw_complex& x = delay_line_[entry * bin_count_ + bin];
-      const fftw_complex& h = filter_[p * bin_count_ + bin];
-      re += x[0] * h[0] - x[1] * h[1];
-      im += x[0] * h[1] + x[1] * h[0];
-      entry = entry == 0 ? count - 1 : entry - 1;
-    }
-    tail_[bin][0] = re;
-    tail_[bin][1] = im;
+  const SplitSpectrum newest = delayEntry(newest_);
+  const SplitSpectrum second = filterEntry(1);
+  Multiply(tail.re, tail.im, newest.re, newest.im, second.re, second.im, bin_count_);
+  std::size_t entry = newest_ == 0 ? partition_count_ - 1 : newest_ - 1;
+  for (std::size_t p = 2; p < partition_count_; ++p) {
+    const SplitSpectrum x = delayEntry(entry);
+    const SplitSpectrum h = filterEntry(p);
+    MultiplyAdd(tail.re, tail.im, x.re, x.im, h.re, h.im, bin_count_);
+    entry = entry == 0 ? partition_count_ - 1 : entry - 1;
   }
 }
 

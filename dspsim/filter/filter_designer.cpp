@@ -119,8 +119,11 @@ BandGains MinimumPhaseGains(const BandGains& gains) {
 }
 
 FilterDesigner::FilterDesigner(double sampleRate)
+    : FilterDesigner(sampleRate, FilterTapCount(sampleRate)) {}
+
+FilterDesigner::FilterDesigner(double sampleRate, std::size_t tapCount)
     : sampleRate_(sampleRate),
-      tapCount_(FilterTapCount(sampleRate)),
+      tapCount_(tapCount),
       window_(KaiserWindow(tapCount_, kKaiserBeta)),
       gridPlans_(RealFftPlans::shared(GridSize(sampleRate), Planning::estimate)),
       cepstrumPlans_(RealFftPlans::shared(CepstrumSize(tapCount_), Planning::estimate)),

@@ -11,7 +11,8 @@ namespace dspsim {
 
 // The equalizer's filter, one design for everything that filters: the
 // library's 201 measurement (24000 Hz, linear phase) and the audio engine (any
-// rate, either phase), so what plays is what "Read Tx Function" measures.
+// rate, either phase, under a window of its own length), so what plays is
+// what "Read Tx Function" measures.
 //
 // The bands keep their frequencies at any rate, band k covering
 // ((k - 1) * 750, k * 750] Hz, and band 16's gain holds from 11250 Hz up to
@@ -67,12 +68,14 @@ BandGains MinimumPhaseGains(const BandGains& gains);
 // sounding band's centre, 375 Hz from the edge, still sees its own gain.
 double MinimumPhaseDesiredGain(const BandGains& gains, const BandGains& raised, double hz);
 
-// Designs one channel's taps (FilterTapCount) for a rate. Holds the window
-// and the buffers of its transforms between designs; not thread-safe, used by
-// one thread at a time.
+// Designs one channel's taps (FilterTapCount, or a count of the caller's)
+// for a rate. Holds the window and the buffers of its transforms between
+// designs; not thread-safe, used by one thread at a time.
 class FilterDesigner {
  public:
   explicit FilterDesigner(double sampleRate);
+  // `tapCount`: odd. The same response, windowed to that many taps.
+  FilterDesigner(double sampleRate, std::size_t tapCount);
 
   double sampleRate() const { return sampleRate_; }
   std::size_t tapCount() const { return tapCount_; }

@@ -66,7 +66,7 @@ start_board_with_engine
 status=$("$board" status --json) || fail "status --json failed"
 echo "status: $status"
 for check in '.gains.R3 == 12' '.gains.L9 == "Mute"' '.gains.L1 == -6' '.gains.R1 == 0' \
-  '.bypass == false' '.phase == "linear"' '.rate == 48000' '.delay_frames == 1070' \
+  '.bypass == false' '.phase == "linear"' '.rate == 48000' '.delay_frames == 928' \
   '.output.name == "test_output"' '.output.description == "Test output"' '.limiter_actions == 0'; do
   jq -e "$check" <<<"$status" >/dev/null || fail "status --json: not $check"
 done
@@ -103,7 +103,7 @@ read -r _ db _ <<<"$flat"
 awk -v d="$db" 'BEGIN { exit !(d <= 0.01 && d >= -0.01) }' || fail "bypassed, the output is not flat: $flat"
 [ "$(json .gains.R3)" = 12 ] && [ "$(json .bypass)" = true ] ||
   fail "bypassed, the status lost the gains or the bypass"
-[ "$(json .delay_frames)" = 1070 ] || fail "bypassed, the declared delay is $(json .delay_frames)"
+[ "$(json .delay_frames)" = 928 ] || fail "bypassed, the declared delay is $(json .delay_frames)"
 
 # The same delay: one stretch of noise, the bypass toggled twice while it
 # plays; the noise comes equally late all along. A busy machine now and then
@@ -130,7 +130,7 @@ start_board_with_engine
 settle
 
 # The phase mode switched while a sine plays: its phase moves by the delay
-# that goes (1022 frames: 105 degrees at 1 kHz), and there no step between
+# that goes (880 frames: 120 degrees at 1 kHz), and there no step between
 # two samples is larger than the sine's own plus what the 5 ms crossfade
 # (240 frames, raised cosine) may add between two tones: 2A * pi / (2 * 241).
 # A busy machine's dropouts elsewhere in the recording are said, not judged.
@@ -139,7 +139,7 @@ settle
 "$board" set L1=0 L9=0 || fail "set failed"
 settle
 record_while_playing "$work/sine.wav" "$work/switched.wav" 2 "phase minimum"
-steps=$("$probe" steps "$work/switched.wav" 105) || fail "the sine was not recorded"
+steps=$("$probe" steps "$work/switched.wav" 120) || fail "the sine was not recorded"
 echo "phase switch: $steps"
 [[ $steps == "phase moved"* ]] || fail "the switch did not move the sine's phase: $steps"
 read -r largest sine amplitude < <(sed -E 's/.*largest step there (.*), sine step (.*), amplitude ([0-9.]*);.*/\1 \2 \3/' <<<"$steps")

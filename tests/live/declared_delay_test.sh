@@ -42,7 +42,7 @@ expect_delay() {
 start_sound_session "$work/session" || fail "the sound session did not start"
 pw-metadata -n settings 0 clock.force-rate 48000 >/dev/null
 
-# Board options, then the delay in frames at 48 kHz: linear phase's 1022
+# Board options, then the delay in frames at 48 kHz: linear phase's 880
 # frames and the limiter's 48.
 while read -r expected options; do
   start_board $options
@@ -50,9 +50,9 @@ while read -r expected options; do
   stop_board
   wait_for_default test_output 10 || fail "the board did not give the default back"
 done <<'CASES'
-1070
+928
 48 --phase minimum
-1022 --no-limiter
+880 --no-limiter
 CASES
 
 # A default output that declares 4800 frames (100 ms) of its own, then 960;
@@ -65,8 +65,8 @@ wpctl set-default "$(pw-dump | jq '.[] | select(.type == "PipeWire:Interface:Nod
                                                and .info.props["node.name"] == "late_output") | .id')"
 wait_for_default late_output 10 || fail "the late output did not become the default"
 start_board
-expect_delay 5870 "an output 4800 frames late"
+expect_delay 5728 "an output 4800 frames late"
 echo 960 >&3
-expect_delay 2030 "the output's latency down to 960 frames"
+expect_delay 1888 "the output's latency down to 960 frames"
 stop_board
 echo "declared delay test passed"

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <numbers>
@@ -93,6 +94,38 @@ TEST_P(EngineAccuracyTest, AMutedBandIsSilentBesideItsNeighbours) {
     // Its neighbours keep their gain.
     EXPECT_NEAR(Db(response.left[0]), neighbours, 0.01);
     EXPECT_NEAR(Db(response.left[2]), neighbours, 0.01);
+  }
+}
+
+// The farthest the sliders go: +60 dB and -20 dB side by side; muted bands
+// between +60 dB neighbours, between -20 dB ones and at the top.
+TEST_P(EngineAccuracyTest, TheSlidersExtremesHoldTheirGains) {
+  const auto [rate, mode] = GetParam();
+  const BandDb left = {60, -20, 60, -20, 60, -20, 60, -20, -20, 60, -20, 60, -20, 60, -20, 60};
+  const BandDb right = {kMuted, 60,     kMuted, 60,  60,  60,  0,   -20,
+                        -20,    kMuted, -20,    -20, -20, -20, -20, kMuted};
+  AudioEngine engine(rate, mode);
+  probe::setGains(engine, left, right);
+  std::vector<double> hz;
+  for (int band = 1; band <= kBandsPerChannel; ++band) hz.push_back(BandCentreHz(band));
+  const auto response = probe::MeasureEach(engine, hz, 1000.0);
+  // A muted band against the louder of its neighbours. Minimum phase designs
+  // it 61 dB below (kMinimumPhaseMuteDb); the steps to +60 dB bands nearby
+  // lift it by about a decibel.
+  const double mute_depth = mode == PhaseMode::linear ? 100.0 : 59.0;
+  for (int band = 0; band < kBandsPerChannel; ++band) {
+    EXPECT_NEAR(Db(response.left[band]), left[band], 0.05) << "left band " << band + 1;
+    if (right[band] != kMuted) {
+      EXPECT_NEAR(Db(response.right[band]), right[band], 0.05) << "right band " << band + 1;
+      continue;
+    }
+    double loudest = kMuted;
+    for (int neighbour : {band - 1, band + 1}) {
+      if (neighbour >= 0 && neighbour < kBandsPerChannel) {
+        loudest = std::max(loudest, right[neighbour]);
+      }
+    }
+    EXPECT_LE(Db(response.right[band]), loudest - mute_depth) << "right band " << band + 1;
   }
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "dspsim/engine/engine_taps.h"
 #include "tests/dspsim/engine/engine_probe.h"
 
 #if defined(__SSE__)
@@ -90,8 +91,9 @@ TEST(AudioEngineTest, LinearPhaseDelaysEveryBandCentreByTheLatencyItReports) {
     for (const Setting& setting : DelayTable()) {
       AudioEngine engine(rate, PhaseMode::linear);
       probe::setGains(engine, setting.bands, setting.bands);
+      EXPECT_EQ(engine.latencyFrames(), EngineTapCount(rate) / 2);
       const double reported = static_cast<double>(engine.latencyFrames()) / rate;
-      EXPECT_NEAR(reported, 0.0213, 0.0001);
+      EXPECT_LE(reported, 0.0213);
       const auto delays = GroupDelays(engine, setting.largest_gain);
       for (int band = 0; band < kBandsPerChannel; ++band) {
         if (setting.bands[band] == kMuted) continue;  // nothing comes through to time
@@ -231,7 +233,9 @@ void ExpectSmoothTransitionIn(const Transition& t, const Stereo& in, const Stere
   EXPECT_LE(Peak(out.left, kSwitchAt, fade_end), louder * std::pow(10.0, 0.1 / 20)) << what;
   const double step = std::max(LargestStep(before.left, steady_from, kSwitchAt),
                                LargestStep(after.left, steady_from, kSwitchAt));
-  EXPECT_LE(LargestStep(out.left, kSwitchAt - 1, fade_end + 1), step * step_allowance) << what;
+  // (Plus the rounding of single precision, far below any click.)
+  EXPECT_LE(LargestStep(out.left, kSwitchAt - 1, fade_end + 1), step * step_allowance + 1e-6)
+      << what;
 }
 
 // Blocks longer than the crossfade, and blocks shorter than it, which take

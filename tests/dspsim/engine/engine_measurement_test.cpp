@@ -1,5 +1,7 @@
 // What plays is what "Read Tx Function" measures: the engine at 24000 Hz in
-// linear phase and the library's 201 measurement use one design.
+// linear phase and the library's 201 measurement use one design (the
+// engine's under a shorter window, its peak inside a partition) and agree at
+// the 32 transfer points.
 
 #include <gtest/gtest.h>
 
@@ -13,9 +15,7 @@
 #include "dsp/rudevoved.h"
 #include "dspsim/engine/audio_engine.h"
 #include "dspsim/filter/band_gains.h"
-#include "dspsim/filter/filter_designer.h"
 #include "dspsim/filter/gain_words.h"
-#include "dspsim/library/channel_filters.h"
 #include "dspsim/library/dsp_state.h"
 #include "tests/dspsim/engine/engine_probe.h"
 
@@ -58,25 +58,6 @@ std::vector<double> ReadTransfer(const std::array<float, 32>& words) {
   std::vector<double> magnitudes;
   for (int32_t word : reply) magnitudes.push_back(std::bit_cast<float>(word));
   return magnitudes;
-}
-
-TEST(EngineMeasurementTest, TheEngineAt24kHzHasTheMeasuredFiltersTaps) {
-  for (const Curve& curve : Curves()) {
-    const auto words = probe::Words(curve.left, curve.right);
-    GainBlock block{};
-    for (std::size_t i = 0; i < words.size(); ++i) block[i] = std::bit_cast<uint32_t>(words[i]);
-    FilterDesigner engine_designer(24000.0);
-    ChannelFilters measured;
-    for (Channel channel : {Channel::kRight, Channel::kLeft}) {
-      const BandGains gains = ChannelGains(block, channel);
-      const std::vector<double> engine_taps = engine_designer.design(gains, PhaseMode::linear);
-      const auto library_taps = measured.taps(channel, gains);
-      ASSERT_EQ(engine_taps.size(), library_taps.size()) << curve.name;
-      for (std::size_t n = 0; n < engine_taps.size(); ++n) {
-        ASSERT_EQ(engine_taps[n], library_taps[n]) << curve.name << ", tap " << n;
-      }
-    }
-  }
 }
 
 TEST(EngineMeasurementTest, TheEngineAt24kHzPlaysWhatReadTxFunctionMeasures) {

@@ -123,7 +123,7 @@ inline Response Measure(AudioEngine& engine, std::span<const double> hz, double 
                         std::size_t at_least = 4096) {
   const double rate = engine.sampleRate();
   const std::size_t period = PeriodFor(rate, hz, at_least);
-  // Settled after the filter's length (at most 21.3 ms at any rate) and the
+  // Settled after the filter's length (at most 21.3 ms at any rate, 18.3 ms at 48 kHz) and the
   // crossfade, with room to spare.
   const std::size_t settle = static_cast<std::size_t>(0.05 * rate);
   const std::size_t frames = settle + period;

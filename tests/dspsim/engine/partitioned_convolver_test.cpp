@@ -2,24 +2,32 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
+#include <complex>
+#include <numbers>
+#include <numeric>
 #include <random>
 #include <vector>
 
+#include "dspsim/engine/engine_taps.h"
 #include "dspsim/engine/history_ring.h"
+#include "dspsim/filter/filter_designer.h"
 
 namespace dspsim {
 namespace {
 
-std::vector<double> Noise(std::size_t count, unsigned seed) {
+template <typename Sample>
+std::vector<Sample> Noise(std::size_t count, unsigned seed) {
   std::mt19937 random(seed);
-  std::uniform_real_distribution<double> value(-1.0, 1.0);
-  std::vector<double> samples(count);
-  for (double& s : samples) s = value(random);
+  std::uniform_real_distribution<Sample> value(-1, 1);
+  std::vector<Sample> samples(count);
+  for (Sample& s : samples) s = value(random);
   return samples;
 }
 
 // y[n] = sum over k of h[k] x[n - k], the input silent before its start.
-std::vector<double> DirectForm(const std::vector<double>& x, const std::vector<double>& h) {
+std::vector<double> DirectForm(const std::vector<float>& x, const std::vector<double>& h) {
   std::vector<double> y(x.size(), 0.0);
   for (std::size_t n = 0; n < x.size(); ++n) {
     for (std::size_t k = 0; k < h.size() && k <= n; ++k) y[n] += h[k] * x[n - k];
@@ -27,8 +35,15 @@ std::vector<double> DirectForm(const std::vector<double>& x, const std::vector<d
   return y;
 }
 
+// The convolver computes in single precision: its error is a few roundings
+// of the largest output the taps can make from samples within [-1, 1].
+double Tolerance(const std::vector<double>& h) {
+  return 1e-6 * std::accumulate(h.begin(), h.end(), 0.0,
+                                [](double sum, double tap) { return sum + std::abs(tap); });
+}
+
 // Runs `x` through `convolver` in calls of changing size.
-std::vector<double> RunInCalls(PartitionedConvolver& convolver, const std::vector<double>& x,
+std::vector<double> RunInCalls(PartitionedConvolver& convolver, const std::vector<float>& x,
                                unsigned seed) {
   std::mt19937 random(seed);
   std::uniform_int_distribution<std::size_t> size(1, 3 * convolver.partition());
@@ -50,18 +65,19 @@ class PartitionedConvolverTest : public testing::TestWithParam<Shape> {};
 
 TEST_P(PartitionedConvolverTest, MatchesTheDirectFormInCallsOfAnySize) {
   const auto [tap_count, partition] = GetParam();
-  const auto taps = Noise(tap_count, 1);
-  const auto x = Noise(4 * tap_count + 3 * partition + 5, 2);
+  const auto taps = Noise<double>(tap_count, 1);
+  const auto x = Noise<float>(4 * tap_count + 3 * partition + 5, 2);
   PartitionedConvolver convolver(taps, partition);
   const auto y = RunInCalls(convolver, x, 3);
   const auto expected = DirectForm(x, taps);
-  for (std::size_t n = 0; n < x.size(); ++n) ASSERT_NEAR(y[n], expected[n], 1e-10) << n;
+  const double tolerance = Tolerance(taps);
+  for (std::size_t n = 0; n < x.size(); ++n) ASSERT_NEAR(y[n], expected[n], tolerance) << n;
 }
 
 TEST_P(PartitionedConvolverTest, PrimedFromThePastItContinuesTheStream) {
   const auto [tap_count, partition] = GetParam();
-  const auto taps = Noise(tap_count, 4);
-  const auto x = Noise(3 * tap_count + 2 * partition + 7, 5);
+  const auto taps = Noise<double>(tap_count, 4);
+  const auto x = Noise<float>(3 * tap_count + 2 * partition + 7, 5);
   const auto expected = DirectForm(x, taps);
   // Half the stream goes by before the convolver starts, mid-partition.
   const std::size_t start = x.size() / 2 + 1;
@@ -70,16 +86,65 @@ TEST_P(PartitionedConvolverTest, PrimedFromThePastItContinuesTheStream) {
   PartitionedConvolver convolver(taps, partition);
   ASSERT_LE(convolver.historyNeeded(), history.capacity());
   convolver.prime(history);
-  const std::vector<double> rest(x.begin() + static_cast<std::ptrdiff_t>(start), x.end());
+  const std::vector<float> rest(x.begin() + static_cast<std::ptrdiff_t>(start), x.end());
   const auto y = RunInCalls(convolver, rest, 6);
+  const double tolerance = Tolerance(taps);
   for (std::size_t n = 0; n < rest.size(); ++n) {
-    ASSERT_NEAR(y[n], expected[start + n], 1e-10) << start + n;
+    ASSERT_NEAR(y[n], expected[start + n], tolerance) << start + n;
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, PartitionedConvolverTest,
                          testing::Values(Shape{1, 16}, Shape{16, 16}, Shape{17, 16}, Shape{40, 4},
                                          Shape{1023, 64}, Shape{1023, 1024}, Shape{300, 2048}));
+
+// The engine's filters at 48 kHz, at every partition the engine may take: in
+// single precision each band centre keeps the design's gain within 0.05 dB,
+// with neighbours 80 dB apart and with +60 dB beside -20 dB.
+TEST(PartitionedConvolverAccuracyTest, BandCentresKeepTheDesignsGainAtEveryPartition) {
+  const double rate = 48000.0;
+  const std::array<std::array<double, 16>, 2> curves = {{
+      {0, -80, 0, 0, 20, -60, -60, 10, -20, 0, 50, -30, 0, 15, 5, -65},
+      {60, -20, 60, -20, 60, -20, 60, -20, -20, 60, -20, 60, -20, 60, -20, 60},
+  }};
+  FilterDesigner designer(rate, EngineTapCount(rate));
+  for (const auto& curve : curves) {
+    BandGains gains;
+    for (std::size_t band = 0; band < gains.size(); ++band) {
+      gains[band] = std::pow(10.0, curve[band] / 20.0);
+    }
+    const std::vector<double> taps = designer.linearPhase(gains);
+    for (std::size_t partition = kMinPartition; partition / 2 < taps.size(); partition *= 2) {
+      for (std::size_t band = 1; band <= 16; ++band) {
+        const double cycles = (750.0 * static_cast<double>(band) - 375.0) / rate;
+        // 8192 frames hold whole periods of every band centre at 48 kHz.
+        const std::size_t settle = taps.size();
+        std::vector<float> x(settle + 8192);
+        for (std::size_t n = 0; n < x.size(); ++n) {
+          x[n] = static_cast<float>(
+              1e-3 * std::sin(2 * std::numbers::pi * cycles * static_cast<double>(n)));
+        }
+        PartitionedConvolver convolver(taps, partition);
+        std::vector<double> y(x.size());
+        convolver.process(x.data(), y.data(), x.size());
+        std::complex<double> in, out, designed;
+        for (std::size_t n = 0; n < taps.size(); ++n) {
+          designed +=
+              taps[n] * std::polar(1.0, -2 * std::numbers::pi * cycles * static_cast<double>(n));
+        }
+        for (std::size_t n = settle; n < x.size(); ++n) {
+          const auto turn =
+              std::polar(1.0, -2 * std::numbers::pi * cycles * static_cast<double>(n));
+          in += static_cast<double>(x[n]) * turn;
+          out += static_cast<double>(y[n]) * turn;
+        }
+        const double db = 20 * std::log10(std::abs(out / in));
+        EXPECT_NEAR(db, 20 * std::log10(std::abs(designed)), 0.05)
+            << "band " << band << ", partition " << partition;
+      }
+    }
+  }
+}
 
 }  // namespace
 }  // namespace dspsim
