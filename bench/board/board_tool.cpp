@@ -38,8 +38,8 @@
 #include <vector>
 
 #include "dsp/rudevoved.h"
-#include "dspsim/filter/band_gains.h"
 #include "dspsim/engine/engine_taps.h"
+#include "dspsim/filter/band_gains.h"
 #include "dspsim/filter/filter_designer.h"
 #include "dspsim/filter/gain_words.h"
 #include "dspsim/protocol/board_socket.h"
