@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "equalizer/band_model.h"
 #include "fuzz/fuzz_check.h"
 #include "settings/curve_import.h"
 #include "settings/graphic_eq.h"
@@ -68,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::optional<GraphicEqImport> imported = importOf(read.target);
   if (!imported) return 0;
   for (int gain : imported->gains)
-    ZV_FUZZ_CHECK(gain >= kLowestImportedDb && gain <= kHighestImportedDb);
+    ZV_FUZZ_CHECK(gain >= band::kLowestGainDb && gain <= band::kHighestGainDb);
   for (const band::CurveFit& fit : {imported->leftFit, imported->rightFit})
     ZV_FUZZ_CHECK(std::isfinite(fit.rmsDb) && std::isfinite(fit.largestDb));
   const QString report = fitReportText(*imported);
