@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The manual pages as man shows them, and the board's command line they
-# describe: both pages format without a warning (as lintian formats them);
+# describe: every page formats without a warning (as lintian formats them);
 # every option the board's --help lists is described in zirovivizur-dsp(1);
 # every variable the library and the board read is in the ENVIRONMENT of
 # the page that needs it; --version names the release; a wrong argument is
@@ -21,7 +21,7 @@ fail() {
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-for page in ZiroviVizur.1 zirovivizur-dsp.1; do
+for page in ZiroviVizur.1 zirovivizur-dsp.1 zirovivizur-tray.1; do
   # Formatted as lintian formats it: every warning of man and groff counts.
   LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 \
     man --warnings -E UTF-8 -l -Tutf8 -Z "$pages/$page" 2>"$work/warnings" >/dev/null

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Installs the build into a scratch prefix and validates the launcher and the
-# AppStream metadata as they are installed. appstreamcli, even pedantic, must
-# have nothing to say; the metadata names its developer by id and name,
-# describes every release, and provides every program the install puts in
-# bin/.
+# Installs the build into a scratch prefix and validates the launcher, the
+# tray's autostart entry and the AppStream metadata as they are installed.
+# appstreamcli, even pedantic, must have nothing to say; the metadata names
+# its developer by id and name, describes every release, and provides every
+# program the install puts in bin/.
 set -euo pipefail
 build=$1
 prefix=$(mktemp -d)
@@ -12,6 +12,8 @@ cmake --install "$build" --prefix "$prefix/usr" >/dev/null
 id=com.coravel.zirovivizur
 metainfo=$prefix/usr/share/metainfo/$id.metainfo.xml
 desktop-file-validate "$prefix/usr/share/applications/$id.desktop"
+# The tray's autostart entry, for the user to copy.
+desktop-file-validate "$prefix/usr/share/zirovivizur/zirovivizur-tray.desktop"
 
 report=$(appstreamcli validate --no-net --pedantic "$metainfo" 2>&1) || {
   echo "$report"
