@@ -56,6 +56,9 @@ int main(int argc, char* argv[]) {
   const QTemporaryDir screens(QStringLiteral("screens-XXXXXX"));
   if (!useOffscreenScreen(screens, "laptop", 1600, 900)) return 1;
   QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.path());
+  // On Windows the remembered choices live in the registry, which setPath
+  // does not move: the test starts from none there too.
+  QSettings(QStringLiteral("Coravel"), QStringLiteral("ZiroviVizur")).clear();
   QApplication application(argc, argv);
   ResponsePlacementTest test;
   return QTest::qExec(&test, argc, argv);

@@ -781,6 +781,9 @@ int main(int argc, char* argv[]) {
   const QTemporaryDir screens(QStringLiteral("screens-XXXXXX"));
   if (!useOffscreenScreen(screens, "wide", 1920, 1080)) return 1;
   QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.path());
+  // On Windows the remembered choices live in the registry, which setPath
+  // does not move: the test starts from none there too.
+  QSettings(QStringLiteral("Coravel"), QStringLiteral("ZiroviVizur")).clear();
   QApplication application(argc, argv);
   ResponseWindowTest test;
   return QTest::qExec(&test, argc, argv);
