@@ -11,7 +11,7 @@
 # does. Started by a test, they would hold its output pipe open after it
 # ended, and ctest, waiting for the pipe to close, would count a passed test
 # as hung. So the session starts them itself, writing nowhere, and keeps
-# them (and the server) until stop_wine_session: no test starts them again.
+# them while the tests run: no test starts them again.
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/virtual-display.sh"
 
 start_wine_session() {
@@ -19,9 +19,11 @@ start_wine_session() {
   WINE_SESSION_PREFIX=$(mktemp -d)
   export WINEPREFIX=$WINE_SESSION_PREFIX WINEARCH=win32 WINEDEBUG=-all
   export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-  # A server that stays until it is killed also keeps the services: Wine
-  # ends them only when its server goes.
-  wineserver --persistent </dev/null >/dev/null 2>&1 ||
+  # The server keeps the services as long as it runs: Wine ends them only
+  # when its server goes, five minutes after the last program ended (far
+  # longer than any pause between two tests), so a server whose shell was
+  # killed outright, with no trap run, goes by itself.
+  wineserver --persistent=300 </dev/null >/dev/null 2>&1 ||
     { echo "wineserver failed" >&2; return 1; }
   wineboot --init </dev/null >/dev/null 2>&1 || { echo "wineboot failed" >&2; return 1; }
   wine_session_services_running || { echo "Wine's services did not start" >&2; return 1; }
