@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The real ZiroviVizur.exe under the tests' Wine, in a folder laid out as the
-# installer lays it: start-up, a slider moved from the keyboard, the one-shot
-# commands, "Exit"; checked through our library's trace.
+# installer lays it: start-up, the one-shot "DLL Version" and "Read Tx
+# Function", a slider moved from the keyboard, "Exit"; checked through our
+# library's trace.
 #   program_test.sh <build folder> <source root>
 set -euo pipefail
 build=$1
@@ -30,9 +31,25 @@ pid=$!
 window=$(wait_for_window "Coravel Equalizer") || fail "no window"
 wait_for_programmings 1
 
-# Focus starts on "DLL Version"; nine Tabs reach left band 1; Up raises it
-# one step, End mutes it: one programming each.
-send_keys "$window" Tab Tab Tab Tab Tab Tab Tab Tab Tab Up
+# Focus starts on "DLL Version", whose report comes in Windows' own message
+# box; six Tabs on, "Read Tx Function" shows the value count, then the
+# report. Neither programs the DSP.
+send_keys "$window" space
+box=$(wait_for_exact_window Zirovivizur) || fail "no DLL version box"
+close_box "$box" || fail "the DLL version box did not close"
+send_keys "$window" Tab Tab Tab Tab Tab Tab space
+for _ in count report; do
+  box=$(wait_for_exact_window Zirovivizur) || fail "no transfer function box"
+  close_box "$box" || fail "the transfer function box did not close"
+done
+grep -q $'\tVX_DLLVer$' "$trace" || fail "DLL Version did not ask the library"
+grep -q $'\tVX_DSPFuncRx\t201\t256$' "$trace" || fail "no 256-byte reply to code 201"
+grep -q $'\tVX_GetIntArray\t64\t' "$trace" || fail "the 64 measured words were not fetched"
+[ "$(programmings)" = 1 ] || fail "a report programmed the DSP"
+
+# Three more Tabs reach left band 1; Up raises it one step, End mutes it:
+# one programming each.
+send_keys "$window" Tab Tab Tab Up
 wait_for_programmings 2
 send_keys "$window" End
 wait_for_programmings 3
@@ -57,7 +74,7 @@ left_1() { printf '3F800000 %.0s' $(seq 16); printf '%s' "$1"; printf ' 3F800000
 awk -F'\t' -v unity="$unity" -v up="$(left_1 3F8F9E4D)" -v mute="$(left_1 00000000)" '
   $2 == "VX_Initialize" { init = $1 }
   $2 == "VX_PutIntArray" { put[++puts] = $1; words[puts] = $4 }
-  $2 == "VX_DSPFuncTx" { tx[++txs] = $1; call[txs] = $3 " " $4 }
+  $2 == "VX_DSPFuncTx" && $3 == 100 { tx[++txs] = $1; call[txs] = $3 " " $4 }
   END {
     if (words[1] != unity) { print "first words are not all 3F800000"; exit 1 }
     if (put[1] - init < 100) { print "VX_PutIntArray only " put[1] - init " ms after VX_Initialize"; exit 1 }
