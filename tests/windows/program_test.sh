@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The real ZiroviVizur.exe under the tests' Wine, in a folder laid out as the
 # installer lays it: start-up, the one-shot "DLL Version" and "Read Tx
-# Function", a slider moved from the keyboard, "Exit"; checked through our
-# library's trace.
+# Function", a slider moved from the keyboard, a settings save and load
+# round trip, "Exit"; checked through our library's trace.
 #   program_test.sh <build folder> <source root>
 set -euo pipefail
 build=$1
@@ -23,6 +23,31 @@ fail() {
 }
 source "$root/tests/e2e/trace_counts.sh"
 ops() { cut -f2 "$trace"; }
+# On a display without a window manager Wine's file dialog has no name: it
+# is the visible window that was not there before the menu opened it (the
+# menu has gone by then). Types path $1 into its file-name field, which has
+# the keyboard, confirms it and waits until the dialog has gone.
+visible_windows() { xdotool search --onlyvisible --name '' 2>/dev/null || true; }
+choose_in_file_dialog() {
+  local dialog=
+  sleep 0.5
+  for _ in $(seq 300); do
+    dialog=$(visible_windows | grep -vxF "$shown_before" | head -n 1) || true
+    [ -n "$dialog" ] && break
+    sleep 0.1
+  done
+  [ -n "$dialog" ] || return 1
+  xdotool windowfocus --sync "$dialog"
+  xdotool key ctrl+a
+  xdotool type --delay 10 "$1"
+  xdotool key Return
+  for _ in $(seq 300); do
+    visible_windows | grep -qx "$dialog" || return 0
+    sleep 0.1
+  done
+  return 1
+}
+last_words() { grep $'\tVX_PutIntArray\t' "$trace" | tail -n 1 | cut -f4; }
 
 cd "$folder"
 # Wine leaves helpers of its own running, which must not hold the test's output open.
@@ -53,6 +78,28 @@ send_keys "$window" Tab Tab Tab Up
 wait_for_programmings 2
 send_keys "$window" End
 wait_for_programmings 3
+muted=$(last_words)
+
+# "Save Settings" in the system's dialog writes the file with CR LF line
+# ends; after another move, "Load Settings" of it programs the muted band
+# again.
+saved="$work/saved.HAL"
+shown_before=$(visible_windows)
+choose_settings_item "$window" 2
+choose_in_file_dialog "$(winepath -w "$saved")" || fail "no save dialog"
+for _ in $(seq 100); do [ -s "$saved" ] && break; sleep 0.1; done
+[ -s "$saved" ] || fail "the settings were not saved"
+[ "$(tr -cd '\n' <"$saved" | wc -c)" -gt 1 ] || fail "the saved settings have no lines"
+[ "$(grep -c $'\r$' "$saved")" = "$(wc -l <"$saved")" ] || fail "a saved line does not end with CR LF"
+[ "$(tail -c 2 "$saved" | od -An -tx1 | tr -d ' ')" = 0d0a ] || fail "the saved file does not end with CR LF"
+send_keys "$window" Up
+wait_for_programmings 4
+[ "$(last_words)" != "$muted" ] || fail "Up did not change the words"
+shown_before=$(visible_windows)
+choose_settings_item "$window" 1
+choose_in_file_dialog "$(winepath -w "$saved")" || fail "no open dialog"
+wait_for_programmings 5
+[ "$(last_words)" = "$muted" ] || fail "loading the saved settings did not program them"
 choose_exit "$window"
 wait_for_exit "$pid" 30 || fail "the program did not end"
 [ "$EXIT_STATUS" = 0 ] || fail "exit status $EXIT_STATUS"
@@ -60,7 +107,7 @@ wait_for_exit "$pid" 30 || fail "the program did not end"
 [ "$(ops | head -n 1)" = VX_Initialize ] || fail "VX_Initialize is not first"
 [ "$(ops | tail -n 1)" = VX_Close ] || fail "VX_Close is not last"
 [ "$(ops | grep -cx VX_Close)" = 1 ] || fail "VX_Close not called exactly once"
-[ "$(programmings)" = 3 ] || fail "programmed $(programmings) times, expected 3"
+[ "$(programmings)" = 5 ] || fail "programmed $(programmings) times, expected 5"
 # The data file's path as Windows names the working folder (the trace
 # writes a backslash as \x5C).
 windows_folder=$(winepath -w "$folder" | sed 's/\\/\\x5C/g')
