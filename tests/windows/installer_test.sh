@@ -11,7 +11,10 @@ root=$2
 source "$root/scripts/virtual-display.sh"
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# A program left running by a failed check would take the next test's
+# keys (both windows bear one title): it ends with the test.
+pid=
+trap 'if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; fi; rm -rf "$work"' EXIT
 trace="$work/trace.log"
 fail() {
   echo "FAIL: $*" >&2
