@@ -3,8 +3,8 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
-#include <QDir>
 #include <QCheckBox>
+#include <QDir>
 #include <QImage>
 #include <QPaintEvent>
 #include <QPushButton>
@@ -94,8 +94,8 @@ class AudioAncTest : public QObject {
         {100, "Sleep 20"},  {120, "VX_DSPFuncTx 100 128"}, {120, "Sleep 20"}};
     QVERIFY(fixture->log.entries == expected);
     // The working folder and the file's name joined as the system joins them.
-    const QByteArray path =
-        QByteArray("/home/operator/equalizer") + QDir::separator().toLatin1() + "Sample100_Wavelet.OUT";
+    const QByteArray path = QByteArray("/home/operator/equalizer") + QDir::separator().toLatin1() +
+                            "Sample100_Wavelet.OUT";
     QCOMPARE(QByteArray(reinterpret_cast<const char*>(fixture->dsp.initializedPath.data()),
                         static_cast<int>(fixture->dsp.initializedPath.size())),
              char(path.size()) + path);
