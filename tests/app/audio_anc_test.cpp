@@ -4,6 +4,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QImage>
 #include <QPaintEvent>
 #include <QPushButton>
@@ -92,7 +93,9 @@ class AudioAncTest : public QObject {
         {0, "LoadLibrary"}, {0, "VX_Initialize"},          {0, "Sleep 100"}, {100, kUnityWords},
         {100, "Sleep 20"},  {120, "VX_DSPFuncTx 100 128"}, {120, "Sleep 20"}};
     QVERIFY(fixture->log.entries == expected);
-    const QByteArray path = "/home/operator/equalizer/Sample100_Wavelet.OUT";
+    // The working folder and the file's name joined as the system joins them.
+    const QByteArray path = QByteArray("/home/operator/equalizer") + QDir::separator().toLatin1() +
+                            "Sample100_Wavelet.OUT";
     QCOMPARE(QByteArray(reinterpret_cast<const char*>(fixture->dsp.initializedPath.data()),
                         static_cast<int>(fixture->dsp.initializedPath.size())),
              char(path.size()) + path);

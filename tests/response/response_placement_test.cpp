@@ -12,6 +12,7 @@
 #include "app/band_slider.h"
 #include "app/response/response_window.h"
 #include "tests/app/window_fixture.h"
+#include "tests/support/offscreen_screen.h"
 
 class ResponsePlacementTest : public QObject {
   Q_OBJECT
@@ -51,14 +52,13 @@ class ResponsePlacementTest : public QObject {
 // opens where an earlier run left it.
 int main(int argc, char* argv[]) {
   QTemporaryDir home;
-  const QString screens = home.filePath(QStringLiteral("screens.json"));
-  QFile config(screens);
-  if (!config.open(QIODevice::WriteOnly)) return 1;
-  config.write(R"({"screens": [{"name": "laptop", "x": 0, "y": 0, "width": 1600, "height": 900,
-                   "logicalDpi": 96, "logicalDpiScaleFactor": 1.0, "dpr": 1}]})");
-  config.close();
-  qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + screens.toLocal8Bit());
+  // The screen's description beside the test, on the working folder's drive.
+  const QTemporaryDir screens(QStringLiteral("screens-XXXXXX"));
+  if (!useOffscreenScreen(screens, "laptop", 1600, 900)) return 1;
   QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.path());
+  // On Windows the remembered choices live in the registry, which setPath
+  // does not move: the test starts from none there too.
+  QSettings(QStringLiteral("Coravel"), QStringLiteral("ZiroviVizur")).clear();
   QApplication application(argc, argv);
   ResponsePlacementTest test;
   return QTest::qExec(&test, argc, argv);

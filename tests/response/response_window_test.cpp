@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QHeaderView>
 #include <QImage>
@@ -39,6 +40,7 @@
 #include "response/response_painter.h"
 #include "response/response_text.h"
 #include "tests/app/window_fixture.h"
+#include "tests/support/offscreen_screen.h"
 
 using band::Channel;
 
@@ -481,7 +483,16 @@ class ResponseWindowTest : public QObject {
     const QImage withCurve = painted(response->frequencyResponse());
     const QImage withoutCurve = painted(without);
     QVERIFY(inkCount(withCurve, Channel::Left) > inkCount(withoutCurve, Channel::Left) + 100);
-    QVERIFY(inkCount(withCurve, Channel::Right) > inkCount(withoutCurve, Channel::Right) + 100);
+    // The right curve's thin dashes add too little ink to count on: it is
+    // looked for where it lies apart from the other right lines, at 1875 Hz
+    // (5.44 dB, the bands asking 5 dB there).
+    const auto onTarget = [response](const response::FrequencyResponse& r, const QImage& image) {
+      const response::PlotMapping mapping =
+          response::plotMapping(r, QRectF(QPointF(0, 0), image.size()), response->plot()->font());
+      return QPointF(mapping.x(1875), mapping.y(5.44));
+    };
+    QVERIFY(inkNear(withCurve, onTarget(response->frequencyResponse(), withCurve), Channel::Right));
+    QVERIFY(!inkNear(withoutCurve, onTarget(without, withoutCurve), Channel::Right));
   }
 
   // With the target's seven columns, at the window's start size (800 x 560)
@@ -704,7 +715,8 @@ class ResponseWindowTest : public QObject {
     button(response, QStringLiteral("Save Data..."))->click();
     QCOMPARE(fixture->platform.boxes.size(), 1u);
     QVERIFY2(fixture->platform.boxes[0].text.startsWith(
-                 "The data was not saved to " + folder.filePath("no folder/response.csv") + ":\r"),
+                 "The data was not saved to " +
+                 QDir::toNativeSeparators(folder.filePath("no folder/response.csv")) + ":\r"),
              qPrintable(fixture->platform.boxes[0].text));
   }
 
@@ -789,14 +801,13 @@ class ResponseWindowTest : public QObject {
 // in a folder of the test's own.
 int main(int argc, char* argv[]) {
   QTemporaryDir home;
-  const QString screens = home.filePath(QStringLiteral("screens.json"));
-  QFile config(screens);
-  if (!config.open(QIODevice::WriteOnly)) return 1;
-  config.write(R"({"screens": [{"name": "wide", "x": 0, "y": 0, "width": 1920, "height": 1080,
-                   "logicalDpi": 96, "logicalDpiScaleFactor": 1.0, "dpr": 1}]})");
-  config.close();
-  qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + screens.toLocal8Bit());
+  // The screen's description beside the test, on the working folder's drive.
+  const QTemporaryDir screens(QStringLiteral("screens-XXXXXX"));
+  if (!useOffscreenScreen(screens, "wide", 1920, 1080)) return 1;
   QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.path());
+  // On Windows the remembered choices live in the registry, which setPath
+  // does not move: the test starts from none there too.
+  QSettings(QStringLiteral("Coravel"), QStringLiteral("ZiroviVizur")).clear();
   QApplication application(argc, argv);
   ResponseWindowTest test;
   return QTest::qExec(&test, argc, argv);

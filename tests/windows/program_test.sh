@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The real ZiroviVizur.exe under the tests' Wine, in a folder laid out as the
-# installer lays it: start-up, a slider moved from the keyboard, the one-shot
-# commands, "Exit"; checked through our library's trace.
+# installer lays it: start-up, the one-shot "DLL Version" and "Read Tx
+# Function", a slider moved from the keyboard, a settings save and load
+# round trip, "Exit"; checked through our library's trace.
 #   program_test.sh <build folder> <source root>
 set -euo pipefail
 build=$1
@@ -10,7 +11,10 @@ source "$root/scripts/virtual-display.sh"
 source "$root/tests/windows/program_folder.sh"
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# A program left running by a failed check would take the next test's
+# keys (both windows bear one title): it ends with the test.
+pid=
+trap 'if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; fi; rm -rf "$work"' EXIT
 folder="$work/Coravel Equalizer"
 lay_out_program_folder "$build" "$folder"
 trace="$work/trace.log"
@@ -22,6 +26,31 @@ fail() {
 }
 source "$root/tests/e2e/trace_counts.sh"
 ops() { cut -f2 "$trace"; }
+# On a display without a window manager Wine's file dialog has no name: it
+# is the visible window that was not there before the menu opened it (the
+# menu has gone by then). Types path $1 into its file-name field, which has
+# the keyboard, confirms it and waits until the dialog has gone.
+visible_windows() { xdotool search --onlyvisible --name '' 2>/dev/null || true; }
+choose_in_file_dialog() {
+  local dialog=
+  sleep 0.5
+  for _ in $(seq 300); do
+    dialog=$(visible_windows | grep -vxF "$shown_before" | head -n 1) || true
+    [ -n "$dialog" ] && break
+    sleep 0.1
+  done
+  [ -n "$dialog" ] || return 1
+  xdotool windowfocus --sync "$dialog"
+  xdotool key ctrl+a
+  xdotool type --delay 10 "$1"
+  xdotool key Return
+  for _ in $(seq 300); do
+    visible_windows | grep -qx "$dialog" || return 0
+    sleep 0.1
+  done
+  return 1
+}
+last_words() { grep $'\tVX_PutIntArray\t' "$trace" | tail -n 1 | cut -f4; }
 
 cd "$folder"
 # Wine leaves helpers of its own running, which must not hold the test's output open.
@@ -30,12 +59,50 @@ pid=$!
 window=$(wait_for_window "Coravel Equalizer") || fail "no window"
 wait_for_programmings 1
 
-# Focus starts on "DLL Version"; nine Tabs reach left band 1; Up raises it
-# one step, End mutes it: one programming each.
-send_keys "$window" Tab Tab Tab Tab Tab Tab Tab Tab Tab Up
+# Focus starts on "DLL Version", whose report comes in Windows' own message
+# box; six Tabs on, "Read Tx Function" shows the value count, then the
+# report. Neither programs the DSP.
+send_keys "$window" space
+box=$(wait_for_exact_window Zirovivizur) || fail "no DLL version box"
+close_box "$box" || fail "the DLL version box did not close"
+send_keys "$window" Tab Tab Tab Tab Tab Tab space
+for _ in count report; do
+  box=$(wait_for_exact_window Zirovivizur) || fail "no transfer function box"
+  close_box "$box" || fail "the transfer function box did not close"
+done
+grep -q $'\tVX_DLLVer$' "$trace" || fail "DLL Version did not ask the library"
+grep -q $'\tVX_DSPFuncRx\t201\t256$' "$trace" || fail "no 256-byte reply to code 201"
+grep -q $'\tVX_GetIntArray\t64\t' "$trace" || fail "the 64 measured words were not fetched"
+[ "$(programmings)" = 1 ] || fail "a report programmed the DSP"
+
+# Three more Tabs reach left band 1; Up raises it one step, End mutes it:
+# one programming each.
+send_keys "$window" Tab Tab Tab Up
 wait_for_programmings 2
 send_keys "$window" End
 wait_for_programmings 3
+muted=$(last_words)
+
+# "Save Settings" in the system's dialog writes the file with CR LF line
+# ends; after another move, "Load Settings" of it programs the muted band
+# again.
+saved="$work/saved.HAL"
+shown_before=$(visible_windows)
+choose_settings_item "$window" 2
+choose_in_file_dialog "$(winepath -w "$saved")" || fail "no save dialog"
+for _ in $(seq 100); do [ -s "$saved" ] && break; sleep 0.1; done
+[ -s "$saved" ] || fail "the settings were not saved"
+[ "$(tr -cd '\n' <"$saved" | wc -c)" -gt 1 ] || fail "the saved settings have no lines"
+[ "$(grep -c $'\r$' "$saved")" = "$(wc -l <"$saved")" ] || fail "a saved line does not end with CR LF"
+[ "$(tail -c 2 "$saved" | od -An -tx1 | tr -d ' ')" = 0d0a ] || fail "the saved file does not end with CR LF"
+send_keys "$window" Up
+wait_for_programmings 4
+[ "$(last_words)" != "$muted" ] || fail "Up did not change the words"
+shown_before=$(visible_windows)
+choose_settings_item "$window" 1
+choose_in_file_dialog "$(winepath -w "$saved")" || fail "no open dialog"
+wait_for_programmings 5
+[ "$(last_words)" = "$muted" ] || fail "loading the saved settings did not program them"
 choose_exit "$window"
 wait_for_exit "$pid" 30 || fail "the program did not end"
 [ "$EXIT_STATUS" = 0 ] || fail "exit status $EXIT_STATUS"
@@ -43,7 +110,7 @@ wait_for_exit "$pid" 30 || fail "the program did not end"
 [ "$(ops | head -n 1)" = VX_Initialize ] || fail "VX_Initialize is not first"
 [ "$(ops | tail -n 1)" = VX_Close ] || fail "VX_Close is not last"
 [ "$(ops | grep -cx VX_Close)" = 1 ] || fail "VX_Close not called exactly once"
-[ "$(programmings)" = 3 ] || fail "programmed $(programmings) times, expected 3"
+[ "$(programmings)" = 5 ] || fail "programmed $(programmings) times, expected 5"
 # The data file's path as Windows names the working folder (the trace
 # writes a backslash as \x5C).
 windows_folder=$(winepath -w "$folder" | sed 's/\\/\\x5C/g')
@@ -57,7 +124,7 @@ left_1() { printf '3F800000 %.0s' $(seq 16); printf '%s' "$1"; printf ' 3F800000
 awk -F'\t' -v unity="$unity" -v up="$(left_1 3F8F9E4D)" -v mute="$(left_1 00000000)" '
   $2 == "VX_Initialize" { init = $1 }
   $2 == "VX_PutIntArray" { put[++puts] = $1; words[puts] = $4 }
-  $2 == "VX_DSPFuncTx" { tx[++txs] = $1; call[txs] = $3 " " $4 }
+  $2 == "VX_DSPFuncTx" && $3 == 100 { tx[++txs] = $1; call[txs] = $3 " " $4 }
   END {
     if (words[1] != unity) { print "first words are not all 3F800000"; exit 1 }
     if (put[1] - init < 100) { print "VX_PutIntArray only " put[1] - init " ms after VX_Initialize"; exit 1 }

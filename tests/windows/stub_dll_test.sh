@@ -14,7 +14,10 @@ source "$root/scripts/virtual-display.sh"
 source "$root/tests/windows/program_folder.sh"
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# A program left running by a failed check would take the next test's
+# keys (both windows bear one title): it ends with the test.
+pid=
+trap 'if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; fi; rm -rf "$work"' EXIT
 folder="$work/program"
 lay_out_program_folder "$build" "$folder"
 export STUB_RUDEVOVED_LOG="$work/stub.log" RUDEVOVED_TRACE="$work/trace.log"

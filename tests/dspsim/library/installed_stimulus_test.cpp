@@ -31,9 +31,17 @@ TEST(DspsimInstalledStimulus, NamedFileKeptWhenNeitherExists) {
   EXPECT_EQ(dspsim::ChooseStimulusFile(missing.path().string(), ""), missing.path().string());
 }
 
+#if defined(_WIN32)
+// Windows has no installed copy: the installer puts the data file in the
+// program's working folder, the one the program names.
+TEST(DspsimInstalledStimulus, NoInstalledCopyOnWindows) {
+  EXPECT_EQ(dspsim::InstalledStimulusPath(), "");
+}
+#else
 TEST(DspsimInstalledStimulus, InstalledPathLiesBesideThisBinarysShareFolder) {
   const std::string path = dspsim::InstalledStimulusPath();
   EXPECT_NE(path.find("share/zirovivizur/Sample100_Wavelet.OUT"), std::string::npos) << path;
 }
+#endif
 
 }  // namespace
