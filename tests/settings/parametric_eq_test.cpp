@@ -34,7 +34,7 @@ struct Reference {
     const double c = std::cos(w0);
     const double a = std::pow(10.0, gainDb / 40);
     const double r = 2 * std::sqrt(a) * alpha;
-    double b[3], d[3];
+    double b[3] = {}, d[3] = {};
     switch (kind) {
       case Peak:
         b[0] = 1 + alpha * a, b[1] = -2 * c, b[2] = 1 - alpha * a;
