@@ -285,10 +285,7 @@ void AudioEngine::Impl::TakeNextStage() noexcept {
   // The new filter starts from the same past input as the playing one, so
   // both play the same sound through their own filter from the first frame.
   for (std::size_t c : {kLeft, kRight}) next->channels[c].prime(history[c]);
-  if (next->match_level) {
-    next->output_gain = level_match.gain();
-    matched_gain.store(next->output_gain, std::memory_order_relaxed);
-  }
+  if (next->match_level) next->output_gain = level_match.gain();
   incoming = next;
   fade_position = 0;
 }
@@ -330,6 +327,7 @@ void AudioEngine::Impl::ProcessChunk(std::span<const float> in_left,
     level_match.add(MeanSquare(input[kLeft].data(), input[kRight].data(), frames),
                     MeanSquare(playing_output[kLeft].data(), playing_output[kRight].data(), frames),
                     frames, sample_rate);
+    matched_gain.store(level_match.gain(), std::memory_order_relaxed);
   }
   if (limiter) {
     limiter->process(playing_output[kLeft].data(), playing_output[kRight].data(), frames);

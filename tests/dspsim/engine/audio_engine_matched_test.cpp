@@ -69,14 +69,17 @@ TEST(AudioEngineMatchedTest, MatchedBypassPlaysAtTheCurvesLevel) {
   }
 }
 
-TEST(AudioEngineMatchedTest, TheMatchTakenIsTheCurvesDifference) {
+// The level is the curve's, known before the bypass; the bypassed sound,
+// which is the curve's no longer, leaves it as it was.
+TEST(AudioEngineMatchedTest, TheMatchIsTheCurvesDifferenceAndStays) {
   AudioEngine engine(kRate, PhaseMode::minimum, Limiter::on);
+  EXPECT_EQ(engine.matchedDb(), 0.0);
   probe::setGains(engine, Flat(-4.0), Flat(-4.0));
   probe::Run(engine, Noise(4 * kSecond, 0.1, 6), probe::FixedBlocks{256});
-  EXPECT_EQ(engine.matchedDb(), 0.0);
+  EXPECT_NEAR(engine.matchedDb(), -4.0, 0.2);
   engine.setPreamp({OutputPreamp::Mode::matched, 0.0});
   probe::setGains(engine, Flat(0.0), Flat(0.0));
-  probe::Run(engine, Noise(kSecond / 10, 0.1, 7), probe::FixedBlocks{256});
+  probe::Run(engine, Noise(4 * kSecond, 0.1, 7), probe::FixedBlocks{256});
   EXPECT_NEAR(engine.matchedDb(), -4.0, 0.2);
 }
 
