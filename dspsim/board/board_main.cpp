@@ -37,7 +37,8 @@ namespace board = dspsim::board;
 constexpr char kUsage[] =
     "Usage: zirovivizur-dsp [--keep-default] [--phase linear|minimum] [--no-limiter]\n"
     "                       [--per-device [--new-device flat|current]]\n"
-    "       zirovivizur-dsp status [--json] | bypass on|off|toggle | set BAND=GAIN...\n"
+    "       zirovivizur-dsp status [--json] | bypass on|off|toggle [--matched]\n"
+    "       zirovivizur-dsp set BAND=GAIN...\n"
     "       zirovivizur-dsp load FILE.HAL | save FILE.HAL | phase linear|minimum\n"
     "       zirovivizur-dsp preamp DB|auto|off\n"
     "       zirovivizur-dsp --help | --version\n"
