@@ -13,14 +13,11 @@ constexpr double kSilentPower = 1e-10;
 
 void LevelMatch::add(double in_power, double out_power, std::size_t frames, double rate) noexcept {
   if (!(in_power > kSilentPower) || frames == 0) return;
+  // Both averages rise from nothing alike, so their ratio is right from the
+  // first blocks on. (Starting them at the first block's powers would give
+  // that block seconds of weight, and the first block of a programme is the
+  // one whose output still lags behind the filter's delay.)
   const double weight = 1.0 - std::exp(-static_cast<double>(frames) / (kSeconds * rate));
-  // The first programme heard starts the averages at once instead of rising
-  // from nothing, which would take the same few seconds.
-  if (in_ == 0.0) {
-    in_ = in_power;
-    out_ = out_power;
-    return;
-  }
   in_ += weight * (in_power - in_);
   out_ += weight * (out_power - out_);
 }

@@ -58,8 +58,13 @@ TEST(AudioEngineMatchedTest, MatchedBypassPlaysAtTheCurvesLevel) {
     SCOPED_TRACE(c.name);
     AudioEngine engine(kRate, PhaseMode::linear, Limiter::on);
     probe::setGains(engine, Flat(6.0), Flat(6.0));
-    const Stereo curve = probe::Run(engine, Noise(5 * kSecond, 0.05, 3), probe::BlockSizes(4));
+    const Stereo noise = Noise(5 * kSecond, 0.05, 3);
+    // Blocks as short as a desktop's: the first ones out are still mostly the
+    // filter's delay, which must not count for seconds.
+    const Stereo curve = probe::Run(engine, noise, probe::FixedBlocks{256});
     const double curve_db = TailDb(curve, 2 * kSecond);
+    // What the curve does to the noise's level, the whole of it heard.
+    EXPECT_NEAR(engine.matchedDb(), curve_db - TailDb(noise, 5 * kSecond), 0.1);
 
     engine.setPreamp(c.bypass_preamp);
     probe::setGains(engine, Flat(0.0), Flat(0.0));
