@@ -156,6 +156,13 @@ std::string PreampText(const BoardStatus& status) {
   return status.bypass ? text + ", not playing while bypassed" : text;
 }
 
+std::string BypassText(const BoardStatus& status) {
+  if (!status.bypass) return "off";
+  if (!status.bypass_matched) return "on";
+  const std::string db = JsonNumber(status.matched_centi_db / 100.0);
+  return "on (matched, " + (status.matched_centi_db > 0 ? "+" + db : db) + " dB)";
+}
+
 std::variant<BandWord, std::string> ParseBandSetting(std::string_view text) {
   const auto equals = text.find('=');
   if (equals == std::string_view::npos) {
@@ -201,7 +208,15 @@ std::variant<ControlCommand, std::string> ParseControl(const std::vector<std::st
     }
   } else if (name == "bypass") {
     command.kind = ControlKind::kBypass;
-    if (extra != 1) return "bypass takes one of on, off or toggle";
+    // --matched after on or toggle: the bypass comes on at the curve's level.
+    command.matched = extra == 2 && words[2] == "--matched";
+    if (extra == 2 && !command.matched) {
+      return "bypass takes only --matched after on or toggle, not '" + words[2] + "'";
+    }
+    if (extra != 1 && !command.matched) return "bypass takes one of on, off or toggle";
+    if (command.matched && words[1] == "off") {
+      return "bypass off takes no --matched (it is for on and toggle)";
+    }
     if (words[1] == "on") {
       command.bypass = BypassChange::kOn;
     } else if (words[1] == "off") {
@@ -294,7 +309,7 @@ std::string StatusText(const BoardStatus& status) {
                   DelayMs(status));
     text += line;
   }
-  text += std::string("Bypass:          ") + (status.bypass ? "on" : "off") + "\n";
+  text += "Bypass:          " + BypassText(status) + "\n";
   text += "Preamp:          " + PreampText(status) + "\n";
   std::snprintf(line, sizeof line, "Limiter:         acted %llu %s since the board started\n",
                 static_cast<unsigned long long>(status.limiter_actions),
@@ -332,6 +347,10 @@ std::string StatusJson(const BoardStatus& status) {
           (status.rate == 0 ? std::string("null") : std::to_string(status.delay_frames));
   json += ",\"delay_ms\":" + (status.rate == 0 ? std::string("null") : JsonNumber(DelayMs(status)));
   json += std::string(",\"bypass\":") + (status.bypass ? "true" : "false");
+  // The level a matched bypass plays at; null unless bypassed matched.
+  json +=
+      ",\"bypass_matched_db\":" +
+      (status.bypass_matched ? JsonNumber(status.matched_centi_db / 100.0) : std::string("null"));
   static constexpr const char* kPreampModes[] = {"off", "fixed", "auto"};
   json += std::string(",\"preamp\":{\"mode\":\"") +
           kPreampModes[static_cast<std::size_t>(status.preamp.mode)] + "\",\"cut_db\":" +

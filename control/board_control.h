@@ -36,6 +36,7 @@ struct ControlCommand {
   ControlKind kind = ControlKind::kStatus;
   bool json = false;                            // status --json
   BypassChange bypass = BypassChange::kToggle;  // bypass
+  bool matched = false;                         // bypass on|toggle --matched
   PhaseMode phase = PhaseMode::linear;          // phase
   std::vector<BandWord> bands;                  // set
   std::string file;                             // load, save, import
@@ -62,6 +63,9 @@ std::variant<Preamp, std::string> ParsePreamp(std::string_view text);
 
 // The preamp for people: "off", "-6 dB", "auto (-12 dB now)".
 std::string PreampText(const BoardStatus& status);
+
+// The bypass for people: "off", "on", "on (matched, +6 dB)".
+std::string BypassText(const BoardStatus& status);
 
 // "R1".."R16" for indexes 0..15, "L1".."L16" for 16..31.
 std::string BandName(std::size_t index);

@@ -79,7 +79,7 @@ std::string NoReply(const BoardConnection& connection, const std::string& socket
 Request RequestOf(const ControlCommand& command, std::vector<BandWord> bands) {
   switch (command.kind) {
     case ControlKind::kBypass:
-      return BypassRequest(command.bypass);
+      return BypassRequest(command.bypass, command.matched);
     case ControlKind::kPhase:
       return PhaseRequest(command.phase == PhaseMode::minimum);
     case ControlKind::kSet:
@@ -183,7 +183,7 @@ int RunControl(const ControlCommand& command, const std::string& socket_path, st
       break;
     }
     case ControlKind::kBypass:
-      std::fprintf(out, "bypass %s\n", status.bypass ? "on" : "off");
+      std::fprintf(out, "bypass %s\n", BypassText(status).c_str());
       break;
     case ControlKind::kPreamp:
       std::fprintf(out, "preamp %s\n", PreampText(status).c_str());

@@ -20,6 +20,7 @@
 #include "response/response_export.h"
 #include "response/response_painter.h"
 #include "response/response_text.h"
+#include "response/sound_path.h"
 #include "settings/settings_file.h"
 
 namespace {
@@ -47,12 +48,14 @@ Platform::FileDialogSetup dataDialogSetup() {
 }  // namespace
 
 ResponseWindow::ResponseWindow(QWidget* parent, const Equalizer& equalizer, DspDriver& dsp,
-                               Platform& platform, double samplingRate, Handlers handlers)
+                               Platform& platform, double samplingRate, Handlers handlers,
+                               std::unique_ptr<SoundPathSource> soundPath)
     : QWidget(parent, Qt::Window),
       equalizer_(equalizer),
       dsp_(dsp),
       platform_(platform),
-      handlers_(std::move(handlers)) {
+      handlers_(std::move(handlers)),
+      soundPath_(std::move(soundPath)) {
   setWindowTitle(QStringLiteral("Frequency Response"));
   if (parent) setFont(parent->font());
   response_.samplingRate = samplingRate;
@@ -82,6 +85,15 @@ ResponseWindow::ResponseWindow(QWidget* parent, const Equalizer& equalizer, DspD
   tabs_->addTab(plot_, QStringLiteral("Plot"));
   tabs_->addTab(tablePage, QStringLiteral("Table"));
   connect(tabs_, &QTabWidget::currentChanged, this, [this] { showIdleReadout(); });
+
+  // Until the source has told: what the program has without a board.
+  soundPathLabel_ = new QLabel(response::soundPathText({}), this);
+  soundPathLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  soundPathLabel_->setWordWrap(true);
+  soundPathLabel_->setAccessibleName(QStringLiteral("Where the sound goes"));
+  soundPath_->listen([this](const response::SoundPath& path) {
+    soundPathLabel_->setText(response::soundPathText(path));
+  });
 
   readout_ = new QLabel(kPointHint, this);
   readout_->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -115,6 +127,7 @@ ResponseWindow::ResponseWindow(QWidget* parent, const Equalizer& equalizer, DspD
   buttons->addWidget(saveDataButton_);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(tabs_, 1);
+  layout->addWidget(soundPathLabel_);
   layout->addWidget(readout_);
   layout->addLayout(buttons);
   resize(kStartSize);
@@ -130,7 +143,10 @@ void ResponseWindow::open(const QRect& sliders) {
   show();
   raise();
   activateWindow();
-  if (!wasOpen) measure();
+  if (!wasOpen) {
+    soundPath_->refresh();
+    measure();
+  }
 }
 
 void ResponseWindow::place(const QRect& sliders) {

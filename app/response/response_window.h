@@ -2,8 +2,10 @@
 
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
 
+#include "app/response/sound_path_source.h"
 #include "dsp/dsp_driver.h"
 #include "equalizer/equalizer.h"
 #include "platform/platform.h"
@@ -23,6 +25,9 @@ class ResponsePlot;
 // stopped moving: 300 ms after the last programming, and never while the
 // main window runs a handler (a report, a settings load, a box or a dialog
 // is open), so no measurement comes between the calls of another command.
+// Below the plot it says where the sound goes (`soundPath`, asked as the
+// window opens and telling every change of its own): the board's path, or
+// that the in-process DSP plays nothing.
 class ResponseWindow final : public QWidget, public EqualizerObserver {
   Q_OBJECT
 
@@ -38,7 +43,8 @@ class ResponseWindow final : public QWidget, public EqualizerObserver {
   static constexpr int kQuietMilliseconds = 300;
 
   ResponseWindow(QWidget* parent, const Equalizer& equalizer, DspDriver& dsp, Platform& platform,
-                 double samplingRate, Handlers handlers);
+                 double samplingRate, Handlers handlers,
+                 std::unique_ptr<SoundPathSource> soundPath = boardSoundPath());
 
   // Shows the window and measures; a window already open is only raised.
   // The first time it opens where the operator left it in an earlier run,
@@ -67,6 +73,8 @@ class ResponseWindow final : public QWidget, public EqualizerObserver {
   QTabWidget* tabs() const { return tabs_; }
   QString readout() const;
   QLabel* readoutLabel() const { return readout_; }
+  // Where the sound goes, in words.
+  QLabel* soundPathLabel() const { return soundPathLabel_; }
 
  protected:
   void hideEvent(QHideEvent* event) override;
@@ -91,6 +99,7 @@ class ResponseWindow final : public QWidget, public EqualizerObserver {
   DspDriver& dsp_;
   Platform& platform_;
   Handlers handlers_;
+  std::unique_ptr<SoundPathSource> soundPath_;
   response::FrequencyResponse response_;
   bool placed_ = false;
 
@@ -100,6 +109,7 @@ class ResponseWindow final : public QWidget, public EqualizerObserver {
   QLabel* tableNote_ = nullptr;
   QTableWidget* table_ = nullptr;
   QLabel* readout_ = nullptr;
+  QLabel* soundPathLabel_ = nullptr;
   QCheckBox* logarithmicBox_ = nullptr;
   QPushButton* saveImageButton_ = nullptr;
   QPushButton* saveDataButton_ = nullptr;

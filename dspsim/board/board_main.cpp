@@ -10,6 +10,7 @@
 
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -36,7 +37,8 @@ namespace board = dspsim::board;
 constexpr char kUsage[] =
     "Usage: zirovivizur-dsp [--keep-default] [--phase linear|minimum] [--no-limiter]\n"
     "                       [--per-device [--new-device flat|current]]\n"
-    "       zirovivizur-dsp status [--json] | bypass on|off|toggle | set BAND=GAIN...\n"
+    "       zirovivizur-dsp status [--json] | bypass on|off|toggle [--matched]\n"
+    "       zirovivizur-dsp set BAND=GAIN...\n"
     "       zirovivizur-dsp load FILE.HAL | save FILE.HAL | phase linear|minimum\n"
     "       zirovivizur-dsp preamp DB|auto|off\n"
     "       zirovivizur-dsp --help | --version\n"
@@ -193,8 +195,9 @@ class Board {
     }
     const board::SavedState before = service_.saved();
     const dspsim::PhaseMode phase_before = service_.phase();
+    const bool matched_before = service_.bypassMatched();
     board::Reply reply = service_.handle(request);
-    changed(before);
+    changed(before, matched_before);
     if (service_.phase() != phase_before) {
       sound_.setPhaseMode(service_.phase());
       say(service_.phase() == dspsim::PhaseMode::linear ? "switching to linear phase"
@@ -207,6 +210,9 @@ class Board {
       reply.status.rate = sound.rate;
       reply.status.delay_frames = sound.delay_frames;
       reply.status.limiter_actions = sound.limiter_actions;
+      if (reply.status.bypass_matched) {
+        reply.status.matched_centi_db = static_cast<int32_t>(std::lround(100.0 * sound.matched_db));
+      }
     }
     if (path) reply.path = watch_.state();
     return reply;
@@ -266,6 +272,7 @@ class Board {
     const auto [device, standing_in] = sound_.takeOutput();
     if (device.empty() || device == service_.outputDevice()) return;
     const board::SavedState before = service_.saved();
+    const bool matched_before = service_.bypassMatched();
     switch (service_.useOutput(device, standing_in)) {
       case board::DeviceSets::Move::none:
         break;
@@ -286,7 +293,7 @@ class Board {
         }
         break;
     }
-    changed(before);
+    changed(before, matched_before);
   }
 
   // Connects to PipeWire when it is not connected, at most every few
@@ -342,15 +349,21 @@ class Board {
 
   // What follows a change of the board's state: the sound plays the gains
   // now held, and the state is kept, written behind the answer.
-  void changed(const board::SavedState& before) {
+  void changed(const board::SavedState& before, bool matched_before) {
     const board::SavedState after = service_.saved();
-    if (after.gains != before.gains || after.bypass != before.bypass) {
-      sound_.setGains(service_.playedGains());
+    const bool matched = service_.bypassMatched();
+    const bool gains = after.gains != before.gains || after.bypass != before.bypass;
+    const bool preamp =
+        after.preamp != before.preamp || after.bypass != before.bypass || matched != matched_before;
+    // Into a matched bypass the unity gains go first and the matched level
+    // after them; out of one the level goes first: the curve never plays at
+    // the matched level, which would count its boost twice.
+    if (preamp && matched_before) sound_.setPreamp(service_.playedPreamp());
+    if (gains) sound_.setGains(service_.playedGains());
+    if (preamp && !matched_before) sound_.setPreamp(service_.playedPreamp());
+    if (after.bypass != before.bypass || matched != matched_before) {
+      say(!after.bypass ? "bypass off" : matched ? "bypass on (matched)" : "bypass on");
     }
-    if (after.preamp != before.preamp || after.bypass != before.bypass) {
-      sound_.setPreamp(service_.playedPreamp());
-    }
-    if (after.bypass != before.bypass) say(after.bypass ? "bypass on" : "bypass off");
     if (after != before) keeper_.keep(after);
   }
 

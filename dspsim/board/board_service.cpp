@@ -72,6 +72,7 @@ Reply BoardService::handle(const Request& request) {
     case Operation::kBypass:
       bypass_ =
           request.bypass == BypassChange::kToggle ? !bypass_ : request.bypass == BypassChange::kOn;
+      matched_ = bypass_ && request.matched;
       break;
     case Operation::kPhase:
       phase_ = request.minimum_phase ? PhaseMode::minimum : PhaseMode::linear;
@@ -91,6 +92,7 @@ Reply BoardService::handle(const Request& request) {
   if (VersionOf(request.operation) > 1) {
     reply.status.gains = dsp_.gains();
     reply.status.bypass = bypass_;
+    reply.status.bypass_matched = bypassMatched();
     reply.status.minimum_phase = phase_ == PhaseMode::minimum;
     reply.status.preamp = preamp_;
     const GainBlock played = playedGains();
@@ -108,6 +110,7 @@ GainBlock BoardService::playedGains() const {
 }
 
 OutputPreamp BoardService::playedPreamp() const {
+  if (bypassMatched()) return {OutputPreamp::Mode::matched, 0.0};
   if (bypass_) return {};
   switch (preamp_.mode) {
     case PreampMode::kOff:
@@ -125,6 +128,7 @@ void BoardService::restore(const SavedState& state) {
   program(dsp_, state.gains, state.staged);
   if (!state.session_open) dsp_.close();
   bypass_ = state.bypass;
+  matched_ = false;
   preamp_ = state.preamp;
   devices_ = state.devices;
 }
@@ -158,6 +162,8 @@ DeviceSets::Move BoardService::useOutput(const std::string& device, bool standin
   if (set != in_use) {
     program(dsp_, set.gains, dsp_.staged());
     bypass_ = set.bypass;
+    // Another device's curve: the level matched was that of the curve before.
+    matched_ = false;
     preamp_ = set.preamp;
   }
   return move;

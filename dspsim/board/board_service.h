@@ -77,6 +77,8 @@ class BoardService {
 
   const Dsp& dsp() const { return dsp_; }
   bool bypass() const { return bypass_; }
+  // Bypassed at the curve's level (the last bypass asked for it).
+  bool bypassMatched() const { return bypass_ && matched_; }
   const Preamp& preamp() const { return preamp_; }
   PhaseMode phase() const { return phase_; }
   // What the sound plays with: the gains, or unity gains while bypassed, so
@@ -84,7 +86,8 @@ class BoardService {
   // late as with the gains.
   GainBlock playedGains() const;
   // The preamp the sound plays with: the one asked for, or none while
-  // bypassed, so that the sound passes unchanged.
+  // bypassed, so that the sound passes unchanged; or, bypassed matched,
+  // the level the curve played at.
   OutputPreamp playedPreamp() const;
 
  private:
@@ -97,6 +100,9 @@ class BoardService {
   DeviceSets devices_;
   std::string output_device_;
   bool bypass_ = false;
+  // Not kept across restarts: the level to match is measured by the engine
+  // playing, which starts anew with the board.
+  bool matched_ = false;
   Preamp preamp_;
   PhaseMode phase_;
 };

@@ -19,6 +19,7 @@
 #include "dspsim/engine/denormal_guard.h"
 #include "dspsim/engine/engine_taps.h"
 #include "dspsim/engine/history_ring.h"
+#include "dspsim/engine/level_match.h"
 #include "dspsim/engine/partitioned_convolver.h"
 #include "dspsim/engine/peak_limiter.h"
 #include "dspsim/engine/vector_clones.h"
@@ -136,6 +137,9 @@ struct Stage {
   std::array<PartitionedConvolver, 2> channels;
   // The output stage's linear gain with this filter (the preamp's).
   double output_gain = 1.0;
+  // The output gain is the level the curve played at before this stage,
+  // filled in by the audio thread as it takes the stage.
+  bool match_level = false;
 };
 
 }  // namespace
@@ -167,6 +171,7 @@ struct AudioEngine::Impl {
   std::size_t fade_position = 0;
   std::optional<PeakLimiter> limiter;
   std::size_t lookahead = 0;
+  LevelMatch level_match;
 
   // The hand-over: the design thread puts its newest stage into `pending`
   // (taking back one the audio thread never picked up); the audio thread
@@ -177,6 +182,7 @@ struct AudioEngine::Impl {
   std::atomic<Stage*> retired{nullptr};
   std::atomic<std::uint64_t> clipped{0};
   std::atomic<std::uint64_t> limiter_actions{0};
+  std::atomic<double> matched_gain{1.0};
   std::atomic<std::size_t> latency{0};
   std::atomic<std::size_t> largest_block{0};
 
@@ -259,7 +265,8 @@ Stage* AudioEngine::Impl::BuildStage(const Settings& settings, std::size_t parti
   return new Stage{delay,
                    {PartitionedConvolver(taps[kLeft], partition, fft),
                     PartitionedConvolver(taps[kRight], partition, fft)},
-                   output_gain};
+                   output_gain,
+                   settings.preamp.mode == OutputPreamp::Mode::matched};
 }
 
 void AudioEngine::Impl::RunDesigns() {
@@ -321,6 +328,7 @@ void AudioEngine::Impl::TakeNextStage() noexcept {
   // The new filter starts from the same past input as the playing one, so
   // both play the same sound through their own filter from the first frame.
   for (std::size_t c : {kLeft, kRight}) next->channels[c].prime(history[c]);
+  if (next->match_level) next->output_gain = level_match.gain();
   incoming = next;
   fade_position = 0;
 }
@@ -351,6 +359,14 @@ void AudioEngine::Impl::ProcessChunk(std::span<const float> in_left,
     }
   }
   ApplyOutputGain(frames);
+  // Only the curve's own sound tells what the curve does to the level: not
+  // a matched stage's, nor a crossfade's.
+  if (!playing->match_level && incoming == nullptr) {
+    level_match.add(MeanSquare(input[kLeft].data(), input[kRight].data(), frames),
+                    MeanSquare(playing_output[kLeft].data(), playing_output[kRight].data(), frames),
+                    frames, sample_rate);
+    matched_gain.store(level_match.gain(), std::memory_order_relaxed);
+  }
   if (limiter) {
     limiter->process(playing_output[kLeft].data(), playing_output[kRight].data(), frames);
     limiter_actions.store(limiter->actions(), std::memory_order_relaxed);
@@ -476,6 +492,10 @@ std::uint64_t AudioEngine::clippedSamples() const noexcept {
 
 std::uint64_t AudioEngine::limiterActions() const noexcept {
   return impl_->limiter_actions.load(std::memory_order_relaxed);
+}
+
+double AudioEngine::matchedDb() const noexcept {
+  return 20.0 * std::log10(impl_->matched_gain.load(std::memory_order_relaxed));
 }
 
 std::size_t AudioEngine::latencyFrames() const noexcept {

@@ -79,6 +79,10 @@ class AudioEngine {
   // Any thread. How often the limiter started lowering the level since the
   // engine was made (0 without a limiter).
   std::uint64_t limiterActions() const noexcept;
+  // Any thread. The level, in dB, a matched preamp (output_preamp.h) plays
+  // at, or would take on now: what the curve did to the programme's level
+  // over the last few seconds it played; 0 before any programme.
+  double matchedDb() const noexcept;
   // Any thread. The delay the filter now playing adds, in frames: half the
   // filter length in linear phase, 0 in minimum phase (whose delay, at most a
   // few milliseconds, depends on frequency and gains), plus the limiter's

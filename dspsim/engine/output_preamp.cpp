@@ -8,6 +8,7 @@ namespace dspsim {
 double PreampDb(const OutputPreamp& preamp, const std::array<BandGains, 2>& gains) {
   switch (preamp.mode) {
     case OutputPreamp::Mode::off:
+    case OutputPreamp::Mode::matched:
       return 0.0;
     case OutputPreamp::Mode::fixed:
       return std::min(preamp.db, 0.0);

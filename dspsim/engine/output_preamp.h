@@ -14,6 +14,9 @@ struct OutputPreamp {
     off,        // the level as the gains make it
     fixed,      // lowered by `db`
     automatic,  // lowered by the loudest band's boost, following the gains
+    // raised or lowered by what the curve played before did to the
+    // programme's level (level_match.h): a bypass at the curve's loudness
+    matched,
   };
   Mode mode = Mode::off;
   double db = 0.0;  // fixed: the cut, at most 0
@@ -24,6 +27,7 @@ struct OutputPreamp {
 // dB: 0 or less. Automatic, the loudest of the 32 bands comes out at unity
 // (and a curve that only cuts is left as it is); both channels take the
 // same level, so the balance between them stays as the gains set it.
+// Matched, 0: the level comes from the sound, which the engine measures.
 double PreampDb(const OutputPreamp& preamp, const std::array<BandGains, 2>& gains);
 
 }  // namespace dspsim

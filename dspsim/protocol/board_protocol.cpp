@@ -64,9 +64,15 @@ bool ReadNames(std::span<const uint8_t> payload, std::size_t& at,
 // The status: rate, delay, limiter actions (low and high halves), phase,
 // bypass, two bytes of nothing, the 32 gain words, then the output's name
 // and description, each a length byte and its bytes; then, from a board
-// that has a preamp, its mode, its fixed cut and the level it plays at now.
+// that has a preamp, its mode, its fixed cut and the level it plays at now;
+// then, from one that has the matched bypass, whether the bypass is matched
+// and the level it plays at.
 constexpr std::size_t kStatusFixedBytes = 4 + 4 + 8 + 4 + 4 * kStatusGains;
 constexpr std::size_t kStatusPreampBytes = 4 + 4 + 4;
+constexpr std::size_t kStatusMatchedBytes = 4 + 4;
+// The most the matched bypass may raise or lower the sound, in hundredths
+// of a dB: what a reader takes.
+constexpr int32_t kMaxMatchedCentiDb = 6000;
 
 bool ValidPreamp(const Preamp& preamp) {
   switch (preamp.mode) {
@@ -109,6 +115,11 @@ void AppendStatus(std::vector<uint8_t>& out, const BoardStatus& status) {
   AppendNames(out, {&status.output, &status.output_description});
   AppendPreamp(out, status.preamp);
   AppendU32(out, static_cast<uint32_t>(std::min(status.preamp_now_centi_db, 0)));
+  AppendU32(out, status.bypass_matched ? 1 : 0);
+  AppendU32(out, static_cast<uint32_t>(status.bypass_matched
+                                           ? std::clamp(status.matched_centi_db,
+                                                        -kMaxMatchedCentiDb, kMaxMatchedCentiDb)
+                                           : 0));
 }
 
 std::optional<BoardStatus> ReadStatus(std::span<const uint8_t> payload) {
@@ -126,12 +137,25 @@ std::optional<BoardStatus> ReadStatus(std::span<const uint8_t> payload) {
   std::size_t at = kStatusFixedBytes;
   if (!ReadNames(payload, at, {&status.output, &status.output_description})) return std::nullopt;
   if (at == payload.size()) return status;
-  if (payload.size() - at != kStatusPreampBytes) return std::nullopt;
+  const std::size_t rest = payload.size() - at;
+  if (rest != kStatusPreampBytes && rest != kStatusPreampBytes + kStatusMatchedBytes) {
+    return std::nullopt;
+  }
   const auto preamp = ReadPreamp(payload, at);
   const int32_t now = ReadI32(payload, at + 8);
   if (!preamp || now > 0) return std::nullopt;
   status.preamp = *preamp;
   status.preamp_now_centi_db = now;
+  at += kStatusPreampBytes;
+  if (at == payload.size()) return status;
+  const uint32_t matched = ReadU32(payload, at);
+  const int32_t level = ReadI32(payload, at + 4);
+  if (matched > 1 || (matched == 0 && level != 0) || level < -kMaxMatchedCentiDb ||
+      level > kMaxMatchedCentiDb) {
+    return std::nullopt;
+  }
+  status.bypass_matched = matched == 1;
+  status.matched_centi_db = level;
   return status;
 }
 
@@ -279,10 +303,11 @@ Request StatusRequest() {
   return request;
 }
 
-Request BypassRequest(BypassChange change) {
+Request BypassRequest(BypassChange change, bool matched) {
   Request request;
   request.operation = Operation::kBypass;
   request.bypass = change;
+  request.matched = matched;
   return request;
 }
 
@@ -387,8 +412,14 @@ std::optional<Request> ParseRequest(const Frame& frame) {
       request.generation = ReadU32(payload, 0);
       return request;
     case Operation::kBypass:
-      if (payload.size() != 4 || ReadU32(payload, 0) > 2) return std::nullopt;
+      // The second word, 1, asks for the matched bypass; a plain one leaves
+      // it out, as boards from before the matched bypass expect.
+      if ((payload.size() != 4 && payload.size() != 8) || ReadU32(payload, 0) > 2 ||
+          (payload.size() == 8 && ReadU32(payload, 4) != 1)) {
+        return std::nullopt;
+      }
       request.bypass = static_cast<BypassChange>(ReadU32(payload, 0));
+      request.matched = payload.size() == 8;
       return request;
     case Operation::kPhase:
       if (payload.size() != 4 || ReadU32(payload, 0) > 1) return std::nullopt;
@@ -480,6 +511,7 @@ std::vector<uint8_t> EncodeRequest(const Request& request) {
       break;
     case Operation::kBypass:
       AppendU32(out, static_cast<uint32_t>(request.bypass));
+      if (request.matched) AppendU32(out, 1);
       break;
     case Operation::kPhase:
       AppendU32(out, request.minimum_phase ? 1 : 0);

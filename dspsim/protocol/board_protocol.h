@@ -63,6 +63,10 @@ enum class Operation : uint16_t {
 uint16_t VersionOf(Operation operation);
 
 enum class BypassChange : uint32_t { kOff = 0, kOn = 1, kToggle = 2 };
+// A bypass that comes on matched plays the unequalized sound at the level
+// the curve played the programme at (raised or lowered by what the curve
+// did to it over the last few seconds), so that an A/B compares the curve,
+// not loudness. The board's limiter stays in the path.
 
 // The preamp of the board's output stage, ahead of its limiter: off (the
 // level as the gains make it), a fixed cut, or automatic (cut by the
@@ -110,6 +114,11 @@ struct BoardStatus {
   int32_t preamp_now_centi_db = 0;
   // The gains the DSP holds (and plays unless bypassed).
   std::array<uint32_t, kStatusGains> gains{};
+  // Bypassed at the curve's level, and that level against the input's in
+  // hundredths of a dB (0 unless matched). A board from before the matched
+  // bypass reports it plain.
+  bool bypass_matched = false;
+  int32_t matched_centi_db = 0;
   bool operator==(const BoardStatus&) const = default;
 };
 
@@ -149,8 +158,8 @@ struct PathStatus {
 
 // An operation with its arguments. Which fields count depends on the
 // operation: `path` for kInitialize, `code` and `argument` for kTransmit,
-// `code` for kReceive, `words` for kPut, `count` for kGet, `bypass` for
-// kBypass, `minimum_phase` for kPhase, `bands` (1..32 of them) for kSetGains,
+// `code` for kReceive, `words` for kPut, `count` for kGet, `bypass` and
+// `matched` for kBypass, `minimum_phase` for kPhase, `bands` (1..32 of them) for kSetGains,
 // `preamp` for kPreamp.
 // `generation` (the one the watcher saw last) for kWatch.
 struct Request {
@@ -161,6 +170,9 @@ struct Request {
   int32_t count = 0;
   std::vector<uint32_t> words;
   BypassChange bypass = BypassChange::kOff;
+  // A bypass that comes on comes on matched (a second word, which a board
+  // from before the matched bypass refuses: it drops the frame).
+  bool matched = false;
   bool minimum_phase = false;
   std::vector<BandWord> bands;
   Preamp preamp;
@@ -190,7 +202,7 @@ Request ReceiveRequest(int32_t code);
 Request PutRequest(std::vector<uint32_t> words);
 Request GetRequest(int32_t count);
 Request StatusRequest();
-Request BypassRequest(BypassChange change);
+Request BypassRequest(BypassChange change, bool matched = false);
 Request PhaseRequest(bool minimum_phase);
 Request SetGainsRequest(std::vector<BandWord> bands);
 Request PreampRequest(Preamp preamp);

@@ -45,6 +45,10 @@ TEST(BoardControlTest, CommandLinesBecomeCommands) {
   ControlCommand off = command(ControlKind::kBypass);
   off.bypass = BypassChange::kOff;
   ControlCommand toggle = command(ControlKind::kBypass);
+  ControlCommand matched_on = on;
+  matched_on.matched = true;
+  ControlCommand matched_toggle = toggle;
+  matched_toggle.matched = true;
   ControlCommand minimum = command(ControlKind::kPhase);
   minimum.phase = dspsim::PhaseMode::minimum;
   ControlCommand linear = command(ControlKind::kPhase);
@@ -72,6 +76,8 @@ TEST(BoardControlTest, CommandLinesBecomeCommands) {
       {{"bypass", "on"}, on},
       {{"bypass", "off"}, off},
       {{"bypass", "toggle"}, toggle},
+      {{"bypass", "on", "--matched"}, matched_on},
+      {{"bypass", "toggle", "--matched"}, matched_toggle},
       {{"phase", "minimum"}, minimum},
       {{"phase", "linear"}, linear},
       {{"set", "R3=+12", "l9=MUTE", "L16=-20", "r1=0"}, set},
@@ -100,6 +106,10 @@ TEST(BoardControlTest, WrongCommandLinesSayWhichWord) {
       {{"status", "--yaml"}, "'--yaml'"},
       {{"bypass"}, "on, off or toggle"},
       {{"bypass", "maybe"}, "'maybe'"},
+      {{"bypass", "on", "--loud"}, "'--loud'"},
+      {{"bypass", "off", "--matched"}, "no --matched"},
+      {{"bypass", "maybe", "--matched"}, "'maybe'"},
+      {{"bypass", "on", "--matched", "x"}, "on, off or toggle"},
       {{"phase", "mixed"}, "'mixed'"},
       {{"phase"}, "linear or minimum"},
       {{"set"}, "BAND=GAIN"},
@@ -223,6 +233,26 @@ TEST(BoardControlTest, StatusForPeople) {
     EXPECT_NE(StatusText(with).find(c.line), std::string::npos) << StatusText(with);
   }
 
+  struct Bypass {
+    bool on, matched;
+    int32_t centi_db;
+    const char* line;
+  };
+  const Bypass bypasses[] = {
+      {false, false, 0, "Bypass:          off\n"},
+      {true, false, 0, "Bypass:          on\n"},
+      {true, true, 600, "Bypass:          on (matched, +6 dB)\n"},
+      {true, true, -425, "Bypass:          on (matched, -4.25 dB)\n"},
+      {true, true, 0, "Bypass:          on (matched, 0 dB)\n"},
+  };
+  for (const Bypass& c : bypasses) {
+    BoardStatus with = Sample();
+    with.bypass = c.on;
+    with.bypass_matched = c.matched;
+    with.matched_centi_db = c.centi_db;
+    EXPECT_NE(StatusText(with).find(c.line), std::string::npos) << StatusText(with);
+  }
+
   // Names anyone may give a sink: shown, never obeyed by the terminal.
   BoardStatus hostile = Sample();
   hostile.output = "sink\x1B[31m";
@@ -241,16 +271,24 @@ TEST(BoardControlTest, StatusForScripts) {
   EXPECT_EQ(StatusJson(Sample()),
             "{\"output\":{\"name\":\"test_output\",\"description\":\"Test \\\"output\\\"\"},"
             "\"rate\":48000,\"phase\":\"linear\",\"delay_frames\":1070,\"delay_ms\":22.29,"
-            "\"bypass\":false,\"preamp\":{\"mode\":\"off\",\"cut_db\":null,\"db\":0},"
+            "\"bypass\":false,\"bypass_matched_db\":null,"
+            "\"preamp\":{\"mode\":\"off\",\"cut_db\":null,\"db\":0},"
             "\"limiter_actions\":1,\"gains\":{" +
                 gains + "}}\n");
   BoardStatus silent;
   silent.gains.fill(0x3F800000u);
   EXPECT_TRUE(StatusJson(silent).starts_with(
       "{\"output\":null,\"rate\":null,\"phase\":\"linear\",\"delay_frames\":null,"
-      "\"delay_ms\":null,\"bypass\":false,\"preamp\":{\"mode\":\"off\",\"cut_db\":null,"
+      "\"delay_ms\":null,\"bypass\":false,\"bypass_matched_db\":null,"
+      "\"preamp\":{\"mode\":\"off\",\"cut_db\":null,"
       "\"db\":0},\"limiter_actions\":0,\"gains\":{\"R1\":0,"))
       << StatusJson(silent);
+  BoardStatus matched = Sample();
+  matched.bypass = matched.bypass_matched = true;
+  matched.matched_centi_db = 612;
+  EXPECT_NE(StatusJson(matched).find("\"bypass\":true,\"bypass_matched_db\":6.12,"),
+            std::string::npos)
+      << StatusJson(matched);
   BoardStatus fixed = Sample();
   fixed.preamp = {dspsim::board::PreampMode::kFixed, -450};
   fixed.preamp_now_centi_db = -450;
@@ -364,11 +402,19 @@ TEST_F(BoardControlRunTest, CommandsChangeTheBoardAndSayWhatItIs) {
   EXPECT_EQ(Run({"bypass", "on"}), 0);
   EXPECT_EQ(out_.text(), "bypass on\nbypass off\nbypass on\n");
   EXPECT_TRUE(board.saved().bypass);
+
   EXPECT_EQ(Run({"status", "--json"}), 0);
   const std::string json = out_.text();
   EXPECT_NE(json.find("\"bypass\":true"), std::string::npos) << json;
   EXPECT_NE(json.find("\"R3\":12,"), std::string::npos) << json;
   EXPECT_NE(json.find("\"L9\":\"Mute\""), std::string::npos) << json;
+  // Without sound the board has heard no programme: matched at 0 dB.
+  EXPECT_EQ(Run({"bypass", "on", "--matched"}), 0);
+  EXPECT_TRUE(out_.text().ends_with("\nbypass on (matched, 0 dB)\n")) << out_.text();
+  EXPECT_EQ(Run({"status"}), 0);
+  EXPECT_NE(out_.text().find("Bypass:          on (matched, 0 dB)\n"), std::string::npos);
+  EXPECT_EQ(Run({"bypass", "on"}), 0);
+  EXPECT_TRUE(out_.text().ends_with("\nbypass on\n"));
   EXPECT_EQ(err_.text(), "");
 }
 

@@ -759,6 +759,7 @@ PipeWireSink::Status PipeWireSink::status() const {
       status.rate = static_cast<uint32_t>(engine->sampleRate());
       status.delay_frames = static_cast<uint32_t>(engine->latencyFramesOf(impl_->phase));
       status.limiter_actions += engine->limiterActions();
+      status.matched_db = engine->matchedDb();
     }
   }
   if (impl_->loop) pw_thread_loop_unlock(impl_->loop);

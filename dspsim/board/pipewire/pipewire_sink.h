@@ -65,6 +65,8 @@ class PipeWireSink {
     uint32_t rate = 0;             // of the engine playing; 0 when none
     uint32_t delay_frames = 0;     // declared to the graph
     uint64_t limiter_actions = 0;  // since this sink was made
+    // The level a matched bypass plays at (AudioEngine::matchedDb).
+    double matched_db = 0.0;
   };
   Status status() const;
 

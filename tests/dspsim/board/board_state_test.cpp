@@ -363,6 +363,44 @@ TEST(BoardStateTest, BypassPlaysUnityAndKeepsTheGains) {
   EXPECT_FALSE(restarted.bypass());
 }
 
+// A matched bypass plays unity gains at the level the engine measured, as
+// long as the bypass it came with lasts; a plain bypass, a toggle and a
+// restart play plain.
+TEST(BoardStateTest, AMatchedBypassLastsAsLongAsItsBypass) {
+  BoardService board;
+  board.handle(SetGainsRequest({{4, dspsim::GainWordFromDb(6)}}));
+  board.handle(PreampRequest({PreampMode::kAuto, 0}));
+  using Mode = dspsim::OutputPreamp::Mode;
+  struct Step {
+    Request request;
+    bool bypass, matched;
+    Mode played;
+  };
+  const Step steps[] = {
+      {BypassRequest(BypassChange::kOn, true), true, true, Mode::matched},
+      {BypassRequest(BypassChange::kOn), true, false, Mode::off},
+      {BypassRequest(BypassChange::kToggle, true), false, false, Mode::automatic},
+      {BypassRequest(BypassChange::kToggle, true), true, true, Mode::matched},
+      {PhaseRequest(true), true, true, Mode::matched},
+      {BypassRequest(BypassChange::kToggle), false, false, Mode::automatic},
+      {BypassRequest(BypassChange::kOff, true), false, false, Mode::automatic},
+      {BypassRequest(BypassChange::kOn, true), true, true, Mode::matched},
+  };
+  for (const Step& step : steps) {
+    const Reply reply = board.handle(step.request);
+    EXPECT_EQ(reply.status.bypass, step.bypass);
+    EXPECT_EQ(reply.status.bypass_matched, step.matched);
+    EXPECT_EQ(board.playedPreamp().mode, step.played);
+    EXPECT_EQ(board.playedGains(),
+              step.bypass ? dspsim::FilledGains(dspsim::kUnityWord) : board.dsp().gains());
+  }
+  BoardService restarted;
+  restarted.restore(*ParseState(dspsim::board::FormatState(board.saved())));
+  EXPECT_TRUE(restarted.bypass());
+  EXPECT_FALSE(restarted.bypassMatched());
+  EXPECT_EQ(restarted.playedPreamp().mode, Mode::off);
+}
+
 // The preamp is off until asked for; what the status says it plays at
 // follows the gains when automatic and is none while bypassed. It survives a
 // restart like the bypass, and with a curve per output each device keeps its

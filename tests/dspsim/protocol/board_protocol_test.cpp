@@ -185,6 +185,8 @@ BoardStatus SampleStatus() {
   status.gains[24] = 0;
   status.preamp = {PreampMode::kAuto, 0};
   status.preamp_now_centi_db = -1200;
+  status.bypass_matched = true;
+  status.matched_centi_db = 612;
   return status;
 }
 
@@ -194,6 +196,8 @@ TEST(BoardProtocolTest, ControlRequestsAndRepliesDecodeToThemselves) {
       BypassRequest(BypassChange::kOn),
       BypassRequest(BypassChange::kOff),
       BypassRequest(BypassChange::kToggle),
+      BypassRequest(BypassChange::kOn, true),
+      BypassRequest(BypassChange::kToggle, true),
       PhaseRequest(true),
       PhaseRequest(false),
       SetGainsRequest({{2, 0x41700000u}, {24, 0}}),
@@ -278,11 +282,13 @@ TEST(BoardProtocolTest, ThePreampTravelsWithinItsRange) {
   reply.status = SampleStatus();
   const auto bytes = EncodeReply(reply);
   const std::span payload = std::span(bytes).subspan(kHeaderSize);
-  const auto older = ParseReply({Operation::kStatus, payload.first(payload.size() - 12)});
+  const auto older = ParseReply({Operation::kStatus, payload.first(payload.size() - 20)});
   ASSERT_TRUE(older.has_value());
   BoardStatus without = SampleStatus();
   without.preamp = {};
   without.preamp_now_centi_db = 0;
+  without.bypass_matched = false;
+  without.matched_centi_db = 0;
   EXPECT_EQ(older->status, without);
 
   const auto word = [](int64_t value) {
@@ -364,9 +370,10 @@ TEST(BoardProtocolTest, ControlPayloadsThatDoNotFitAreRefused) {
   reply.status = SampleStatus();
   const auto bytes = EncodeReply(reply);
   const std::span payload = std::span(bytes).subspan(kHeaderSize);
-  // Every shorter payload but the one without the preamp (an older board's).
+  // Every shorter payload but those without the preamp or the matched
+  // bypass (older boards').
   for (std::size_t n = 0; n < payload.size(); ++n) {
-    if (n == payload.size() - 12) continue;
+    if (n == payload.size() - 20 || n == payload.size() - 8) continue;
     EXPECT_FALSE(ParseReply({Operation::kStatus, payload.first(n)}).has_value()) << n;
   }
   auto longer = std::vector<uint8_t>(payload.begin(), payload.end());
@@ -377,14 +384,60 @@ TEST(BoardProtocolTest, ControlPayloadsThatDoNotFitAreRefused) {
   EXPECT_FALSE(ParseReply({Operation::kStatus, bad_phase}).has_value());
   // A preamp said to play above unity.
   auto louder = std::vector<uint8_t>(payload.begin(), payload.end());
-  louder[louder.size() - 4] = 1;
-  louder[louder.size() - 3] = louder[louder.size() - 2] = louder[louder.size() - 1] = 0;
+  louder[louder.size() - 12] = 1;
+  louder[louder.size() - 11] = louder[louder.size() - 10] = louder[louder.size() - 9] = 0;
   EXPECT_FALSE(ParseReply({Operation::kStatus, louder}).has_value());
 }
 
 }  // namespace
 
 namespace {
+
+// A plain bypass travels as it did before the matched one, so that older
+// boards still take it; the matched one adds a word they refuse. A board
+// from before the matched bypass reports a plain one.
+TEST(BoardProtocolTest, TheMatchedBypassTravelsAsAWordOlderBoardsRefuse) {
+  const auto plain = EncodeRequest(BypassRequest(BypassChange::kOn));
+  EXPECT_EQ(plain, (std::vector<uint8_t>{'C', 'V', 'Z', 'B', 2, 0, 9, 0, 4, 0, 0, 0, 1, 0, 0, 0}));
+  const auto matched = EncodeRequest(BypassRequest(BypassChange::kOn, true));
+  EXPECT_EQ(matched.size(), kHeaderSize + 8);
+  EXPECT_EQ(std::vector<uint8_t>(matched.end() - 4, matched.end()),
+            (std::vector<uint8_t>{1, 0, 0, 0}));
+  for (const uint8_t second : {0, 2}) {
+    const std::vector<uint8_t> payload{1, 0, 0, 0, second, 0, 0, 0};
+    EXPECT_FALSE(ParseRequest({Operation::kBypass, payload}).has_value()) << int{second};
+  }
+
+  Reply reply;
+  reply.operation = Operation::kBypass;
+  reply.status = SampleStatus();
+  const auto bytes = EncodeReply(reply);
+  const std::span payload = std::span(bytes).subspan(kHeaderSize);
+  const auto older = ParseReply({Operation::kBypass, payload.first(payload.size() - 8)});
+  ASSERT_TRUE(older.has_value());
+  BoardStatus plain_status = SampleStatus();
+  plain_status.bypass_matched = false;
+  plain_status.matched_centi_db = 0;
+  EXPECT_EQ(older->status, plain_status);
+
+  const auto with_match = [&](uint8_t flag, int32_t centi_db) {
+    std::vector<uint8_t> changed(payload.begin(), payload.end());
+    const auto level = static_cast<uint32_t>(centi_db);
+    changed[changed.size() - 8] = flag;
+    for (int i = 0; i < 4; ++i)
+      changed[changed.size() - 4 + i] = static_cast<uint8_t>(level >> (8 * i));
+    return ParseReply({Operation::kBypass, changed});
+  };
+  EXPECT_EQ(with_match(1, -6000)->status.matched_centi_db, -6000);
+  EXPECT_EQ(with_match(1, 6000)->status.matched_centi_db, 6000);
+  EXPECT_FALSE(with_match(1, 6001).has_value());
+  EXPECT_FALSE(with_match(0, 100).has_value());
+  EXPECT_FALSE(with_match(2, 0).has_value());
+  // Encoding cuts the level to what a reader takes.
+  reply.status.matched_centi_db = 9000;
+  const auto cut = EncodeReply(reply);
+  EXPECT_EQ(ParseReply(DecodeFrame(cut).frame)->status.matched_centi_db, 6000);
+}
 
 PathStatus SamplePath() {
   PathStatus path;

@@ -15,6 +15,9 @@
 //     prints, for each channel and band, the gain in dB the recording shows
 //     against the reference at the band's centre (band k: (k - 0.5) * 750 Hz),
 //     one line each: "right|left BAND DB";
+//   sound_probe level REFERENCE RECORDING
+//     prints the RMS level of the recording over the stretch that plays the
+//     reference (as gains takes it), both channels together: "rms DB dBFS";
 //   sound_probe peaks RECORDING
 //     prints its loudest sample in dBFS and the samples at full scale:
 //     "peak DB dBFS, clipped N";
@@ -280,6 +283,30 @@ int Gains(const char* reference_path, const char* recording_path) {
       std::printf("%s %d %.2f\n", names[channel], band, 10 * std::log10(std::max(ratio, 1e-30)));
     }
   }
+  return 0;
+}
+
+int Level(const char* reference_path, const char* recording_path) {
+  const auto reference = ReadWav(reference_path);
+  const auto recording = ReadWav(recording_path);
+  if (!reference || !recording || reference->rate != recording->rate) {
+    std::fprintf(stderr, "sound_probe: need two stereo float WAV files of one rate\n");
+    return 2;
+  }
+  const std::size_t start = ReferenceStart(*reference, *recording);
+  const std::size_t margin = reference->rate / 4;
+  const std::size_t length = reference->channels[0].size() - 2 * margin;
+  double squares = 0.0;
+  for (int channel : {0, 1}) {
+    const auto heard = Piece(*recording, channel, start + margin, length);
+    if (heard.size() < length) {
+      std::fprintf(stderr, "sound_probe: the recording holds too little sound\n");
+      return 1;
+    }
+    for (const double s : heard) squares += s * s;
+  }
+  const double mean = squares / static_cast<double>(2 * length);
+  std::printf("rms %.2f dBFS\n", 10 * std::log10(std::max(mean, 1e-30)));
   return 0;
 }
 
@@ -675,6 +702,7 @@ int main(int argc, char** argv) {
   }
   if (argc == 4 && std::strcmp(argv[1], "gains") == 0) return Gains(argv[2], argv[3]);
   if (argc == 3 && std::strcmp(argv[1], "peaks") == 0) return Peaks(argv[2]);
+  if (argc == 4 && std::strcmp(argv[1], "level") == 0) return Level(argv[2], argv[3]);
   if ((argc == 3 || (argc == 4 && std::strcmp(argv[3], "flat") == 0)) &&
       std::strcmp(argv[1], "answers") == 0) {
     return Answers(std::atof(argv[2]), argc == 4);
@@ -691,7 +719,8 @@ int main(int argc, char** argv) {
   std::fputs(
       "usage: sound_probe noise FILE SECONDS RATE [DBFS] | gains REFERENCE RECORDING |\n"
       "       tones FILE SECONDS RATE DBFS HZ... | distortion RECORDING HZ... |\n"
-      "       peaks RECORDING | answers SECONDS [flat] | sine FILE SECONDS RATE |\n"
+      "       level REFERENCE RECORDING | peaks RECORDING | answers SECONDS [flat] |\n"
+      "       sine FILE SECONDS RATE |\n"
       "       silence RECORDING | flat REFERENCE RECORDING | lags REFERENCE RECORDING |\n"
       "       steps RECORDING DEGREES | program [right|left BAND DB|mute]...\n",
       stderr);
