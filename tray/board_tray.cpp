@@ -65,23 +65,37 @@ void BoardTray::show(const tray::TrayLook& look) {
 }
 
 void BoardTray::setBypass(bool on) {
+  // An A/B at the loudness the curve plays at, so that the louder side does
+  // not win the comparison. A board from before the matched bypass drops
+  // that request: it gets the plain one.
+  if (on && call(board::BypassRequest(board::BypassChange::kOn, true), nullptr)) {
+    showBoardsState();
+    return;
+  }
   send(board::BypassRequest(on ? board::BypassChange::kOn : board::BypassChange::kOff), "bypass");
 }
 
 void BoardTray::setPhase(bool minimum) { send(board::PhaseRequest(minimum), "phase"); }
 
+bool BoardTray::call(const board::Request& request, std::string* why) {
+  auto connection =
+      board::BoardConnection::open(socketPath_.toStdString(), board::kReplyTimeout, why);
+  return connection && connection->call(request);
+}
+
 void BoardTray::send(const board::Request& request, const char* what) {
   std::string why;
-  auto connection =
-      board::BoardConnection::open(socketPath_.toStdString(), board::kReplyTimeout, &why);
-  const bool done = connection && connection->call(request);
-  if (!done) {
+  if (!call(request, &why)) {
     if (why.empty()) why = "the board did not answer";
     icon_.showMessage(tr("Coravel Equalizer"),
                       tr("The board did not take the %1: %2")
                           .arg(QLatin1String(what), QString::fromStdString(why)),
                       QSystemTrayIcon::Warning);
   }
+  showBoardsState();
+}
+
+void BoardTray::showBoardsState() {
   // The menu shows the board's state, not the click: the watch brings the
   // change, and a change that failed puts the check back.
   if (shown_) {

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QSystemTrayIcon>
 #include <optional>
+#include <string>
 
 #include "dspsim/protocol/board_protocol.h"
 #include "tray/board_watch.h"
@@ -27,7 +28,10 @@ class BoardTray final : public QObject {
   void show(const tray::TrayLook& look);
   void setBypass(bool on);
   void setPhase(bool minimum);
+  // True when the board took the request; `why` (if given) says why not.
+  bool call(const dspsim::board::Request& request, std::string* why);
   void send(const dspsim::board::Request& request, const char* what);
+  void showBoardsState();
   void openEqualizer();
 
   QString socketPath_;

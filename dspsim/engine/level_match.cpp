@@ -28,11 +28,27 @@ double LevelMatch::gain() const noexcept {
   return std::clamp(std::sqrt(out_ / in_), 1.0 / limit, limit);
 }
 
-double MeanSquare(const double* left, const double* right, std::size_t frames) noexcept {
+namespace {
+
+template <typename Sample>
+double MeanSquareOf(const Sample* left, const Sample* right, std::size_t frames) noexcept {
   if (frames == 0) return 0.0;
   double sum = 0.0;
-  for (std::size_t i = 0; i < frames; ++i) sum += left[i] * left[i] + right[i] * right[i];
+  for (std::size_t i = 0; i < frames; ++i) {
+    const double l = left[i], r = right[i];
+    sum += l * l + r * r;
+  }
   return sum / static_cast<double>(2 * frames);
+}
+
+}  // namespace
+
+double MeanSquare(const float* left, const float* right, std::size_t frames) noexcept {
+  return MeanSquareOf(left, right, frames);
+}
+
+double MeanSquare(const double* left, const double* right, std::size_t frames) noexcept {
+  return MeanSquareOf(left, right, frames);
 }
 
 }  // namespace dspsim

@@ -34,7 +34,9 @@ class LevelMatch {
   double out_ = 0.0;
 };
 
-// The mean square of `frames` samples of each of two channels.
+// The mean square of `frames` samples of each of two channels: the engine's
+// input (single precision) and its output stage (double).
+double MeanSquare(const float* left, const float* right, std::size_t frames) noexcept;
 double MeanSquare(const double* left, const double* right, std::size_t frames) noexcept;
 
 }  // namespace dspsim

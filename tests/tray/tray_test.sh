@@ -3,8 +3,8 @@
 # session with a StatusNotifierWatcher of the test's own: the item
 # registers and says plainly that no board runs; it finds the board once it
 # starts, follows a bypass made from the command line (tooltip and icon),
-# and its menu's Bypass and phase change the board; the board stopped, it
-# says so again; its Quit ends it.
+# and its menu's Bypass (matched: at the curve's loudness) and phase change
+# the board; the board stopped, it says so again; its Quit ends it.
 set -euo pipefail
 root=$1
 board=$2
@@ -75,6 +75,9 @@ wait_until '[ "$(sni menu "$item" Bypass)" = "enabled=1 checked=0" ]' 10 ||
 sni click "$item" Bypass
 wait_until '[ "$("$board" status --json | jq .bypass)" = true ]' 10 ||
   fail_tray "the menu's Bypass did not bypass the board"
+# The tray's Bypass is the A/B at the curve's loudness.
+[ "$("$board" status --json | jq '.bypass_matched_db != null')" = true ] ||
+  fail_tray "the menu's Bypass is not the matched one: $("$board" status --json | jq -c .)"
 
 sni click "$item" "Minimum Phase"
 wait_until '[ "$("$board" status --json | jq -r .phase)" = minimum ]' 10 ||
