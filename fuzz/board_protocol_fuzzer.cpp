@@ -3,8 +3,10 @@
 // is exactly its header and payload, never past the bytes given, and a
 // request or reply it accepts encodes back to the very same bytes, but for
 // the version, which the encoder sets to the one that brought the operation
-// in and a newer peer may give higher; anything it leaves incomplete is a
+// in and a newer peer may give higher (and a status of an older board, which
+// gains the words it lacked); anything it leaves incomplete is a
 // valid header still waiting for its payload.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -25,6 +27,26 @@ bool SameButVersion(std::vector<uint8_t> encoded, std::vector<uint8_t> frame) {
   encoded[4] = frame[4];
   encoded[5] = frame[5];
   return encoded == frame;
+}
+
+// A reply read back encodes to the very same bytes, or, for a status from a
+// board older than the preamp or the matched bypass, to those bytes with the
+// words it lacked after them at their defaults: the bytes read come first,
+// the header says the longer length, and the longer frame reads back as
+// itself.
+bool SameOrExtended(const std::vector<uint8_t>& encoded, const std::vector<uint8_t>& frame) {
+  if (SameButVersion(encoded, frame)) return true;
+  if (encoded.size() <= frame.size()) return false;
+  if (!std::equal(encoded.begin(), encoded.begin() + 4, frame.begin()) ||
+      !std::equal(encoded.begin() + 6, encoded.begin() + 8, frame.begin() + 6) ||
+      !std::equal(frame.begin() + board::kHeaderSize, frame.end(),
+                  encoded.begin() + board::kHeaderSize)) {
+    return false;
+  }
+  const board::DecodedFrame longer = board::DecodeFrame(encoded);
+  if (longer.status != board::FrameStatus::kComplete || longer.size != encoded.size()) return false;
+  const auto again = board::ParseReply(longer.frame);
+  return again && SameButVersion(board::EncodeReply(*again), encoded);
 }
 
 }  // namespace
@@ -51,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       ZV_FUZZ_CHECK(SameButVersion(board::EncodeRequest(*request), frame));
     }
     if (const auto reply = board::ParseReply(decoded.frame)) {
-      ZV_FUZZ_CHECK(SameButVersion(board::EncodeReply(*reply), frame));
+      ZV_FUZZ_CHECK(SameOrExtended(board::EncodeReply(*reply), frame));
     }
     rest = rest.subspan(decoded.size);
   }
