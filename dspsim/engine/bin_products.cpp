@@ -1,4 +1,4 @@
-#include "dspsim/engine/spectrum_kernels.h"
+#include "dspsim/engine/bin_products.h"
 
 namespace dspsim {
 

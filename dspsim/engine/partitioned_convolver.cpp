@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "dspsim/engine/spectrum_kernels.h"
+#include "dspsim/engine/bin_products.h"
 
 namespace dspsim {
 
