@@ -16,6 +16,7 @@
 
 #include "app/response/response_plot.h"
 #include "app/response/window_placement.h"
+#include "app/response/wrapping_row.h"
 #include "platform/remembered_choices.h"
 #include "response/response_export.h"
 #include "response/response_painter.h"
@@ -36,6 +37,22 @@ constexpr QSize kStartSize(800, 560);
 
 const QString kGeometryKey = QStringLiteral("ResponseWindow/geometry");
 const QString kLogarithmicKey = QStringLiteral("ResponseWindow/logarithmic");
+
+// The width the pointer's read-out needs for each channel on one line, at
+// levels of two digits (a measurement, its asked gain and the target's):
+// the window is never narrower than that, whatever its controls allow.
+int readoutLineWidth(const QFontMetrics& metrics) {
+  response::ResponseRow widest;
+  widest.hz = 22222;
+  widest.leftMeasuredDb = widest.rightMeasuredDb = -88.88;
+  widest.leftAskedDb = widest.rightAskedDb = -88;
+  widest.hasTarget = true;
+  widest.leftTargetDb = widest.rightTargetDb = -88.88;
+  int width = 0;
+  for (const QString& line : response::pointerReadout({widest}, widest.hz).split(QChar('\n')))
+    width = std::max(width, metrics.horizontalAdvance(line));
+  return width;
+}
 
 Platform::FileDialogSetup imageDialogSetup() {
   return {response::imageFileFilter(), QStringLiteral("png"), QStringLiteral("response.png")};
@@ -104,6 +121,9 @@ ResponseWindow::ResponseWindow(QWidget* parent, const Equalizer& equalizer, DspD
   readout_->setFixedHeight(kReadoutLines * readout_->fontMetrics().lineSpacing() +
                            readout_->contentsMargins().top() +
                            readout_->contentsMargins().bottom());
+  readout_->setMinimumWidth(readoutLineWidth(readout_->fontMetrics()) +
+                            readout_->contentsMargins().left() +
+                            readout_->contentsMargins().right());
   logarithmicBox_ = new QCheckBox(QStringLiteral("Logarithmic frequency axis"), this);
   logarithmicBox_->setChecked(rememberedChoices().value(kLogarithmicKey, false).toBool());
   response_.scale = logarithmicBox_->isChecked() ? response::FrequencyScale::Logarithmic
@@ -120,9 +140,10 @@ ResponseWindow::ResponseWindow(QWidget* parent, const Equalizer& equalizer, DspD
   connect(saveDataButton_, &QPushButton::clicked, this,
           [this] { handlers_.run([this] { saveData(); }); });
 
-  auto* buttons = new QHBoxLayout;
+  // Where the window is narrower than the three side by side, the buttons
+  // go below the check box rather than cut a caption.
+  auto* buttons = new WrappingRow;
   buttons->addWidget(logarithmicBox_);
-  buttons->addStretch(1);
   buttons->addWidget(saveImageButton_);
   buttons->addWidget(saveDataButton_);
   auto* layout = new QVBoxLayout(this);
