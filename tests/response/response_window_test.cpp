@@ -519,6 +519,40 @@ class ResponseWindowTest : public QObject {
     }
   }
 
+  // The check box and the two buttons keep their captions whole and clear of
+  // each other and of the read-out: on one line at the start size, the
+  // buttons below the check box at the window's least width.
+  void theControlsBelowThePlotStayWhole() {
+    QVERIFY(fixture->start());
+    ResponseWindow* response = openWithCtrlR();
+    QVERIFY(QTest::qWaitForWindowExposed(response));
+    const QList<QWidget*> controls = {response->logarithmicAxis(),
+                                      button(response, "Save Image..."),
+                                      button(response, "Save Data...")};
+    QVERIFY(!controls.contains(nullptr));
+    for (const QSize& size : {QSize(800, 560), response->minimumSizeHint()}) {
+      response->resize(size);
+      QCoreApplication::processEvents();
+      const bool oneLine = size.width() == 800;
+      for (QWidget* control : controls) {
+        const QString where = QStringLiteral("%1 wide, %2")
+                                  .arg(response->width())
+                                  .arg(control->property("text").toString());
+        QVERIFY2(control->width() >= control->sizeHint().width(), qPrintable(where));
+        QVERIFY2(control->height() >= control->sizeHint().height(), qPrintable(where));
+        QVERIFY2(response->rect().contains(control->geometry()), qPrintable(where));
+        QVERIFY2(!control->geometry().intersects(response->readoutLabel()->geometry()),
+                 qPrintable(where));
+        for (QWidget* other : controls)
+          if (other != control)
+            QVERIFY2(!control->geometry().intersects(other->geometry()), qPrintable(where));
+      }
+      const QRect box = controls[0]->geometry();
+      QCOMPARE(box.center().y() == controls[1]->geometry().center().y(), oneLine);
+      QCOMPARE(box.bottom() < controls[1]->geometry().top(), !oneLine);
+    }
+  }
+
   // Whatever the pointer reads, with the target's figures too, the read-out
   // shows whole in the room it has, so the plot above it never moves: at the
   // window's start size (800 x 560) and at its least.
