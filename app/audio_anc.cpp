@@ -61,7 +61,10 @@ TAudioANC::TAudioANC(Platform& platform, DspLibrary& library)
   guarded([this] { checkDspLibraryLoads(); });
 }
 
-TAudioANC::~TAudioANC() = default;
+// The response window is a child, which Qt would delete only after the
+// members it refers to (the DSP, the equalizer that calls it as an
+// observer) are gone: it goes first.
+TAudioANC::~TAudioANC() { delete responseWindow_; }
 
 void TAudioANC::buildMenu() {
   QMenu* settingsMenu = menuBar()->addMenu(QStringLiteral("&Settings"));
