@@ -9,8 +9,8 @@
 set -euo pipefail
 build=$1
 root=$2
-read_box=$3
-linux_report_texts=$4
+read_box=$(realpath "$3")
+linux_report_texts=$(realpath "$4")
 [ -x "$linux_report_texts" ] ||
   { echo "FAIL: no $linux_report_texts: build the Linux sanitize preset first" >&2; exit 1; }
 source "$root/scripts/virtual-display.sh"
