@@ -184,25 +184,33 @@ awk -F'\t' -v unity="$unity" -v up="$(left_1 3F8F9E4D)" -v mute="$(left_1 000000
 # its text as given; a report box shows a line for each CR, and copied it
 # ends each line with CR LF, as Windows' clipboard does.
 (cd "$folder" &&
-  QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$work" RUDEVOVED_SOCKET=/nonexistent/zirovivizur-test/dsp.socket \
+  QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$work" \
+    RUDEVOVED_SOCKET=/nonexistent/zirovivizur-test/dsp.socket \
     LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0" \
     "$linux_report_texts" "$work/linux" "left 1 End" "left 2 Up" "left 2 Up") ||
   fail "the Linux program's texts could not be had"
 grep -qF $'\rErrordB = X 0.00\r2.00dB = X 1.26\r' "$work/linux/1" ||
   fail "the Linux report does not show left band 1 muted and band 2 at +2 dB"
-as_copied() { perl -0777 -pe 's/\r/\r\n/g' "$1"; }
+for report in 1 3; do
+  perl -0777 -pe 's/\r/\r\n/g' "$work/linux/$report" >"$work/linux/$report.copied"
+done
+# Whether files $1 (Windows) and $2 (Linux) are the same bytes; if not,
+# shows both around the first difference.
 same_text() {
-  cmp -s "$1" "$2" && return 0
-  echo "Windows:" >&2
-  od -c "$1" | head -n 20 >&2
-  echo "Linux:" >&2
-  od -c "$2" | head -n 20 >&2
+  local difference
+  difference=$(cmp "$1" "$2" 2>&1) && return 0
+  echo "$difference" >&2
+  local byte
+  byte=$(sed -n 's/.* byte \([0-9]*\).*/\1/p' <<<"$difference")
+  for file in "$1" "$2"; do
+    od -c -j $((byte > 32 ? byte - 32 : 0)) -N 64 "$file" >&2
+  done
   return 1
 }
-same_text "$work/windows/1" <(as_copied "$work/linux/1") ||
+same_text "$work/windows/1" "$work/linux/1.copied" ||
   fail "the equalizer report differs from the Linux program's"
 same_text "$work/windows/2" "$work/linux/2" || fail "the value count differs from the Linux program's"
-same_text "$work/windows/3" <(as_copied "$work/linux/3") ||
+same_text "$work/windows/3" "$work/linux/3.copied" ||
   fail "the transfer function report differs from the Linux program's"
 [ ! -e "$work/linux/4" ] || fail "the Linux program showed more boxes than the Windows one"
 echo "the Windows program passed"
