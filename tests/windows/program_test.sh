@@ -2,11 +2,17 @@
 # The real ZiroviVizur.exe under the tests' Wine, in a folder laid out as the
 # installer lays it: start-up, the one-shot "DLL Version" and "Read Tx
 # Function", a slider moved from the keyboard, a settings save and load
-# round trip, "Exit"; checked through our library's trace.
-#   program_test.sh <build folder> <source root>
+# round trip, both reports' texts after a band is muted and one raised,
+# "Exit"; checked through our library's trace and against the Linux
+# program's texts for the same slider moves.
+#   program_test.sh <build folder> <source root> <read_box.exe> <linux_report_texts>
 set -euo pipefail
 build=$1
 root=$2
+read_box=$(realpath "$3")
+linux_report_texts=$(realpath "$4")
+[ -x "$linux_report_texts" ] ||
+  { echo "FAIL: no $linux_report_texts: build the Linux sanitize preset first" >&2; exit 1; }
 source "$root/scripts/virtual-display.sh"
 source "$root/tests/windows/program_folder.sh"
 
@@ -49,6 +55,24 @@ choose_in_file_dialog() {
     sleep 0.1
   done
   return 1
+}
+# The text of the message box open now, as Windows holds it.
+read_message_box() {
+  wine "$read_box" message Zirovivizur 2>>"$work/wine.log"
+}
+# The text of report box $1: its text view (a Shift+Tab back from OK) copied
+# whole to the clipboard, which read_box then empties. Nothing when no text
+# is copied within 10 s.
+copy_report() {
+  local copied=$work/copied
+  xdotool windowfocus --sync "$1"
+  xdotool key --delay 60 shift+Tab ctrl+a ctrl+c
+  for _ in $(seq 100); do
+    wine "$read_box" clipboard >"$copied" 2>>"$work/wine.log" && break
+    : >"$copied"
+    sleep 0.1
+  done
+  cat "$copied"
 }
 last_words() { grep $'\tVX_PutIntArray\t' "$trace" | tail -n 1 | cut -f4; }
 
@@ -103,6 +127,25 @@ choose_settings_item "$window" 1
 choose_in_file_dialog "$(winepath -w "$saved")" || fail "no open dialog"
 wait_for_programmings 5
 [ "$(last_words)" = "$muted" ] || fail "loading the saved settings did not program them"
+
+# Left band 2 two steps up; then "Read Equalizer Values", six Shift+Tabs
+# back, and "Read Tx Function", two Tabs on from there. Every box's text is
+# kept for the comparison below.
+send_keys "$window" Tab Up Up
+wait_for_programmings 7
+mkdir "$work/windows" "$work/linux"
+send_keys "$window" shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab space
+box=$(wait_for_exact_window Zirovivizur) || fail "no equalizer report"
+copy_report "$box" >"$work/windows/1"
+close_box "$box" || fail "the equalizer report did not close"
+send_keys "$window" Tab Tab space
+box=$(wait_for_exact_window Zirovivizur) || fail "no value count box"
+read_message_box >"$work/windows/2" || fail "the value count box has no text"
+close_box "$box" || fail "the value count box did not close"
+box=$(wait_for_exact_window Zirovivizur) || fail "no transfer function report"
+copy_report "$box" >"$work/windows/3"
+close_box "$box" || fail "the transfer function report did not close"
+[ "$(programmings)" = 7 ] || fail "a report programmed the DSP"
 choose_exit "$window"
 wait_for_exit "$pid" 30 || fail "the program did not end"
 [ "$EXIT_STATUS" = 0 ] || fail "exit status $EXIT_STATUS"
@@ -110,7 +153,7 @@ wait_for_exit "$pid" 30 || fail "the program did not end"
 [ "$(ops | head -n 1)" = VX_Initialize ] || fail "VX_Initialize is not first"
 [ "$(ops | tail -n 1)" = VX_Close ] || fail "VX_Close is not last"
 [ "$(ops | grep -cx VX_Close)" = 1 ] || fail "VX_Close not called exactly once"
-[ "$(programmings)" = 5 ] || fail "programmed $(programmings) times, expected 5"
+[ "$(programmings)" = 7 ] || fail "programmed $(programmings) times, expected 7"
 # The data file's path as Windows names the working folder (the trace
 # writes a backslash as \x5C).
 windows_folder=$(winepath -w "$folder" | sed 's/\\/\\x5C/g')
@@ -135,4 +178,39 @@ awk -F'\t' -v unity="$unity" -v up="$(left_1 3F8F9E4D)" -v mute="$(left_1 000000
       if (tx[i] - put[i] < 20) { print "VX_DSPFuncTx " i " only " tx[i] - put[i] " ms after VX_PutIntArray"; exit 1 }
     }
   }' "$trace" || fail "programming sequence"
+
+# The Linux program, on our library for Linux with the same data file and
+# the same slider moves, shows these texts. The Windows message box holds
+# its text as given; a report box shows a line for each CR, and copied it
+# ends each line with CR LF, as Windows' clipboard does.
+(cd "$folder" &&
+  QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$work" \
+    RUDEVOVED_SOCKET=/nonexistent/zirovivizur-test/dsp.socket \
+    LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0" \
+    "$linux_report_texts" "$work/linux" "left 1 End" "left 2 Up" "left 2 Up") ||
+  fail "the Linux program's texts could not be had"
+grep -qF $'\rErrordB = X 0.00\r2.00dB = X 1.26\r' "$work/linux/1" ||
+  fail "the Linux report does not show left band 1 muted and band 2 at +2 dB"
+for report in 1 3; do
+  perl -0777 -pe 's/\r/\r\n/g' "$work/linux/$report" >"$work/linux/$report.copied"
+done
+# Whether files $1 (Windows) and $2 (Linux) are the same bytes; if not,
+# shows both around the first difference.
+same_text() {
+  local difference
+  difference=$(cmp "$1" "$2" 2>&1) && return 0
+  echo "$difference" >&2
+  local byte
+  byte=$(sed -n 's/.* byte \([0-9]*\).*/\1/p' <<<"$difference")
+  for file in "$1" "$2"; do
+    od -c -j $((byte > 32 ? byte - 32 : 0)) -N 64 "$file" >&2
+  done
+  return 1
+}
+same_text "$work/windows/1" "$work/linux/1.copied" ||
+  fail "the equalizer report differs from the Linux program's"
+same_text "$work/windows/2" "$work/linux/2" || fail "the value count differs from the Linux program's"
+same_text "$work/windows/3" "$work/linux/3.copied" ||
+  fail "the transfer function report differs from the Linux program's"
+[ ! -e "$work/linux/4" ] || fail "the Linux program showed more boxes than the Windows one"
 echo "the Windows program passed"
