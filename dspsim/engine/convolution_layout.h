@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+namespace dspsim {
+
+// The longest partition (the shortest is kMinPartition): where longer
+// transforms stop paying.
+inline constexpr std::size_t kMaxPartition = 4096;
+
+// The head partition that suits blocks of `frames` of a filter of
+// `tap_count` taps (the head follows every block; the later taps lie in
+// longer partitions, LayoutFor). For large blocks the block size itself (a
+// power of two at least as large), so a block costs one transform each way.
+// Small blocks take a partition a few times larger: a block then transforms
+// a longer window, but the older partitions' share, which reads the head's
+// filter and delay line, is summed only once every few blocks; in a sound
+// graph each block finds that memory out of the cache, which costs more than
+// the longer transforms. Never longer than the filter.
+std::size_t HeadPartitionFor(std::size_t frames, std::size_t tap_count);
+
+// Later taps of the filter in partitions of one size, computed once every
+// `partition` samples.
+struct ConvolutionSegment {
+  std::size_t partition;
+  // The first tap: never less than the partition, so that when the segment's
+  // next `partition` outputs are due, every input they need has arrived.
+  std::size_t offset;
+  std::size_t count;  // partitions
+
+  bool operator==(const ConvolutionSegment&) const = default;
+};
+
+// How a filter's taps are cut: the first `head_taps` in partitions of
+// `head_partition` that follow every block as it comes, the rest in segments
+// of longer partitions, each starting where the one before ends.
+struct ConvolutionLayout {
+  std::size_t head_partition;
+  std::size_t head_taps;
+  std::vector<ConvolutionSegment> segments;
+
+  bool operator==(const ConvolutionLayout&) const = default;
+};
+
+// The partition whose spectra of the filter keep a band 100 dB below its
+// neighbours in single precision, with +60 dB bands two bands away, for a
+// filter of `tap_count` taps: a quarter of the filter rounded up to a power
+// of two (512 of the 1761 taps at 48 kHz), the same time span at every rate.
+// Shorter partitions of the filter's large taps each hold large parts that
+// cancel only in their sum, and their rounding lands on the quiet bands.
+std::size_t AccuratePartition(std::size_t tap_count);
+
+// The layout for a head partition of `head_partition` (a power of two) and
+// `tap_count` taps. A head shorter than AccuratePartition takes two of its
+// partitions; the segments after it double their partition, one partition
+// each, up to AccuratePartition, which takes the rest: the filter's large
+// taps (its middle in linear phase) then lie in accurate partitions, and the
+// later taps cost fewer, longer partitions. Every offset is a multiple of its
+// partition, so a tap lies where it would in a uniform cut of that size. A
+// head of AccuratePartition or more takes all the taps.
+ConvolutionLayout LayoutFor(std::size_t head_partition, std::size_t tap_count);
+
+}  // namespace dspsim
