@@ -135,6 +135,10 @@ double MeasuredDb(const std::vector<double>& taps, std::size_t block, double cyc
   return 20 * std::log10(std::abs(out / in));
 }
 
+// 20 dB below the deepest a muted band must go (100 dB under -20 dB
+// neighbours): rounding below it is never heard.
+constexpr double kRoundingFloorDb = -140.0;
+
 // What the taps do at `cycles` per sample, in double precision.
 double DesignedDb(const std::vector<double>& taps, double cycles) {
   std::complex<double> sum;
@@ -149,13 +153,15 @@ double DesignedDb(const std::vector<double>& taps, double cycles) {
 // band centre keeps the design's gain within 0.05 dB, and a muted band stays
 // as far below the louder of its neighbours as the design puts it (100 dB in
 // linear phase; minimum phase designs it 61 dB down, and the steps to +60
-// dB bands nearby lift it by about a decibel).
+// dB bands nearby lift it by about a decibel), the rounding never more than
+// a few decibels above what its taps leave there, down to kRoundingFloorDb.
 TEST(NonUniformConvolverAccuracyTest, TheSlidersExtremesHoldAtEveryBlockSize) {
   const double rate = 48000.0;
-  const std::array<Curve, 4> curves = {{
+  const std::array<Curve, 5> curves = {{
       // Muted between -20 dB neighbours, with +60 dB two bands away on one
       // side and on both.
       {-20, -20, -20, -20, -20, 60, -20, kMute, -20, -20, -20, -20, -20, -20, -20, -20},
+      {-20, -20, -20, -20, -20, -20, -20, -20, -20, -20, -20, -20, 60, -20, kMute, -20},
       {-20, -20, -20, -20, -20, 60, -20, kMute, -20, 60, -20, -20, -20, -20, -20, -20},
       // Muted between +60 dB neighbours, between -20 dB ones and at the top.
       {kMute, 60, kMute, 60, 60, 60, 0, -20, -20, kMute, -20, -20, -20, -20, -20, kMute},
@@ -184,6 +190,7 @@ TEST(NonUniformConvolverAccuracyTest, TheSlidersExtremesHoldAtEveryBlockSize) {
           if (band > 0) loudest = std::max(loudest, curve[band - 1]);
           if (band < 15) loudest = std::max(loudest, curve[band + 1]);
           EXPECT_LE(db, loudest - mute_depth) << where;
+          EXPECT_LE(db, std::max(designed + 4.0, kRoundingFloorDb)) << where;
         }
       }
     }
