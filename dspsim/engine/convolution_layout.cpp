@@ -33,16 +33,8 @@ std::size_t AccuratePartition(std::size_t tap_count) {
 ConvolutionLayout LayoutFor(std::size_t head_partition, std::size_t tap_count) {
   const std::size_t accurate = AccuratePartition(tap_count);
   if (head_partition >= accurate) return {head_partition, tap_count, {}};
-  ConvolutionLayout layout{head_partition, std::min(tap_count, 2 * head_partition), {}};
-  std::size_t covered = layout.head_taps;
-  for (std::size_t partition = 2 * head_partition; covered < tap_count; partition *= 2) {
-    partition = std::min(partition, accurate);
-    const std::size_t count =
-        partition < accurate ? 1 : (tap_count - covered + partition - 1) / partition;
-    layout.segments.push_back({partition, covered, count});
-    covered += count * partition;
-  }
-  return layout;
+  const std::size_t rest = tap_count - accurate;
+  return {head_partition, accurate, {{accurate, accurate, (rest + accurate - 1) / accurate}}};
 }
 
 }  // namespace dspsim

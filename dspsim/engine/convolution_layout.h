@@ -52,13 +52,14 @@ struct ConvolutionLayout {
 std::size_t AccuratePartition(std::size_t tap_count);
 
 // The layout for a head partition of `head_partition` (a power of two) and
-// `tap_count` taps. A head shorter than AccuratePartition takes two of its
-// partitions; the segments after it double their partition, one partition
-// each, up to AccuratePartition, which takes the rest: the filter's large
-// taps (its middle in linear phase) then lie in accurate partitions, and the
-// later taps cost fewer, longer partitions. Every offset is a multiple of its
-// partition, so a tap lies where it would in a uniform cut of that size. A
-// head of AccuratePartition or more takes all the taps.
+// `tap_count` taps. A head shorter than AccuratePartition takes the first
+// AccuratePartition taps, and one segment of that partition the rest: the
+// filter's large taps (its middle in linear phase) then lie in accurate
+// partitions, and the later taps cost a few long partitions instead of many
+// short ones. One segment, as each costs a transform each way per partition
+// (per sample, about the same for any partition length), as much as a dozen
+// short partitions' products. A head of AccuratePartition or more takes all
+// the taps.
 ConvolutionLayout LayoutFor(std::size_t head_partition, std::size_t tap_count);
 
 }  // namespace dspsim

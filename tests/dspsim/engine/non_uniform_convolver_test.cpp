@@ -59,22 +59,19 @@ std::vector<double> RunInCalls(NonUniformConvolver& convolver, const std::vector
 }
 
 struct Shape {
+  std::string name;
   std::size_t taps;
-  std::size_t head;
+  ConvolutionLayout layout;
 };
 
-std::string Name(const testing::TestParamInfo<Shape>& info) {
-  return std::to_string(info.param.taps) + "TapsHead" + std::to_string(info.param.head);
-}
+std::string Name(const testing::TestParamInfo<Shape>& info) { return info.param.name; }
 
 class NonUniformConvolverTest : public testing::TestWithParam<Shape> {};
 
 // From silence, and primed from the past mid-stream (every segment then
 // starts with its delay line full).
 TEST_P(NonUniformConvolverTest, MatchesTheDirectFormFromSilenceAndFromAPrime) {
-  const auto [tap_count, head] = GetParam();
-  const ConvolutionLayout layout = LayoutFor(head, tap_count);
-  ASSERT_FALSE(layout.segments.empty());
+  const auto& [name, tap_count, layout] = GetParam();
   const auto taps = Noise<double>(tap_count, 1);
   const auto x = Noise<float>(3 * tap_count + 4099, 2);
   const auto expected = DirectForm(x, taps);
@@ -98,10 +95,19 @@ TEST_P(NonUniformConvolverTest, MatchesTheDirectFormFromSilenceAndFromAPrime) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, NonUniformConvolverTest,
-                         testing::Values(Shape{1761, 128}, Shape{1761, 256}, Shape{881, 128},
-                                         Shape{3521, 128}),
-                         Name);
+using S = ConvolutionSegment;
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, NonUniformConvolverTest,
+    testing::Values(Shape{"Engine48kHzHead128", 1761, LayoutFor(128, 1761)},
+                    Shape{"Engine48kHzHead256", 1761, LayoutFor(256, 1761)},
+                    Shape{"Engine96kHzHead128", 3521, LayoutFor(128, 3521)},
+                    // Segments one after the other, the shortest not the first.
+                    Shape{"ThreeSegments",
+                          1761,
+                          {128, 256, {S{512, 512, 1}, S{256, 256, 1}, S{1024, 1024, 1}}}},
+                    // A filter that ends inside its last segment's first partition.
+                    Shape{"ShortLastSegment", 600, {64, 128, {S{128, 128, 1}, S{256, 256, 2}}}}),
+    Name);
 
 using Curve = std::array<double, 16>;
 constexpr double kMute = -1000.0;
