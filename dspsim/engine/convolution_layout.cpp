@@ -10,10 +10,14 @@ namespace dspsim {
 namespace {
 
 // Small blocks take a partition this many times their size, up to
-// kSmallBlockPartition, and at least kMinPartition: 64 frames a partition of
-// 128, as do 32 and 16.
-constexpr std::size_t kSmallBlockPartition = 128;
+// kSmallBlockPartition: 16 and 32 frames a partition of 64, as do 64.
+constexpr std::size_t kSmallBlockPartition = 64;
 constexpr std::size_t kBlocksPerSmallPartition = 4;
+// The shortest head partition. Shorter than kMinPartition: the head holds
+// only the filter's first taps (AccuratePartition of them), in linear phase
+// its small outer ones, so its short partitions cost no depth; and in a
+// partition of 64 a block of 64 costs transforms of 128 points, not 256.
+constexpr std::size_t kMinHeadPartition = 64;
 
 }  // namespace
 
@@ -22,7 +26,7 @@ std::size_t HeadPartitionFor(std::size_t frames, std::size_t tap_count) {
   const std::size_t block = std::bit_ceil(std::max<std::size_t>(frames, 1));
   const std::size_t partition =
       std::max(block, std::min(kBlocksPerSmallPartition * block, kSmallBlockPartition));
-  return std::clamp(partition, kMinPartition, largest);
+  return std::min(std::max(partition, kMinHeadPartition), largest);
 }
 
 std::size_t AccuratePartition(std::size_t tap_count) {

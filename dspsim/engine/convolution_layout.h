@@ -13,11 +13,10 @@ inline constexpr std::size_t kMaxPartition = 4096;
 // `tap_count` taps (the head follows every block; the later taps lie in
 // longer partitions, LayoutFor). For large blocks the block size itself (a
 // power of two at least as large), so a block costs one transform each way.
-// Small blocks take a partition a few times larger: a block then transforms
-// a longer window, but the older partitions' share, which reads the head's
-// filter and delay line, is summed only once every few blocks; in a sound
-// graph each block finds that memory out of the cache, which costs more than
-// the longer transforms. Never longer than the filter.
+// Blocks below 64 frames take a partition of 64: a block then transforms a
+// longer window, but the older partitions' share, which reads the head's
+// filter and delay line, is summed only once every few blocks. Never longer
+// than the filter.
 std::size_t HeadPartitionFor(std::size_t frames, std::size_t tap_count);
 
 // Later taps of the filter in partitions of one size, computed once every

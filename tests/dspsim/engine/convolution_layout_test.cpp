@@ -11,8 +11,9 @@ TEST(HeadPartitionFor, FollowsTheBlockWithinTheFiltersBounds) {
   struct Case {
     std::size_t frames, taps, partition;
   };
-  for (const auto& c : std::vector<Case>{{1, 1761, 128},
-                                         {64, 1761, 128},
+  for (const auto& c : std::vector<Case>{{1, 1761, 64},
+                                         {16, 1761, 64},
+                                         {64, 1761, 64},
                                          {100, 1761, 128},
                                          {128, 1761, 128},
                                          {256, 1761, 256},
@@ -21,7 +22,8 @@ TEST(HeadPartitionFor, FollowsTheBlockWithinTheFiltersBounds) {
                                          {2048, 1761, 2048},
                                          {8192, 1761, 2048},
                                          {8192, 7000, 4096},
-                                         {64, 40, 64}}) {
+                                         {64, 40, 64},
+                                         {16, 20, 32}}) {
     EXPECT_EQ(HeadPartitionFor(c.frames, c.taps), c.partition) << c.frames << " " << c.taps;
   }
 }
