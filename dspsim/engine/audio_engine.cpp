@@ -236,7 +236,10 @@ Stage* AudioEngine::Impl::BuildStage(const Settings& settings, std::size_t parti
   }
   const std::size_t delay = settings.mode == PhaseMode::linear ? designer.linearDelay() : 0;
   const double output_gain = std::pow(10.0, PreampDb(settings.preamp, settings.gains) / 20.0);
-  // The audio thread runs the channels one after the other: one transform of
+  // `partition` is the head's, which follows the blocks; the filter's middle
+  // and end lie in one segment of longer partitions, which keeps the
+  // quietest bands quiet in single precision (convolution_layout.h). The
+  // audio thread runs the channels one after the other: one transform of
   // each size serves both.
   SharedTransforms transforms;
   const ConvolutionLayout layout = LayoutFor(partition, designer.tapCount());
