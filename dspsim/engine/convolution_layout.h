@@ -5,18 +5,17 @@
 
 namespace dspsim {
 
-// The longest partition (the shortest is kMinPartition): where longer
-// transforms stop paying.
+// The longest partition: where longer transforms stop paying.
 inline constexpr std::size_t kMaxPartition = 4096;
 
 // The head partition that suits blocks of `frames` of a filter of
 // `tap_count` taps (the head follows every block; the later taps lie in
 // longer partitions, LayoutFor). For large blocks the block size itself (a
 // power of two at least as large), so a block costs one transform each way.
-// Blocks below 64 frames take a partition of 64: a block then transforms a
-// longer window, but the older partitions' share, which reads the head's
-// filter and delay line, is summed only once every few blocks. Never longer
-// than the filter.
+// Blocks of 64 frames and fewer take a partition of 64: a smaller block then
+// transforms a longer window, but the older partitions' share, which reads
+// the head's filter and delay line, is summed only once every few blocks.
+// Never longer than the filter.
 std::size_t HeadPartitionFor(std::size_t frames, std::size_t tap_count);
 
 // Later taps of the filter in partitions of one size, computed once every
@@ -55,10 +54,10 @@ std::size_t AccuratePartition(std::size_t tap_count);
 // AccuratePartition taps, and one segment of that partition the rest: the
 // filter's large taps (its middle in linear phase) then lie in accurate
 // partitions, and the later taps cost a few long partitions instead of many
-// short ones. One segment, as each costs a transform each way per partition
-// (per sample, about the same for any partition length), as much as a dozen
-// short partitions' products. A head of AccuratePartition or more takes all
-// the taps.
+// short ones. One segment only: each costs a transform each way per
+// partition (per sample, about the same for any partition length), more
+// than the products of the short partitions it replaces. A head of
+// AccuratePartition or more takes all the taps.
 ConvolutionLayout LayoutFor(std::size_t head_partition, std::size_t tap_count);
 
 }  // namespace dspsim

@@ -34,12 +34,11 @@ class SharedTransforms {
 // Why not one partition size for the whole filter: in single precision the
 // spectra of short partitions of a filter's large taps hold large parts
 // that cancel only in their sum, and their rounding lands on the quietest
-// bands (a muted band 87 dB below its neighbours instead of 100 with
-// partitions of 128). In longer partitions those taps keep the quiet bands
-// quiet; the head's short partitions hold only small taps (and in minimum
-// phase the filter's start, whose muted bands are designed far less deep).
-// The later taps also cost fewer products per sample in a few long
-// partitions than in many short ones.
+// bands (with partitions of 128, a muted band 83 dB below its -20 dB
+// neighbours with a +60 dB band two bands away, which the design puts 112
+// dB below). In longer partitions those taps keep the quiet bands quiet;
+// the head's short partitions hold only small taps (and in minimum phase
+// the filter's start, whose muted bands are designed far less deep).
 //
 // Made on a thread that may allocate; prime and process never allocate,
 // lock or wait.
