@@ -20,7 +20,7 @@
 #include "dspsim/engine/engine_taps.h"
 #include "dspsim/engine/history_ring.h"
 #include "dspsim/engine/level_match.h"
-#include "dspsim/engine/partitioned_convolver.h"
+#include "dspsim/engine/non_uniform_convolver.h"
 #include "dspsim/engine/peak_limiter.h"
 #include "dspsim/engine/vector_clones.h"
 #include "dspsim/filter/band_gains.h"
@@ -37,14 +37,6 @@ constexpr double kMaxSampleRate = 384000.0;
 // ramp, short enough that a slider move is heard at once.
 constexpr double kCrossfadeSeconds = 0.005;
 
-// The largest partition (the smallest is kMinPartition): where longer
-// transforms stop paying.
-constexpr std::size_t kMaxPartition = 4096;
-// Small blocks take a partition this many times their size, up to
-// kSmallBlockPartition, and at least kMinPartition: 64 frames a partition of
-// 128, as do 32 and 16.
-constexpr std::size_t kSmallBlockPartition = 128;
-constexpr std::size_t kBlocksPerSmallPartition = 4;
 // Until the first block shows the size the sound server uses: PipeWire's
 // default quantum, so that by default the first sound needs no new partition.
 constexpr std::size_t kFirstPartition = 1024;
@@ -65,21 +57,6 @@ constexpr auto kQuietBeforeSleep = std::chrono::seconds(1);
 
 constexpr std::size_t kLeft = 0;
 constexpr std::size_t kRight = 1;
-
-// The partition that suits blocks of `frames`. For large blocks the block
-// size itself (a power of two at least as large), so a block costs one
-// transform each way. Small blocks take a partition a few times larger: a
-// block then transforms a longer window, but the older partitions' share,
-// which reads the whole filter and delay line, is summed only once every few
-// blocks; in a sound graph each block finds that memory out of the cache,
-// which costs more than the longer transforms. Never longer than the filter.
-std::size_t PartitionFor(std::size_t frames, std::size_t tap_count) {
-  const std::size_t largest = std::min(kMaxPartition, std::bit_ceil(tap_count));
-  const std::size_t block = std::bit_ceil(std::max<std::size_t>(frames, 1));
-  const std::size_t partition =
-      std::max(block, std::min(kBlocksPerSmallPartition * block, kSmallBlockPartition));
-  return std::clamp(partition, kMinPartition, largest);
-}
 
 // A NaN or infinity would stay in the filter's memory for its whole length;
 // it enters as silence instead. Written as a compare and a select without
@@ -134,7 +111,7 @@ BandGains UnityGains() {
 // the audio thread.
 struct Stage {
   std::size_t latency;
-  std::array<PartitionedConvolver, 2> channels;
+  std::array<NonUniformConvolver, 2> channels;
   // The output stage's linear gain with this filter (the preamp's).
   double output_gain = 1.0;
   // The output gain is the level the curve played at before this stage,
@@ -259,12 +236,16 @@ Stage* AudioEngine::Impl::BuildStage(const Settings& settings, std::size_t parti
   }
   const std::size_t delay = settings.mode == PhaseMode::linear ? designer.linearDelay() : 0;
   const double output_gain = std::pow(10.0, PreampDb(settings.preamp, settings.gains) / 20.0);
-  // The audio thread runs the channels one after the other: one transform
-  // serves both.
-  const auto fft = std::make_shared<FloatRealFft>(2 * partition);
+  // `partition` is the head's, which follows the blocks; the filter's middle
+  // and end lie in one segment of longer partitions, which keeps the
+  // quietest bands quiet in single precision (convolution_layout.h). The
+  // audio thread runs the channels one after the other: one transform of
+  // each size serves both.
+  SharedTransforms transforms;
+  const ConvolutionLayout layout = LayoutFor(partition, designer.tapCount());
   return new Stage{delay,
-                   {PartitionedConvolver(taps[kLeft], partition, fft),
-                    PartitionedConvolver(taps[kRight], partition, fft)},
+                   {NonUniformConvolver(taps[kLeft], layout, transforms),
+                    NonUniformConvolver(taps[kRight], layout, transforms)},
                    output_gain,
                    settings.preamp.mode == OutputPreamp::Mode::matched};
 }
@@ -296,7 +277,7 @@ void AudioEngine::Impl::RunDesigns() {
     const std::size_t block = largest_block.exchange(0, std::memory_order_relaxed);
     quiet = block == 0 ? quiet + poll : std::chrono::milliseconds(0);
     const std::size_t partition =
-        block == 0 ? published_partition : PartitionFor(block, designer.tapCount());
+        block == 0 ? published_partition : HeadPartitionFor(block, designer.tapCount());
     if (requested_generation == designed_generation && partition == published_partition) {
       continue;
     }

@@ -36,8 +36,12 @@ class HistoryRing {
   // Copies the `count` samples that start `back` samples before the newest
   // one's end (back >= count, back <= capacity()) into `target`.
   void copyPast(std::size_t back, std::size_t count, float* target) const {
-    const std::size_t start = end_ - back;
-    for (std::size_t i = 0; i < count; ++i) target[i] = samples_[(start + i) & mask_];
+    // In the two runs either side of the wrap: a filter's longer partitions
+    // copy a whole window this way every partition.
+    const std::size_t start = (end_ - back) & mask_;
+    const std::size_t first = std::min(count, samples_.size() - start);
+    std::copy_n(samples_.begin() + static_cast<std::ptrdiff_t>(start), first, target);
+    std::copy_n(samples_.begin(), count - first, target + first);
   }
 
  private:

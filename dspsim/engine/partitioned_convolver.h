@@ -16,10 +16,11 @@ namespace dspsim {
 // partition in turn. The cost per sample grows with the filter length over B
 // and with log B, not with the filter length alone.
 //
-// Single precision throughout: the filter's largest taps lie well inside one
-// partition (see EngineTapCount), so no two partitions' spectra hold large
-// parts that would cancel only in their sum, and rounding stays far below
-// the quietest band.
+// The engine runs it as the head of a NonUniformConvolver, on the filter's
+// first taps only: in single precision, short partitions of a filter's large
+// taps each hold large parts that cancel only in their sum, and rounding
+// would reach the quietest bands; the filter's middle lies in the longer
+// partitions after the head (convolution_layout.h).
 //
 // Blocks need not match B and add no delay: a call that ends inside a
 // partition transforms the partition so far (the rest is still zero) and
