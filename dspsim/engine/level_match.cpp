@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dspsim/engine/block_levels.h"
+
 namespace dspsim {
 namespace {
 
@@ -28,27 +30,14 @@ double LevelMatch::gain() const noexcept {
   return std::clamp(std::sqrt(out_ / in_), 1.0 / limit, limit);
 }
 
-namespace {
-
-template <typename Sample>
-double MeanSquareOf(const Sample* left, const Sample* right, std::size_t frames) noexcept {
-  if (frames == 0) return 0.0;
-  double sum = 0.0;
-  for (std::size_t i = 0; i < frames; ++i) {
-    const double l = left[i], r = right[i];
-    sum += l * l + r * r;
-  }
-  return sum / static_cast<double>(2 * frames);
-}
-
-}  // namespace
-
 double MeanSquare(const float* left, const float* right, std::size_t frames) noexcept {
-  return MeanSquareOf(left, right, frames);
+  if (frames == 0) return 0.0;
+  return LevelsOf(left, right, frames).squares / static_cast<double>(2 * frames);
 }
 
 double MeanSquare(const double* left, const double* right, std::size_t frames) noexcept {
-  return MeanSquareOf(left, right, frames);
+  if (frames == 0) return 0.0;
+  return LevelsOf(left, right, frames).squares / static_cast<double>(2 * frames);
 }
 
 }  // namespace dspsim
