@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "dspsim/engine/block_levels.h"
 #include "dspsim/engine/denormal_guard.h"
 #include "dspsim/engine/engine_taps.h"
 #include "dspsim/engine/history_ring.h"
@@ -107,10 +108,9 @@ void CrossFade(double* __restrict y, const double* __restrict z, const float* __
 ZV_VECTOR_CLONES
 std::uint64_t ClipToOutput(const double* __restrict in, float* __restrict out,
                            std::size_t count) noexcept {
-  for (std::size_t i = 0; i < count; ++i) out[i] = static_cast<float>(in[i]);
   unsigned clipped = 0;  // at most kMaxBlockFrames
   for (std::size_t i = 0; i < count; ++i) {
-    const float v = out[i];
+    const float v = static_cast<float>(in[i]);
     const bool over = std::fabs(v) > 1.0f;
     clipped += over ? 1u : 0u;
     out[i] = over ? std::copysign(1.0f, v) : v;
@@ -172,6 +172,7 @@ struct AudioEngine::Impl {
   std::optional<PeakLimiter> limiter;
   std::size_t lookahead = 0;
   LevelMatch level_match;
+  BlockLevels input_levels;  // of the call under way, over its chunks
 
   // The hand-over: the design thread puts its newest stage into `pending`
   // (taking back one the audio thread never picked up); the audio thread
@@ -341,9 +342,12 @@ void AudioEngine::Impl::ProcessChunk(std::span<const float> in_left,
   const std::array<std::span<const float>, 2> in{in_left, in_right};
   const std::array<std::span<float>, 2> out{out_left, out_right};
   std::uint64_t clipped_here = 0;
+  for (std::size_t c : {kLeft, kRight}) TakeFinite(in[c].data(), input[c].data(), frames);
+  const BlockLevels in_levels = LevelsOf(input[kLeft].data(), input[kRight].data(), frames);
+  input_levels.peak = std::max(input_levels.peak, in_levels.peak);
+  input_levels.squares += in_levels.squares;
   for (std::size_t c : {kLeft, kRight}) {
-    float* samples = input[c].data();
-    TakeFinite(in[c].data(), samples, frames);
+    const float* samples = input[c].data();
     history[c].append(samples, frames);
     double* y = playing_output[c].data();
     playing->channels[c].process(samples, y, frames);
@@ -362,7 +366,7 @@ void AudioEngine::Impl::ProcessChunk(std::span<const float> in_left,
   // Only the curve's own sound tells what the curve does to the level: not
   // a matched stage's, nor a crossfade's.
   if (!playing->match_level && incoming == nullptr) {
-    level_match.add(MeanSquare(input[kLeft].data(), input[kRight].data(), frames),
+    level_match.add(in_levels.squares / static_cast<double>(2 * frames),
                     MeanSquare(playing_output[kLeft].data(), playing_output[kRight].data(), frames),
                     frames, sample_rate);
     matched_gain.store(level_match.gain(), std::memory_order_relaxed);
@@ -474,6 +478,7 @@ void AudioEngine::process(std::span<const float> inLeft, std::span<const float> 
                           std::span<float> outLeft, std::span<float> outRight) noexcept {
   const std::size_t frames =
       std::min({inLeft.size(), inRight.size(), outLeft.size(), outRight.size()});
+  impl_->input_levels = {};
   if (frames == 0) return;
   const DenormalGuard flush_denormals;
   if (frames > impl_->largest_block.load(std::memory_order_relaxed)) {
@@ -485,6 +490,8 @@ void AudioEngine::process(std::span<const float> inLeft, std::span<const float> 
                         outLeft.subspan(done, count), outRight.subspan(done, count));
   }
 }
+
+const BlockLevels& AudioEngine::lastInputLevels() const noexcept { return impl_->input_levels; }
 
 std::uint64_t AudioEngine::clippedSamples() const noexcept {
   return impl_->clipped.load(std::memory_order_relaxed);

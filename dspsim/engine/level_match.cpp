@@ -30,11 +30,6 @@ double LevelMatch::gain() const noexcept {
   return std::clamp(std::sqrt(out_ / in_), 1.0 / limit, limit);
 }
 
-double MeanSquare(const float* left, const float* right, std::size_t frames) noexcept {
-  if (frames == 0) return 0.0;
-  return LevelsOf(left, right, frames).squares / static_cast<double>(2 * frames);
-}
-
 double MeanSquare(const double* left, const double* right, std::size_t frames) noexcept {
   if (frames == 0) return 0.0;
   return LevelsOf(left, right, frames).squares / static_cast<double>(2 * frames);

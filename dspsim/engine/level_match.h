@@ -35,8 +35,7 @@ class LevelMatch {
 };
 
 // The mean square of `frames` samples of each of two channels: the engine's
-// input (single precision) and its output stage (double).
-double MeanSquare(const float* left, const float* right, std::size_t frames) noexcept;
+// output stage. (Its input's comes with the input's levels, block_levels.h.)
 double MeanSquare(const double* left, const double* right, std::size_t frames) noexcept;
 
 }  // namespace dspsim

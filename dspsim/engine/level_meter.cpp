@@ -10,12 +10,15 @@ namespace dspsim {
 
 void LevelMeter::add(std::span<const float> left, std::span<const float> right,
                      double rate) noexcept {
+  const std::size_t frames = std::min(left.size(), right.size());
+  add(LevelsOf(left.data(), right.data(), frames), frames, rate);
+}
+
+void LevelMeter::add(const BlockLevels& levels, std::size_t frames, double rate) noexcept {
   if (restart_.exchange(false, std::memory_order_relaxed)) {
     done_ = {};
     filling_ = {};
   }
-  const std::size_t frames = std::min(left.size(), right.size());
-  const BlockLevels levels = LevelsOf(left.data(), right.data(), frames);
   filling_.peak = std::max(filling_.peak, static_cast<float>(levels.peak));
   filling_.squares += levels.squares;
   filling_.frames += frames;
