@@ -55,6 +55,14 @@ constexpr std::size_t kFirstPartition = 1024;
 // and a partition that waits a little longer for a new block size only costs
 // a little more meanwhile (any partition takes any block).
 constexpr auto kBlockWatchPoll = std::chrono::milliseconds(250);
+// While look after look finds nothing to change, each waits twice as long as
+// the one before, up to this: a sound server keeps its block size for
+// minutes, and every look costs a wake-up of this thread (some 25 us of
+// processor time, which at large blocks is more than one block's
+// equalizing). A later change
+// of block size is then followed a look or two after it, within a few
+// seconds; the first looks after sound starts come as soon as before.
+constexpr auto kLongestBlockWatchPoll = std::chrono::milliseconds(2000);
 // How often it looks while a filter it handed over is still on its way (not
 // yet taken, or crossfading): the audio thread takes the next filter only
 // once the one it replaced has come back and been freed here, so this bounds
@@ -277,18 +285,23 @@ void AudioEngine::Impl::RunDesigns() {
   // back untaken from `pending` or, once taken, sends the one it replaced
   // back through `retired`.
   int on_the_way = 0;
+  std::chrono::milliseconds watch_poll = kBlockWatchPoll;
   while (true) {
     const auto asked = [this] {
       return stopping || resumed || requested_generation != designed_generation;
     };
-    const auto poll = on_the_way > 0 ? kHandOverPoll : kBlockWatchPoll;
+    const auto poll = on_the_way > 0 ? kHandOverPoll : watch_poll;
     if (quiet >= kQuietBeforeSleep) {
       wake.wait(lock, asked);
     } else {
       wake.wait_for(lock, poll, asked);
     }
     if (stopping) return;
-    if (resumed) quiet = std::chrono::milliseconds(0);
+    if (resumed) {
+      // The sound may come back in blocks of another size.
+      quiet = std::chrono::milliseconds(0);
+      watch_poll = kBlockWatchPoll;
+    }
     resumed = false;
     if (Stage* back = retired.exchange(nullptr, std::memory_order_acq_rel)) {
       delete back;
@@ -299,8 +312,12 @@ void AudioEngine::Impl::RunDesigns() {
     const std::size_t partition =
         block == 0 ? published_partition : PartitionFor(block, designer.tapCount());
     if (requested_generation == designed_generation && partition == published_partition) {
+      if (block != 0 && on_the_way == 0) {
+        watch_poll = std::min(2 * watch_poll, kLongestBlockWatchPoll);
+      }
       continue;
     }
+    watch_poll = kBlockWatchPoll;
     const Settings settings = requested;
     const std::uint64_t generation = requested_generation;
     lock.unlock();

@@ -19,9 +19,13 @@ void LevelMatch::add(double in_power, double out_power, std::size_t frames, doub
   // first blocks on. (Starting them at the first block's powers would give
   // that block seconds of weight, and the first block of a programme is the
   // one whose output still lags behind the filter's delay.)
-  const double weight = 1.0 - std::exp(-static_cast<double>(frames) / (kSeconds * rate));
-  in_ += weight * (in_power - in_);
-  out_ += weight * (out_power - out_);
+  if (frames != weight_frames_ || rate != weight_rate_) {
+    weight_ = 1.0 - std::exp(-static_cast<double>(frames) / (kSeconds * rate));
+    weight_frames_ = frames;
+    weight_rate_ = rate;
+  }
+  in_ += weight_ * (in_power - in_);
+  out_ += weight_ * (out_power - out_);
 }
 
 double LevelMatch::gain() const noexcept {

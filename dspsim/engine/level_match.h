@@ -32,6 +32,11 @@ class LevelMatch {
  private:
   double in_ = 0.0;
   double out_ = 0.0;
+  // The last blocks' weight, and what it was for: blocks come in one size
+  // for minutes, and an exponential for each would cost more than the rest.
+  std::size_t weight_frames_ = 0;
+  double weight_rate_ = 0.0;
+  double weight_ = 0.0;
 };
 
 // The mean square of `frames` samples of each of two channels: the engine's
