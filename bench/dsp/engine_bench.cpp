@@ -3,7 +3,8 @@
 // a direct-form FIR of the same taps. One iteration is one second of audio,
 // so the CPU column reads as CPU time per second of audio. Beside them, the
 // time one channel's filter takes to design, which a slider move waits for
-// before it is heard, and what the first seconds of sound cost.
+// before it is heard, what the first seconds of sound cost, and a block's
+// whole work on the board's data thread (the engine and the meters).
 //
 // In a sound graph the engine runs one block per cycle and sleeps between
 // cycles, and each block finds the engine's data and code out of the
@@ -25,6 +26,7 @@
 
 #include "dspsim/engine/audio_engine.h"
 #include "dspsim/engine/engine_taps.h"
+#include "dspsim/engine/level_meter.h"
 #include "dspsim/filter/band_gains.h"
 #include "dspsim/filter/filter_designer.h"
 #include "dspsim/filter/gain_words.h"
@@ -145,6 +147,30 @@ void BM_Engine(benchmark::State& state, PhaseMode mode) {
   }
   state.counters["clipped"] = static_cast<double>(engine.clippedSamples());
   state.counters["latency_ms"] = 1000.0 * static_cast<double>(engine.latencyFrames()) / kRate;
+}
+
+// What the board's data thread does with each block, back to back: the
+// engine with its limiter, the input's meter from the engine's own levels
+// and the output's meter.
+void BM_BoardBlock(benchmark::State& state) {
+  const auto block = static_cast<std::size_t>(state.range(0));
+  AudioEngine engine(kRate, PhaseMode::linear, Limiter::on);
+  LevelMeter meter_in, meter_out;
+  const auto left = Noise(1), right = Noise(2);
+  std::vector<float> out_left(kSecond), out_right(kSecond);
+  Settle(engine, block, left, right, out_left, out_right);
+  for (auto _ : state) {
+    for (std::size_t done = 0; done + block <= kSecond; done += block) {
+      const auto out_l = std::span(out_left).subspan(done, block);
+      const auto out_r = std::span(out_right).subspan(done, block);
+      engine.process(std::span(left).subspan(done, block), std::span(right).subspan(done, block),
+                     out_l, out_r);
+      meter_in.add(engine.lastInputLevels(), block, kRate);
+      meter_out.add(out_l, out_r, kRate);
+    }
+    benchmark::DoNotOptimize(out_left.data());
+  }
+  state.counters["rms_out"] = meter_out.last().rms;
 }
 
 // One block's processor time on this thread (not the wall clock: time the
@@ -268,6 +294,7 @@ BENCHMARK(BM_FirstSound)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Engine, linear, PhaseMode::linear)->Apply(Blocks);
 BENCHMARK_CAPTURE(BM_Engine, minimum, PhaseMode::minimum)->Apply(Blocks);
+BENCHMARK(BM_BoardBlock)->Apply(Blocks);
 BENCHMARK_CAPTURE(BM_EnginePaced, linear, PhaseMode::linear)
     ->Apply(Blocks)
     ->UseManualTime()

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "dspsim/engine/block_levels.h"
 #include "dspsim/engine/denormal_guard.h"
 #include "dspsim/engine/engine_taps.h"
 #include "dspsim/engine/history_ring.h"
@@ -46,6 +47,14 @@ constexpr std::size_t kFirstPartition = 1024;
 // and a partition that waits a little longer for a new block size only costs
 // a little more meanwhile (any partition takes any block).
 constexpr auto kBlockWatchPoll = std::chrono::milliseconds(250);
+// While look after look finds nothing to change, each waits twice as long as
+// the one before, up to this: a sound server keeps its block size for
+// minutes, and every look costs a wake-up of this thread (some 25 us of
+// processor time, which at large blocks is more than one block's
+// equalizing). A later change
+// of block size is then followed a look or two after it, within a few
+// seconds; the first looks after sound starts come as soon as before.
+constexpr auto kLongestBlockWatchPoll = std::chrono::milliseconds(2000);
 // How often it looks while a filter it handed over is still on its way (not
 // yet taken, or crossfading): the audio thread takes the next filter only
 // once the one it replaced has come back and been freed here, so this bounds
@@ -84,10 +93,9 @@ void CrossFade(double* __restrict y, const double* __restrict z, const float* __
 ZV_VECTOR_CLONES
 std::uint64_t ClipToOutput(const double* __restrict in, float* __restrict out,
                            std::size_t count) noexcept {
-  for (std::size_t i = 0; i < count; ++i) out[i] = static_cast<float>(in[i]);
   unsigned clipped = 0;  // at most kMaxBlockFrames
   for (std::size_t i = 0; i < count; ++i) {
-    const float v = out[i];
+    const float v = static_cast<float>(in[i]);
     const bool over = std::fabs(v) > 1.0f;
     clipped += over ? 1u : 0u;
     out[i] = over ? std::copysign(1.0f, v) : v;
@@ -149,6 +157,7 @@ struct AudioEngine::Impl {
   std::optional<PeakLimiter> limiter;
   std::size_t lookahead = 0;
   LevelMatch level_match;
+  BlockLevels input_levels;  // of the call under way, over its chunks
 
   // The hand-over: the design thread puts its newest stage into `pending`
   // (taking back one the audio thread never picked up); the audio thread
@@ -257,18 +266,23 @@ void AudioEngine::Impl::RunDesigns() {
   // back untaken from `pending` or, once taken, sends the one it replaced
   // back through `retired`.
   int on_the_way = 0;
+  std::chrono::milliseconds watch_poll = kBlockWatchPoll;
   while (true) {
     const auto asked = [this] {
       return stopping || resumed || requested_generation != designed_generation;
     };
-    const auto poll = on_the_way > 0 ? kHandOverPoll : kBlockWatchPoll;
+    const auto poll = on_the_way > 0 ? kHandOverPoll : watch_poll;
     if (quiet >= kQuietBeforeSleep) {
       wake.wait(lock, asked);
     } else {
       wake.wait_for(lock, poll, asked);
     }
     if (stopping) return;
-    if (resumed) quiet = std::chrono::milliseconds(0);
+    if (resumed) {
+      // The sound may come back in blocks of another size.
+      quiet = std::chrono::milliseconds(0);
+      watch_poll = kBlockWatchPoll;
+    }
     resumed = false;
     if (Stage* back = retired.exchange(nullptr, std::memory_order_acq_rel)) {
       delete back;
@@ -279,8 +293,12 @@ void AudioEngine::Impl::RunDesigns() {
     const std::size_t partition =
         block == 0 ? published_partition : HeadPartitionFor(block, designer.tapCount());
     if (requested_generation == designed_generation && partition == published_partition) {
+      if (block != 0 && on_the_way == 0) {
+        watch_poll = std::min(2 * watch_poll, kLongestBlockWatchPoll);
+      }
       continue;
     }
+    watch_poll = kBlockWatchPoll;
     const Settings settings = requested;
     const std::uint64_t generation = requested_generation;
     lock.unlock();
@@ -322,9 +340,12 @@ void AudioEngine::Impl::ProcessChunk(std::span<const float> in_left,
   const std::array<std::span<const float>, 2> in{in_left, in_right};
   const std::array<std::span<float>, 2> out{out_left, out_right};
   std::uint64_t clipped_here = 0;
+  for (std::size_t c : {kLeft, kRight}) TakeFinite(in[c].data(), input[c].data(), frames);
+  const BlockLevels in_levels = LevelsOf(input[kLeft].data(), input[kRight].data(), frames);
+  input_levels.peak = std::max(input_levels.peak, in_levels.peak);
+  input_levels.squares += in_levels.squares;
   for (std::size_t c : {kLeft, kRight}) {
-    float* samples = input[c].data();
-    TakeFinite(in[c].data(), samples, frames);
+    const float* samples = input[c].data();
     history[c].append(samples, frames);
     double* y = playing_output[c].data();
     playing->channels[c].process(samples, y, frames);
@@ -343,7 +364,7 @@ void AudioEngine::Impl::ProcessChunk(std::span<const float> in_left,
   // Only the curve's own sound tells what the curve does to the level: not
   // a matched stage's, nor a crossfade's.
   if (!playing->match_level && incoming == nullptr) {
-    level_match.add(MeanSquare(input[kLeft].data(), input[kRight].data(), frames),
+    level_match.add(in_levels.squares / static_cast<double>(2 * frames),
                     MeanSquare(playing_output[kLeft].data(), playing_output[kRight].data(), frames),
                     frames, sample_rate);
     matched_gain.store(level_match.gain(), std::memory_order_relaxed);
@@ -455,6 +476,7 @@ void AudioEngine::process(std::span<const float> inLeft, std::span<const float> 
                           std::span<float> outLeft, std::span<float> outRight) noexcept {
   const std::size_t frames =
       std::min({inLeft.size(), inRight.size(), outLeft.size(), outRight.size()});
+  impl_->input_levels = {};
   if (frames == 0) return;
   const DenormalGuard flush_denormals;
   if (frames > impl_->largest_block.load(std::memory_order_relaxed)) {
@@ -466,6 +488,8 @@ void AudioEngine::process(std::span<const float> inLeft, std::span<const float> 
                         outLeft.subspan(done, count), outRight.subspan(done, count));
   }
 }
+
+const BlockLevels& AudioEngine::lastInputLevels() const noexcept { return impl_->input_levels; }
 
 std::uint64_t AudioEngine::clippedSamples() const noexcept {
   return impl_->clipped.load(std::memory_order_relaxed);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <span>
 
+#include "dspsim/engine/block_levels.h"
 #include "dspsim/engine/output_preamp.h"
 #include "dspsim/filter/phase_mode.h"
 
@@ -72,6 +73,12 @@ class AudioEngine {
   // are clipped and counted.
   void process(std::span<const float> inLeft, std::span<const float> inRight,
                std::span<float> outLeft, std::span<float> outRight) noexcept;
+
+  // Audio thread, after process(): the levels of what the last call took
+  // in, both channels together, samples that are no number as silence. The
+  // engine measures them for its matched level anyway; a meter of the input
+  // takes them from here instead of going over the samples again.
+  const BlockLevels& lastInputLevels() const noexcept;
 
   // Any thread. The running count of output samples clipped to [-1, 1], both
   // channels together, since the engine was made.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dspsim/engine/block_levels.h"
+
 namespace dspsim {
 namespace {
 
@@ -17,9 +19,13 @@ void LevelMatch::add(double in_power, double out_power, std::size_t frames, doub
   // first blocks on. (Starting them at the first block's powers would give
   // that block seconds of weight, and the first block of a programme is the
   // one whose output still lags behind the filter's delay.)
-  const double weight = 1.0 - std::exp(-static_cast<double>(frames) / (kSeconds * rate));
-  in_ += weight * (in_power - in_);
-  out_ += weight * (out_power - out_);
+  if (frames != weight_frames_ || rate != weight_rate_) {
+    weight_ = 1.0 - std::exp(-static_cast<double>(frames) / (kSeconds * rate));
+    weight_frames_ = frames;
+    weight_rate_ = rate;
+  }
+  in_ += weight_ * (in_power - in_);
+  out_ += weight_ * (out_power - out_);
 }
 
 double LevelMatch::gain() const noexcept {
@@ -28,27 +34,9 @@ double LevelMatch::gain() const noexcept {
   return std::clamp(std::sqrt(out_ / in_), 1.0 / limit, limit);
 }
 
-namespace {
-
-template <typename Sample>
-double MeanSquareOf(const Sample* left, const Sample* right, std::size_t frames) noexcept {
-  if (frames == 0) return 0.0;
-  double sum = 0.0;
-  for (std::size_t i = 0; i < frames; ++i) {
-    const double l = left[i], r = right[i];
-    sum += l * l + r * r;
-  }
-  return sum / static_cast<double>(2 * frames);
-}
-
-}  // namespace
-
-double MeanSquare(const float* left, const float* right, std::size_t frames) noexcept {
-  return MeanSquareOf(left, right, frames);
-}
-
 double MeanSquare(const double* left, const double* right, std::size_t frames) noexcept {
-  return MeanSquareOf(left, right, frames);
+  if (frames == 0) return 0.0;
+  return LevelsOf(left, right, frames).squares / static_cast<double>(2 * frames);
 }
 
 }  // namespace dspsim

@@ -32,11 +32,15 @@ class LevelMatch {
  private:
   double in_ = 0.0;
   double out_ = 0.0;
+  // The last blocks' weight, and what it was for: blocks come in one size
+  // for minutes, and an exponential for each would cost more than the rest.
+  std::size_t weight_frames_ = 0;
+  double weight_rate_ = 0.0;
+  double weight_ = 0.0;
 };
 
 // The mean square of `frames` samples of each of two channels: the engine's
-// input (single precision) and its output stage (double).
-double MeanSquare(const float* left, const float* right, std::size_t frames) noexcept;
+// output stage. (Its input's comes with the input's levels, block_levels.h.)
 double MeanSquare(const double* left, const double* right, std::size_t frames) noexcept;
 
 }  // namespace dspsim

@@ -4,26 +4,23 @@
 #include <bit>
 #include <cmath>
 
+#include "dspsim/engine/block_levels.h"
+
 namespace dspsim {
 
 void LevelMeter::add(std::span<const float> left, std::span<const float> right,
                      double rate) noexcept {
+  const std::size_t frames = std::min(left.size(), right.size());
+  add(LevelsOf(left.data(), right.data(), frames), frames, rate);
+}
+
+void LevelMeter::add(const BlockLevels& levels, std::size_t frames, double rate) noexcept {
   if (restart_.exchange(false, std::memory_order_relaxed)) {
     done_ = {};
     filling_ = {};
   }
-  const std::size_t frames = std::min(left.size(), right.size());
-  float peak = filling_.peak;
-  double squares = 0.0;
-  for (std::size_t i = 0; i < frames; ++i) {
-    for (const float sample : {left[i], right[i]}) {
-      if (!std::isfinite(sample)) continue;
-      peak = std::max(peak, std::fabs(sample));
-      squares += static_cast<double>(sample) * sample;
-    }
-  }
-  filling_.peak = peak;
-  filling_.squares += squares;
+  filling_.peak = std::max(filling_.peak, static_cast<float>(levels.peak));
+  filling_.squares += levels.squares;
   filling_.frames += frames;
   // A quarter ends with the block that fills it: blocks are a few
   // milliseconds, so a quarter is at most that much longer.

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <span>
 
+#include "dspsim/engine/block_levels.h"
+
 namespace dspsim {
 
 // How loud a stereo signal was over the last second: its peak and its RMS,
@@ -26,6 +28,8 @@ class LevelMeter {
   // Data thread: one block of both channels at `rate` frames a second.
   // Samples that are no number count as silence, as the engine plays them.
   void add(std::span<const float> left, std::span<const float> right, double rate) noexcept;
+  // Data thread: a block of `frames` frames measured already (block_levels.h).
+  void add(const BlockLevels& levels, std::size_t frames, double rate) noexcept;
 
   // Any thread: the levels of the last second measured (up to a quarter of
   // a second old); silence before a quarter is done.

@@ -5,6 +5,8 @@
 #include <numbers>
 #include <numeric>
 
+#include "dspsim/engine/block_levels.h"
+
 namespace dspsim {
 
 namespace {
@@ -54,10 +56,7 @@ void PeakLimiter::process(double* left, double* right, std::size_t frames) noexc
 bool PeakLimiter::quiet(const double* left, const double* right,
                         std::size_t frames) const noexcept {
   if (!left_.idle() || !right_.idle()) return false;
-  double peak = 0.0;
-  for (std::size_t i = 0; i < frames; ++i) {
-    peak = std::max(peak, std::max(std::fabs(left[i]), std::fabs(right[i])));
-  }
+  const double peak = PeakOf(left, right, frames);
   // Not above: the frame by frame path lets kCeiling itself through at unity.
   return peak <= kCeiling;
 }

@@ -238,8 +238,8 @@ struct PipeWireSink::Impl final : EngineHolder::Owner {
     auto* out_right = static_cast<float*>(ob->datas[1].data);
     if (frames > 0 && playing) {
       const double rate = playing->sampleRate();
-      meter_in.add({left, frames}, {right, frames}, rate);
       playing->process({left, frames}, {right, frames}, {out_left, frames}, {out_right, frames});
+      meter_in.add(playing->lastInputLevels(), frames, rate);
       meter_out.add({out_left, frames}, {out_right, frames}, rate);
     } else if (frames > 0) {
       std::fill_n(out_left, frames, 0.0f);

@@ -114,5 +114,28 @@ TEST(LevelMatchTest, FollowsTheProgrammeOnly) {
   }
 }
 
+// The averages' time constant is in seconds, whatever the blocks: the same
+// programme in blocks that change size, and in blocks of one size, is
+// matched alike at every step.
+TEST(LevelMatchTest, BlocksOfAnySizeAverageAlike) {
+  struct Step {
+    std::size_t frames;  // of each block in `changing`
+    double in_power, out_power;
+  };
+  const Step steps[] = {
+      {480, 0.01, 0.04}, {48, 0.01, 0.0025}, {4800, 0.04, 0.01}, {96, 0.01, 0.09}};
+  LevelMatch changing, steady;
+  for (const Step& step : steps) {
+    // Half a second of it.
+    for (std::size_t done = 0; done < kSecond / 2; done += step.frames) {
+      changing.add(step.in_power, step.out_power, step.frames, kRate);
+    }
+    for (std::size_t done = 0; done < kSecond / 2; done += 2400) {
+      steady.add(step.in_power, step.out_power, 2400, kRate);
+    }
+    EXPECT_NEAR(changing.gain(), steady.gain(), 1e-9) << step.frames << " frames a block";
+  }
+}
+
 }  // namespace
 }  // namespace dspsim

@@ -8,10 +8,12 @@
 #include <limits>
 #include <numbers>
 #include <random>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "dspsim/engine/block_levels.h"
 #include "dspsim/engine/engine_taps.h"
 #include "tests/dspsim/engine/engine_probe.h"
 
@@ -294,6 +296,38 @@ TEST(AudioEngineTest, NonFiniteInputLeavesNoTraceInLaterOutput) {
       ASSERT_NEAR(out.left[n], expected.left[n], 1e-6) << n;
       ASSERT_NEAR(out.right[n], expected.right[n], 1e-6) << n;
     }
+  }
+}
+
+// The levels the engine hands the input's meter are those of the whole
+// call, over the pieces a long one is taken in, and of that call alone.
+TEST(AudioEngineTest, InputLevelsAreThoseOfTheLastCall) {
+  AudioEngine engine(kRate, PhaseMode::minimum);
+  const std::size_t long_call = AudioEngine::kMaxBlockFrames + 100;
+  Stereo in = ToneInput(0.25);
+  in.left.resize(long_call);
+  in.right.resize(long_call);
+  in.left[10] = std::numeric_limits<float>::quiet_NaN();
+  in.right[20] = std::numeric_limits<float>::infinity();
+  in.right[30] = -0.75f;  // in the first of its two pieces
+  std::vector<float> out_left(long_call), out_right(long_call);
+  struct Call {
+    const char* name;
+    std::size_t from, frames;
+    double peak;
+  };
+  const Call calls[] = {{"a call longer than a piece", 0, long_call, 0.75},
+                        {"a short call after it", 100, 64, 0.25}};
+  for (const Call& call : calls) {
+    const auto left = std::span(in.left).subspan(call.from, call.frames);
+    const auto right = std::span(in.right).subspan(call.from, call.frames);
+    engine.process(left, right, std::span(out_left).first(call.frames),
+                   std::span(out_right).first(call.frames));
+    const BlockLevels expected = LevelsOf(left.data(), right.data(), call.frames);
+    EXPECT_NEAR(engine.lastInputLevels().peak, call.peak, 1e-6) << call.name;
+    EXPECT_EQ(engine.lastInputLevels().peak, expected.peak) << call.name;
+    EXPECT_NEAR(engine.lastInputLevels().squares, expected.squares, 1e-12 * expected.squares)
+        << call.name;
   }
 }
 

@@ -209,6 +209,23 @@ TEST(PeakLimiterTest, ALoudLeftChannelLeavesTheRightOneUntouched) {
   }
 }
 
+// From quiet sound, a single sample over the ceiling in one channel, either
+// one, is held down: the check for a block the limiter need only delay
+// looks at both.
+TEST(PeakLimiterTest, ALoneLoudSampleInEitherChannelIsHeldDown) {
+  for (const bool right : {false, true}) {
+    PeakLimiter limiter(kRate);
+    Stereo in = Noise(4800, 0.5, 5);
+    (right ? in.right : in.left)[1000] = 2.0;
+    const Stereo out = Limit(limiter, in);
+    for (const std::vector<double>* channel : {&out.left, &out.right}) {
+      const double peak = std::ranges::max(*channel, {}, [](double x) { return std::fabs(x); });
+      EXPECT_LE(std::fabs(peak), PeakLimiter::kCeiling) << (right ? "right" : "left");
+    }
+    EXPECT_EQ(limiter.actions(), 1u) << (right ? "right" : "left");
+  }
+}
+
 // After a loud burst the gain holds, then comes back without a ripple: it
 // never falls again while nothing asks it to, and the deeper it went, the
 // longer it takes.
