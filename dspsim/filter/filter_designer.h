@@ -5,7 +5,6 @@
 
 #include "dspsim/filter/band_gains.h"
 #include "dspsim/filter/phase_mode.h"
-#include "dspsim/filter/real_fft.h"
 
 namespace dspsim {
 
@@ -69,8 +68,11 @@ BandGains MinimumPhaseGains(const BandGains& gains);
 double MinimumPhaseDesiredGain(const BandGains& gains, const BandGains& raised, double hz);
 
 // Designs one channel's taps (FilterTapCount, or a count of the caller's)
-// for a rate. Holds the window and the buffers of its transforms between
-// designs; not thread-safe, used by one thread at a time.
+// for a rate. Holds only the window between designs: each design makes the
+// transforms it needs and frees them with their buffers, so a designer that
+// waits for the next slider move holds a few kB, and a linear-phase design
+// never makes the minimum-phase one's. Not thread-safe, used by one thread
+// at a time.
 class FilterDesigner {
  public:
   explicit FilterDesigner(double sampleRate);
@@ -97,10 +99,6 @@ class FilterDesigner {
   double sampleRate_;
   std::size_t tapCount_;
   std::vector<double> window_;
-  const RealFftPlans& gridPlans_;
-  const RealFftPlans& cepstrumPlans_;
-  RealBuffer samples_;
-  ComplexBuffer bins_;
 };
 
 }  // namespace dspsim

@@ -1,0 +1,98 @@
+#include "dspsim/filter/design_fft.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <utility>
+
+namespace dspsim {
+
+namespace {
+
+std::complex<double> Twiddle(std::size_t k, std::size_t n) {
+  const double angle = -2.0 * std::numbers::pi * static_cast<double>(k) / static_cast<double>(n);
+  return {std::cos(angle), std::sin(angle)};
+}
+
+}  // namespace
+
+DesignFft::DesignFft(std::size_t size)
+    : size_(size),
+      half_(size / 2),
+      butterfly_(std::max<std::size_t>(half_ / 2, 1)),
+      split_(size / 4 + 1),
+      work_(half_) {
+  for (std::size_t k = 0; k < butterfly_.size(); ++k) butterfly_[k] = Twiddle(k, half_);
+  for (std::size_t k = 0; k < split_.size(); ++k) split_[k] = Twiddle(k, size_);
+}
+
+void DesignFft::complexTransform(bool inverse) {
+  const std::size_t n = half_;
+  if (n < 2) return;
+  // Into bit-reversed order: j counts up with its bits reversed.
+  for (std::size_t i = 1, j = 0; i < n; ++i) {
+    std::size_t bit = n >> 1;
+    for (; (j & bit) != 0; bit >>= 1) j ^= bit;
+    j ^= bit;
+    if (i < j) std::swap(work_[i], work_[j]);
+  }
+  for (std::size_t length = 2; length <= n; length *= 2) {
+    const std::size_t step = n / length;
+    const std::size_t halfLength = length / 2;
+    for (std::size_t start = 0; start < n; start += length) {
+      for (std::size_t k = 0; k < halfLength; ++k) {
+        const std::complex<double> w =
+            inverse ? std::conj(butterfly_[k * step]) : butterfly_[k * step];
+        const std::complex<double> odd = w * work_[start + k + halfLength];
+        const std::complex<double> even = work_[start + k];
+        work_[start + k] = even + odd;
+        work_[start + k + halfLength] = even - odd;
+      }
+    }
+  }
+}
+
+void DesignFft::forward(const double* samples, std::complex<double>* bins) {
+  const std::size_t h = half_;
+  // The samples in pairs as complex numbers: their transform Z holds the
+  // even samples' transform E and the odd ones' O as Z = E + i O.
+  for (std::size_t m = 0; m < h; ++m) work_[m] = {samples[2 * m], samples[2 * m + 1]};
+  complexTransform(false);
+  // X[k] = E[k] + W^k O[k], with E[k] = (Z[k] + conj Z[h - k]) / 2 and
+  // O[k] = (Z[k] - conj Z[h - k]) / 2i; X[h - k] from the same pair.
+  bins[0] = {work_[0].real() + work_[0].imag(), 0.0};
+  bins[h] = {work_[0].real() - work_[0].imag(), 0.0};
+  for (std::size_t k = 1; k <= h / 2; ++k) {
+    const std::complex<double> z = work_[k];
+    const std::complex<double> mirror = std::conj(work_[h - k]);
+    const std::complex<double> even = 0.5 * (z + mirror);
+    const std::complex<double> odd = std::complex<double>(0.0, -0.5) * (z - mirror);
+    const std::complex<double> w = split_[k];
+    bins[k] = even + w * odd;
+    // W^(h - k) = -conj(W^k).
+    bins[h - k] = std::conj(even) - std::conj(w) * std::conj(odd);
+  }
+}
+
+void DesignFft::inverse(const std::complex<double>* bins, double* samples) {
+  const std::size_t h = half_;
+  // Back from X to Z = E + i O: E[k] = X[k] + conj X[h - k] and
+  // O[k] = (X[k] - conj X[h - k]) conj W^k, each twice the forward's.
+  work_[0] = {bins[0].real() + bins[h].real(), bins[0].real() - bins[h].real()};
+  for (std::size_t k = 1; k <= h / 2; ++k) {
+    const std::complex<double> x = bins[k];
+    const std::complex<double> mirror = std::conj(bins[h - k]);
+    const std::complex<double> even = x + mirror;
+    const std::complex<double> odd = (x - mirror) * std::conj(split_[k]);
+    work_[k] = even + std::complex<double>(0.0, 1.0) * odd;
+    if (k != h - k)
+      work_[h - k] = std::conj(even) + std::complex<double>(0.0, 1.0) * std::conj(odd);
+  }
+  complexTransform(true);
+  for (std::size_t m = 0; m < h; ++m) {
+    samples[2 * m] = work_[m].real();
+    samples[2 * m + 1] = work_[m].imag();
+  }
+}
+
+}  // namespace dspsim

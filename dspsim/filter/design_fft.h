@@ -1,0 +1,45 @@
+#pragma once
+
+#include <complex>
+#include <cstddef>
+#include <vector>
+
+namespace dspsim {
+
+// The filter design's transforms of real signals, in double precision, for
+// sizes that are powers of two. Made for one design and dropped after it:
+// its tables are a few hundred kB at the finest grid, and a design is rare
+// next to the sound, so nothing of it stays in the board between designs.
+// The twiddle factors are each computed from their own angle, so the error
+// stays at a few units of the last place, as a planned library's.
+class DesignFft {
+ public:
+  // `size`: a power of two, at least 2.
+  explicit DesignFft(std::size_t size);
+
+  std::size_t size() const { return size_; }
+  std::size_t binCount() const { return size_ / 2 + 1; }
+
+  // size() samples to binCount() bins: X[k] = sum x[n] e^(-2 pi i k n / N).
+  void forward(const double* samples, std::complex<double>* bins);
+  // binCount() bins of a real signal to size() samples, unscaled: the
+  // inverse of forward gives size() times the signal. The imaginary parts
+  // of bins 0 and size() / 2 are taken as 0.
+  void inverse(const std::complex<double>* bins, double* samples);
+
+ private:
+  // In place, on half_ points: the forward transform, or with `inverse`
+  // the conjugate one.
+  void complexTransform(bool inverse);
+
+  std::size_t size_;
+  std::size_t half_;
+  // e^(-2 pi i k / half_), k < half_ / 2: the butterflies' factors.
+  std::vector<std::complex<double>> butterfly_;
+  // e^(-2 pi i k / size_), k <= size_ / 4: the step between the real
+  // signal and its samples taken in pairs.
+  std::vector<std::complex<double>> split_;
+  std::vector<std::complex<double>> work_;
+};
+
+}  // namespace dspsim
