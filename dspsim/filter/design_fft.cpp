@@ -14,6 +14,12 @@ std::complex<double> Twiddle(std::size_t k, std::size_t n) {
   return {std::cos(angle), std::sin(angle)};
 }
 
+// a * b for finite numbers: std::complex's operator* guards against
+// infinities at a library call per product, which no finite design meets.
+std::complex<double> Times(std::complex<double> a, std::complex<double> b) {
+  return {a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real()};
+}
+
 }  // namespace
 
 DesignFft::DesignFft(std::size_t size)
@@ -36,17 +42,25 @@ void DesignFft::complexTransform(bool inverse) {
     j ^= bit;
     if (i < j) std::swap(work_[i], work_[j]);
   }
+  // As Times, on the parts, with the conjugate factors of the inverse.
+  const double sign = inverse ? -1.0 : 1.0;
   for (std::size_t length = 2; length <= n; length *= 2) {
     const std::size_t step = n / length;
     const std::size_t halfLength = length / 2;
     for (std::size_t start = 0; start < n; start += length) {
+      std::complex<double>* const low = work_.data() + start;
+      std::complex<double>* const high = low + halfLength;
       for (std::size_t k = 0; k < halfLength; ++k) {
-        const std::complex<double> w =
-            inverse ? std::conj(butterfly_[k * step]) : butterfly_[k * step];
-        const std::complex<double> odd = w * work_[start + k + halfLength];
-        const std::complex<double> even = work_[start + k];
-        work_[start + k] = even + odd;
-        work_[start + k + halfLength] = even - odd;
+        const double wr = butterfly_[k * step].real();
+        const double wi = sign * butterfly_[k * step].imag();
+        const double hr = high[k].real();
+        const double hi = high[k].imag();
+        const double oddr = wr * hr - wi * hi;
+        const double oddi = wr * hi + wi * hr;
+        const double er = low[k].real();
+        const double ei = low[k].imag();
+        low[k] = {er + oddr, ei + oddi};
+        high[k] = {er - oddr, ei - oddi};
       }
     }
   }
@@ -66,11 +80,11 @@ void DesignFft::forward(const double* samples, std::complex<double>* bins) {
     const std::complex<double> z = work_[k];
     const std::complex<double> mirror = std::conj(work_[h - k]);
     const std::complex<double> even = 0.5 * (z + mirror);
-    const std::complex<double> odd = std::complex<double>(0.0, -0.5) * (z - mirror);
+    const std::complex<double> odd = Times({0.0, -0.5}, z - mirror);
     const std::complex<double> w = split_[k];
-    bins[k] = even + w * odd;
+    bins[k] = even + Times(w, odd);
     // W^(h - k) = -conj(W^k).
-    bins[h - k] = std::conj(even) - std::conj(w) * std::conj(odd);
+    bins[h - k] = std::conj(even) - Times(std::conj(w), std::conj(odd));
   }
 }
 
@@ -83,10 +97,9 @@ void DesignFft::inverse(const std::complex<double>* bins, double* samples) {
     const std::complex<double> x = bins[k];
     const std::complex<double> mirror = std::conj(bins[h - k]);
     const std::complex<double> even = x + mirror;
-    const std::complex<double> odd = (x - mirror) * std::conj(split_[k]);
-    work_[k] = even + std::complex<double>(0.0, 1.0) * odd;
-    if (k != h - k)
-      work_[h - k] = std::conj(even) + std::complex<double>(0.0, 1.0) * std::conj(odd);
+    const std::complex<double> odd = Times(x - mirror, std::conj(split_[k]));
+    work_[k] = even + Times({0.0, 1.0}, odd);
+    if (k != h - k) work_[h - k] = std::conj(even) + Times({0.0, 1.0}, std::conj(odd));
   }
   complexTransform(true);
   for (std::size_t m = 0; m < h; ++m) {
