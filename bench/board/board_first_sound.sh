@@ -4,9 +4,11 @@
 # `pipewire -c` process of its own), in one private sound session at 48 kHz
 # and the quantum given (default 1024). For each kind, ROUNDS times:
 #
+#   start to node   from starting the process to its sink in the graph;
 #   start to ready  from starting the process to its output being linked on
 #                   to the session's output (both links set up, as pw-mon
-#                   tells) and, for the board, its engine made for the rate;
+#                   tells: graph_times.py) and, for the board, its engine
+#                   made for the rate;
 #                   processor time until then beside it;
 #   first 4 s       processor time of the process (every thread, from
 #                   /proc/PID/task/*/schedstat) over the first 4 s of noise
@@ -56,19 +58,15 @@ wait_for_node_gone reference_convolver
 # Seconds since the epoch, to the microsecond.
 now() { echo "$EPOCHREALTIME"; }
 
-# Starts kind $1 and waits until its sink $2 is ready; sets `process` and
-# `ready_s` (seconds from the start). pw-mon reports every node's state as
-# it changes; it is started first and the clock starts once it has listed
-# the graph as it is.
+# Starts kind $1 and waits until its sink $2 is ready; sets `process`,
+# `node_s` (seconds from the start to its sink in the graph) and `ready_s`
+# (to ready). graph_times.py watches the graph; the clock starts once it has
+# seen the graph as it is.
 start_and_time() {
-  local kind=$1 name=$2 monitor line started node=""
-  exec {monitor}< <(exec stdbuf -oL pw-mon 2>/dev/null)
-  # pw-mon lists what is there first; the graph's own output marks the end
-  # of that list well enough that the clock does not start during it.
-  while read -r -t 10 line <&"$monitor"; do
-    case $line in *'"test_output"'*) break ;; esac
-  done
-  sleep 0.5
+  local kind=$1 name=$2 monitor word node_at="" ready_at="" started
+  exec {monitor}< <(exec python3 "$root/bench/board/graph_times.py" "$name")
+  read -r -t 20 word <&"$monitor" && [ "$word" = listening ] ||
+    { echo "pw-mon did not list the graph" >&2; exit 1; }
   started=$(now)
   case $kind in
     board)
@@ -79,42 +77,25 @@ start_and_time() {
   esac
   process=$!
   pids+=("$process")
-  # Blocks of pw-mon start "id: N"; a node's block names it, a link's block
-  # names the node it leaves. Ready: both links from the kind's output node
-  # set up (paused, or active once something plays), and the board's
-  # engine for the rate made (its log says at what rate it equalizes).
-  local id="" output_id="" link_from="" ready_at=""
-  local -A linked=()
-  while read -r -t 20 line <&"$monitor"; do
-    if [[ $line =~ ^id:\ ([0-9]+)$ ]]; then
-      id=${BASH_REMATCH[1]}
-      link_from=""
-      continue
-    fi
-    case $line in
-      *"node.name = \"$name.output\""*) output_id=$id ;;
-      output-node-id:*) link_from=${line#output-node-id: } ;;
-      *'state: "paused"'* | *'state: "active"'*)
-        if [ -n "$link_from" ] && [ "$link_from" = "$output_id" ]; then
-          linked[$id]=1
-          if [ "${#linked[@]}" -ge 2 ]; then
-            ready_at=$(now)
-            break
-          fi
-        fi
-        ;;
+  while read -r -t 30 word at <&"$monitor"; do
+    case $word in
+      node) node_at=$at ;;
+      linked) ready_at=$at ;;
     esac
   done
-  if [ -n "$ready_at" ] && [ "$kind" = board ]; then
+  exec {monitor}<&-
+  [ -n "$node_at" ] && [ -n "$ready_at" ] ||
+    { echo "$kind: its sink $name was not linked within 30 s" >&2; exit 1; }
+  # The board's engine for the rate is made once its streams know the rate:
+  # ready when both are done.
+  if [ "$kind" = board ]; then
     while ! grep -q "equalizing at" "$work/board.log"; do
       sleep 0.002
       ready_at=$(now)
     done
   fi
-  ready_s=""
-  [ -n "$ready_at" ] && ready_s=$(awk -v a="$started" -v b="$ready_at" 'BEGIN { printf "%.4f", b - a }')
-  exec {monitor}<&-
-  [ -n "$ready_s" ] || { echo "$kind: its sink $name was not ready within 20 s" >&2; exit 1; }
+  node_s=$(awk -v a="$started" -v b="$node_at" 'BEGIN { printf "%.4f", b - a }')
+  ready_s=$(awk -v a="$started" -v b="$ready_at" 'BEGIN { printf "%.4f", b - a }')
 }
 
 # kB in the mappings of process $1 that hold the most, in lines "kB name".
@@ -149,22 +130,22 @@ round() {
   stop "$player"
   stop "$process"
   wait_for_node_gone "$name"
-  awk -v k="$kind" -v r="$ready_s" -v c="$before_cpu" -v a="$t0" -v b="$t4" -v s="$t8" -v e="$t12" \
+  awk -v k="$kind" -v n="$node_s" -v r="$ready_s" -v c="$before_cpu" -v a="$t0" -v b="$t4" -v s="$t8" -v e="$t12" \
     -v m="$rss" -v an="$anon" -v f="$files" 'BEGIN {
-      printf "%-10s %8.1f ms %8.1f ms %8.1f ms %8.1f ms %8d kB (anonymous %d, files %d)\n",
-        k, 1000 * r, c / 1e6, (b - a) / 1e6, (e - s) / 1e6, m, an, f }' | tee -a "$work/rounds.txt"
+      printf "%-10s %8.1f ms %8.1f ms %8.1f ms %8.1f ms %8.1f ms %8d kB (anonymous %d, files %d)\n",
+        k, 1000 * n, 1000 * r, c / 1e6, (b - a) / 1e6, (e - s) / 1e6, m, an, f }' | tee -a "$work/rounds.txt"
 }
 
 echo "board and filter-chain's convolver from their start: 48 kHz, quantum $quantum, $rounds rounds," \
   "$(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
-printf "%-10s %11s %11s %11s %11s %11s\n" kind "to ready" "cpu then" "first 4 s" "steady 4 s" resident
+printf "%-10s %11s %11s %11s %11s %11s %11s\n" kind "to node" "to ready" "cpu then" "first 4 s" "steady 4 s" resident
 for ((r = 0; r < rounds; r++)); do
   round board coravel_equalizer
   round convolver reference_convolver
 done
 awk "$awk_median"'
-  { for (i = 2; i <= 10; i++) v[$1, i] = v[$1, i] " " $i; kinds[$1] = 1 }
+  { for (i = 2; i <= 12; i++) v[$1, i] = v[$1, i] " " $i; kinds[$1] = 1 }
   END {
-    for (k in kinds) printf "median %-10s to ready %.1f ms (cpu %.1f ms), first 4 s %.1f ms, steady 4 s %.1f ms, resident %d kB\n",
-      k, median(v[k, 2]), median(v[k, 4]), median(v[k, 6]), median(v[k, 8]), median(v[k, 10]) }' "$work/rounds.txt"
+    for (k in kinds) printf "median %-10s to node %.1f ms, to ready %.1f ms (cpu %.1f ms), first 4 s %.1f ms, steady 4 s %.1f ms, resident %d kB\n",
+      k, median(v[k, 2]), median(v[k, 4]), median(v[k, 6]), median(v[k, 8]), median(v[k, 10]), median(v[k, 12]) }' "$work/rounds.txt"
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
