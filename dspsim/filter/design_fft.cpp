@@ -9,9 +9,27 @@ namespace dspsim {
 
 namespace {
 
-std::complex<double> Twiddle(std::size_t k, std::size_t n) {
-  const double angle = -2.0 * std::numbers::pi * static_cast<double>(k) / static_cast<double>(n);
-  return {std::cos(angle), std::sin(angle)};
+// e^(-2 pi i k / n), k < n / 2, for n a power of two: the sines and cosines
+// of the first eighth, the rest by reflections, which round nothing.
+std::vector<std::complex<double>> Roots(std::size_t n) {
+  std::vector<std::complex<double>> roots(std::max<std::size_t>(n / 2, 1));
+  const std::size_t eighth = n / 8;
+  const std::size_t quarter = n / 4;
+  for (std::size_t k = 0; k <= eighth && k < roots.size(); ++k) {
+    const double angle = 2.0 * std::numbers::pi * static_cast<double>(k) / static_cast<double>(n);
+    roots[k] = {std::cos(angle), -std::sin(angle)};
+  }
+  // Past the eighth: W^k = -i conj(W^(n/4 - k)).
+  for (std::size_t k = eighth + 1; k <= quarter && k < roots.size(); ++k) {
+    const std::complex<double> mirror = roots[quarter - k];
+    roots[k] = {-mirror.imag(), -mirror.real()};
+  }
+  // Past the quarter: W^k = -i W^(k - n/4).
+  for (std::size_t k = quarter + 1; k < roots.size(); ++k) {
+    const std::complex<double> earlier = roots[k - quarter];
+    roots[k] = {earlier.imag(), -earlier.real()};
+  }
+  return roots;
 }
 
 // a * b for finite numbers: std::complex's operator* guards against
@@ -23,14 +41,7 @@ std::complex<double> Times(std::complex<double> a, std::complex<double> b) {
 }  // namespace
 
 DesignFft::DesignFft(std::size_t size)
-    : size_(size),
-      half_(size / 2),
-      butterfly_(std::max<std::size_t>(half_ / 2, 1)),
-      split_(size / 4 + 1),
-      work_(half_) {
-  for (std::size_t k = 0; k < butterfly_.size(); ++k) butterfly_[k] = Twiddle(k, half_);
-  for (std::size_t k = 0; k < split_.size(); ++k) split_[k] = Twiddle(k, size_);
-}
+    : size_(size), half_(size / 2), roots_(Roots(size)), work_(half_) {}
 
 void DesignFft::complexTransform(bool inverse) {
   const std::size_t n = half_;
@@ -45,14 +56,15 @@ void DesignFft::complexTransform(bool inverse) {
   // As Times, on the parts, with the conjugate factors of the inverse.
   const double sign = inverse ? -1.0 : 1.0;
   for (std::size_t length = 2; length <= n; length *= 2) {
-    const std::size_t step = n / length;
+    // e^(-2 pi i k / length) = W^(k * size_ / length), size_ = 2 n.
+    const std::size_t step = 2 * n / length;
     const std::size_t halfLength = length / 2;
     for (std::size_t start = 0; start < n; start += length) {
       std::complex<double>* const low = work_.data() + start;
       std::complex<double>* const high = low + halfLength;
       for (std::size_t k = 0; k < halfLength; ++k) {
-        const double wr = butterfly_[k * step].real();
-        const double wi = sign * butterfly_[k * step].imag();
+        const double wr = roots_[k * step].real();
+        const double wi = sign * roots_[k * step].imag();
         const double hr = high[k].real();
         const double hi = high[k].imag();
         const double oddr = wr * hr - wi * hi;
@@ -81,7 +93,7 @@ void DesignFft::forward(const double* samples, std::complex<double>* bins) {
     const std::complex<double> mirror = std::conj(work_[h - k]);
     const std::complex<double> even = 0.5 * (z + mirror);
     const std::complex<double> odd = Times({0.0, -0.5}, z - mirror);
-    const std::complex<double> w = split_[k];
+    const std::complex<double> w = roots_[k];
     bins[k] = even + Times(w, odd);
     // W^(h - k) = -conj(W^k).
     bins[h - k] = std::conj(even) - Times(std::conj(w), std::conj(odd));
@@ -97,7 +109,7 @@ void DesignFft::inverse(const std::complex<double>* bins, double* samples) {
     const std::complex<double> x = bins[k];
     const std::complex<double> mirror = std::conj(bins[h - k]);
     const std::complex<double> even = x + mirror;
-    const std::complex<double> odd = Times(x - mirror, std::conj(split_[k]));
+    const std::complex<double> odd = Times(x - mirror, std::conj(roots_[k]));
     work_[k] = even + Times({0.0, 1.0}, odd);
     if (k != h - k) work_[h - k] = std::conj(even) + Times({0.0, 1.0}, std::conj(odd));
   }

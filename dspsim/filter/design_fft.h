@@ -10,8 +10,9 @@ namespace dspsim {
 // sizes that are powers of two. Made for one design and dropped after it:
 // its tables are a few hundred kB at the finest grid, and a design is rare
 // next to the sound, so nothing of it stays in the board between designs.
-// The twiddle factors are each computed from their own angle, so the error
-// stays at a few units of the last place, as a planned library's.
+// The twiddle factors of the first eighth of the circle are each computed
+// from their own angle and the rest are exact reflections of them, so the
+// error stays at a few units of the last place, as a planned library's.
 class DesignFft {
  public:
   // `size`: a power of two, at least 2.
@@ -34,11 +35,10 @@ class DesignFft {
 
   std::size_t size_;
   std::size_t half_;
-  // e^(-2 pi i k / half_), k < half_ / 2: the butterflies' factors.
-  std::vector<std::complex<double>> butterfly_;
-  // e^(-2 pi i k / size_), k <= size_ / 4: the step between the real
-  // signal and its samples taken in pairs.
-  std::vector<std::complex<double>> split_;
+  // e^(-2 pi i k / size_), k < size_ / 2 (at least one): the step between
+  // the real signal and its samples taken in pairs takes k <= size_ / 4, the
+  // butterflies every second one.
+  std::vector<std::complex<double>> roots_;
   std::vector<std::complex<double>> work_;
 };
 
