@@ -298,6 +298,9 @@ void AudioEngine::Impl::RunDesigns() {
     const std::size_t partition =
         block == 0 ? published_partition : PartitionFor(block, designer.tapCount());
     if (requested_generation == designed_generation && partition == published_partition) {
+      // Nothing to design since the last look: the design's transforms go
+      // until the next change, rather than stay in memory for the session.
+      designer.release();
       continue;
     }
     const Settings settings = requested;

@@ -7,12 +7,10 @@
 namespace dspsim {
 
 // The filter design's transforms of real signals, in double precision, for
-// sizes that are powers of two. Made for one design and dropped after it:
-// its tables are a few hundred kB at the finest grid, and a design is rare
-// next to the sound, so nothing of it stays in the board between designs.
-// The twiddle factors of the first eighth of the circle are each computed
-// from their own angle and the rest are exact reflections of them, so the
-// error stays at a few units of the last place, as a planned library's.
+// sizes that are powers of two. The twiddle factors of the first eighth of
+// the circle are each computed from their own angle and the rest are exact
+// reflections of them, so the error stays at a few units of the last place,
+// as a planned library's.
 class DesignFft {
  public:
   // `size`: a power of two, at least 2.

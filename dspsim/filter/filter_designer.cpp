@@ -136,12 +136,14 @@ std::vector<double> FilterDesigner::linearPhase(const BandGains& gains) {
 
 template <typename Response>
 std::vector<double> FilterDesigner::symmetric(const Response& response) {
-  DesignFft fft(GridSize(sampleRate_));
+  DesignFft& fft = transform(GridSize(sampleRate_));
   const std::size_t grid = fft.size();
   const double bin_hz = sampleRate_ / static_cast<double>(grid);
-  std::vector<std::complex<double>> bins(fft.binCount());
+  std::vector<std::complex<double>>& bins = bins_;
+  bins.resize(fft.binCount());
   for (std::size_t j = 0; j < bins.size(); ++j) bins[j] = response(static_cast<double>(j) * bin_hz);
-  std::vector<double> samples(grid);
+  std::vector<double>& samples = samples_;
+  samples.resize(grid);
   fft.inverse(bins.data(), samples.data());
   // A real response gives an impulse response even around sample 0, its
   // negative half at the end of the grid. Both halves are averaged so the
@@ -160,6 +162,26 @@ std::vector<double> FilterDesigner::symmetric(const Response& response) {
   return taps;
 }
 
+DesignFft& FilterDesigner::transform(std::size_t size) {
+  for (auto& made : transforms_) {
+    if (made->size() == size) return *made;
+  }
+  return *transforms_.emplace_back(std::make_unique<DesignFft>(size));
+}
+
+std::vector<std::size_t> FilterDesigner::transformSizes() const {
+  std::vector<std::size_t> sizes;
+  for (const auto& made : transforms_) sizes.push_back(made->size());
+  return sizes;
+}
+
+void FilterDesigner::release() {
+  transforms_.clear();
+  transforms_.shrink_to_fit();
+  samples_ = {};
+  bins_ = {};
+}
+
 std::vector<double> FilterDesigner::minimumPhase(const BandGains& gains) {
   const BandGains raised = MinimumPhaseGains(gains);
   const std::vector<double> prototype =
@@ -168,11 +190,13 @@ std::vector<double> FilterDesigner::minimumPhase(const BandGains& gains) {
   if (std::all_of(prototype.begin(), prototype.end(), [](double t) { return t == 0.0; })) {
     return taps;
   }
-  DesignFft fft(CepstrumSize(tapCount_));
+  DesignFft& fft = transform(CepstrumSize(tapCount_));
   const std::size_t size = fft.size();
   const std::size_t bin_count = fft.binCount();
-  std::vector<double> samples(size, 0.0);
-  std::vector<std::complex<double>> bins(bin_count);
+  std::vector<double>& samples = samples_;
+  samples.assign(size, 0.0);
+  std::vector<std::complex<double>>& bins = bins_;
+  bins.resize(bin_count);
 
   // log |H| of the prototype, cut at the floor: half the logarithm of the
   // squared magnitude, which spares a square root per bin.
