@@ -2,35 +2,23 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <numbers>
-#include <utility>
+#include <vector>
+
+#if ZV_HAVE_AVUTIL
+extern "C" {
+#include <libavutil/tx.h>
+}
+#else
+#include "dspsim/filter/real_fft.h"
+#endif
 
 namespace dspsim {
 
-namespace {
+#if ZV_HAVE_AVUTIL
 
-// e^(-2 pi i k / n), k < n / 2, for n a power of two: the sines and cosines
-// of the first eighth, the rest by reflections, which round nothing.
-std::vector<std::complex<double>> Roots(std::size_t n) {
-  std::vector<std::complex<double>> roots(std::max<std::size_t>(n / 2, 1));
-  const std::size_t eighth = n / 8;
-  const std::size_t quarter = n / 4;
-  for (std::size_t k = 0; k <= eighth && k < roots.size(); ++k) {
-    const double angle = 2.0 * std::numbers::pi * static_cast<double>(k) / static_cast<double>(n);
-    roots[k] = {std::cos(angle), -std::sin(angle)};
-  }
-  // Past the eighth: W^k = -i conj(W^(n/4 - k)).
-  for (std::size_t k = eighth + 1; k <= quarter && k < roots.size(); ++k) {
-    const std::complex<double> mirror = roots[quarter - k];
-    roots[k] = {-mirror.imag(), -mirror.real()};
-  }
-  // Past the quarter: W^k = -i W^(k - n/4).
-  for (std::size_t k = quarter + 1; k < roots.size(); ++k) {
-    const std::complex<double> earlier = roots[k - quarter];
-    roots[k] = {earlier.imag(), -earlier.real()};
-  }
-  return roots;
-}
+namespace {
 
 // a * b for finite numbers: std::complex's operator* guards against
 // infinities at a library call per product, which no finite design meets.
@@ -40,60 +28,73 @@ std::complex<double> Times(std::complex<double> a, std::complex<double> b) {
 
 }  // namespace
 
-DesignFft::DesignFft(std::size_t size)
-    : size_(size), half_(size / 2), roots_(Roots(size)), work_(half_) {}
-
-void DesignFft::complexTransform(bool inverse) {
-  const std::size_t n = half_;
-  if (n < 2) return;
-  // Into bit-reversed order: j counts up with its bits reversed.
-  for (std::size_t i = 1, j = 0; i < n; ++i) {
-    std::size_t bit = n >> 1;
-    for (; (j & bit) != 0; bit >>= 1) j ^= bit;
-    j ^= bit;
-    if (i < j) std::swap(work_[i], work_[j]);
-  }
-  // As Times, on the parts, with the conjugate factors of the inverse.
-  const double sign = inverse ? -1.0 : 1.0;
-  for (std::size_t length = 2; length <= n; length *= 2) {
-    // e^(-2 pi i k / length) = W^(k * size_ / length), size_ = 2 n.
-    const std::size_t step = 2 * n / length;
-    const std::size_t halfLength = length / 2;
-    for (std::size_t start = 0; start < n; start += length) {
-      std::complex<double>* const low = work_.data() + start;
-      std::complex<double>* const high = low + halfLength;
-      for (std::size_t k = 0; k < halfLength; ++k) {
-        const double wr = roots_[k * step].real();
-        const double wi = sign * roots_[k * step].imag();
-        const double hr = high[k].real();
-        const double hi = high[k].imag();
-        const double oddr = wr * hr - wi * hi;
-        const double oddi = wr * hi + wi * hr;
-        const double er = low[k].real();
-        const double ei = low[k].imag();
-        low[k] = {er + oddr, ei + oddi};
-        high[k] = {er - oddr, ei - oddi};
-      }
+// The samples taken in pairs as complex numbers: their transform Z of half
+// the size holds the even samples' transform E and the odd ones' O as
+// Z = E + i O, and X[k] = E[k] + W^k O[k] with W = e^(-2 pi i / size).
+struct DesignFft::Transforms {
+  explicit Transforms(std::size_t size) : half(size / 2), pairs(half), spectrum(half) {
+    const double unity = 1.0;
+    const int length = static_cast<int>(half);
+    if (av_tx_init(&forward, &run_forward, AV_TX_DOUBLE_FFT, 0, length, &unity, AV_TX_UNALIGNED) <
+            0 ||
+        av_tx_init(&inverse, &run_inverse, AV_TX_DOUBLE_FFT, 1, length, &unity, AV_TX_UNALIGNED) <
+            0) {
+      av_tx_uninit(&forward);
+      av_tx_uninit(&inverse);
+      throw std::bad_alloc();
+    }
+    roots.resize(half / 2 + 1);
+    for (std::size_t k = 0; k < roots.size(); ++k) {
+      const double angle =
+          2.0 * std::numbers::pi * static_cast<double>(k) / static_cast<double>(size);
+      roots[k] = {std::cos(angle), -std::sin(angle)};
     }
   }
-}
+  ~Transforms() {
+    av_tx_uninit(&forward);
+    av_tx_uninit(&inverse);
+  }
+  Transforms(const Transforms&) = delete;
+  Transforms& operator=(const Transforms&) = delete;
+
+  // `pairs` into `spectrum`, or back with `inverse_transform`.
+  void run(bool inverse_transform) {
+    AVTXContext* context = inverse_transform ? inverse : forward;
+    const av_tx_fn transform = inverse_transform ? run_inverse : run_forward;
+    transform(context, spectrum.data(), pairs.data(), sizeof(AVComplexDouble));
+  }
+
+  std::size_t half;
+  AVTXContext* forward = nullptr;
+  AVTXContext* inverse = nullptr;
+  av_tx_fn run_forward = nullptr;
+  av_tx_fn run_inverse = nullptr;
+  // W^k, k = 0..half / 2.
+  std::vector<std::complex<double>> roots;
+  std::vector<std::complex<double>> pairs;
+  std::vector<std::complex<double>> spectrum;
+};
+
+DesignFft::DesignFft(std::size_t size)
+    : size_(size), transforms_(std::make_unique<Transforms>(size)) {}
+
+DesignFft::~DesignFft() = default;
 
 void DesignFft::forward(const double* samples, std::complex<double>* bins) {
-  const std::size_t h = half_;
-  // The samples in pairs as complex numbers: their transform Z holds the
-  // even samples' transform E and the odd ones' O as Z = E + i O.
-  for (std::size_t m = 0; m < h; ++m) work_[m] = {samples[2 * m], samples[2 * m + 1]};
-  complexTransform(false);
-  // X[k] = E[k] + W^k O[k], with E[k] = (Z[k] + conj Z[h - k]) / 2 and
-  // O[k] = (Z[k] - conj Z[h - k]) / 2i; X[h - k] from the same pair.
-  bins[0] = {work_[0].real() + work_[0].imag(), 0.0};
-  bins[h] = {work_[0].real() - work_[0].imag(), 0.0};
+  Transforms& t = *transforms_;
+  const std::size_t h = t.half;
+  for (std::size_t m = 0; m < h; ++m) t.pairs[m] = {samples[2 * m], samples[2 * m + 1]};
+  t.run(false);
+  const std::vector<std::complex<double>>& z = t.spectrum;
+  // E[k] = (Z[k] + conj Z[h - k]) / 2 and O[k] = (Z[k] - conj Z[h - k]) / 2i;
+  // X[h - k] from the same pair.
+  bins[0] = {z[0].real() + z[0].imag(), 0.0};
+  bins[h] = {z[0].real() - z[0].imag(), 0.0};
   for (std::size_t k = 1; k <= h / 2; ++k) {
-    const std::complex<double> z = work_[k];
-    const std::complex<double> mirror = std::conj(work_[h - k]);
-    const std::complex<double> even = 0.5 * (z + mirror);
-    const std::complex<double> odd = Times({0.0, -0.5}, z - mirror);
-    const std::complex<double> w = roots_[k];
+    const std::complex<double> mirror = std::conj(z[h - k]);
+    const std::complex<double> even = 0.5 * (z[k] + mirror);
+    const std::complex<double> odd = Times({0.0, -0.5}, z[k] - mirror);
+    const std::complex<double> w = t.roots[k];
     bins[k] = even + Times(w, odd);
     // W^(h - k) = -conj(W^k).
     bins[h - k] = std::conj(even) - Times(std::conj(w), std::conj(odd));
@@ -101,23 +102,64 @@ void DesignFft::forward(const double* samples, std::complex<double>* bins) {
 }
 
 void DesignFft::inverse(const std::complex<double>* bins, double* samples) {
-  const std::size_t h = half_;
+  Transforms& t = *transforms_;
+  const std::size_t h = t.half;
+  std::vector<std::complex<double>>& z = t.pairs;
   // Back from X to Z = E + i O: E[k] = X[k] + conj X[h - k] and
   // O[k] = (X[k] - conj X[h - k]) conj W^k, each twice the forward's.
-  work_[0] = {bins[0].real() + bins[h].real(), bins[0].real() - bins[h].real()};
+  z[0] = {bins[0].real() + bins[h].real(), bins[0].real() - bins[h].real()};
   for (std::size_t k = 1; k <= h / 2; ++k) {
-    const std::complex<double> x = bins[k];
     const std::complex<double> mirror = std::conj(bins[h - k]);
-    const std::complex<double> even = x + mirror;
-    const std::complex<double> odd = Times(x - mirror, std::conj(roots_[k]));
-    work_[k] = even + Times({0.0, 1.0}, odd);
-    if (k != h - k) work_[h - k] = std::conj(even) + Times({0.0, 1.0}, std::conj(odd));
+    const std::complex<double> even = bins[k] + mirror;
+    const std::complex<double> odd = Times(bins[k] - mirror, std::conj(t.roots[k]));
+    z[k] = even + Times({0.0, 1.0}, odd);
+    if (k != h - k) z[h - k] = std::conj(even) + Times({0.0, 1.0}, std::conj(odd));
   }
-  complexTransform(true);
+  t.run(true);
   for (std::size_t m = 0; m < h; ++m) {
-    samples[2 * m] = work_[m].real();
-    samples[2 * m + 1] = work_[m].imag();
+    samples[2 * m] = t.spectrum[m].real();
+    samples[2 * m + 1] = t.spectrum[m].imag();
   }
 }
+
+#else
+
+// FFTW's plans of the size, shared by the process, on buffers of their
+// alignment.
+struct DesignFft::Transforms {
+  explicit Transforms(std::size_t size)
+      : plans(RealFftPlans::shared(size, Planning::estimate)),
+        samples(AllocateReal(size)),
+        bins(AllocateComplex(plans.binCount())) {}
+
+  const RealFftPlans& plans;
+  RealBuffer samples;
+  ComplexBuffer bins;
+};
+
+DesignFft::DesignFft(std::size_t size)
+    : size_(size), transforms_(std::make_unique<Transforms>(size)) {}
+
+DesignFft::~DesignFft() = default;
+
+void DesignFft::forward(const double* samples, std::complex<double>* bins) {
+  Transforms& t = *transforms_;
+  std::copy(samples, samples + size_, t.samples.get());
+  t.plans.forward(t.samples.get(), t.bins.get());
+  for (std::size_t k = 0; k < binCount(); ++k) bins[k] = {t.bins[k][0], t.bins[k][1]};
+}
+
+void DesignFft::inverse(const std::complex<double>* bins, double* samples) {
+  Transforms& t = *transforms_;
+  for (std::size_t k = 0; k < binCount(); ++k) {
+    const bool real_only = k == 0 || k == size_ / 2;
+    t.bins[k][0] = bins[k].real();
+    t.bins[k][1] = real_only ? 0.0 : bins[k].imag();
+  }
+  t.plans.inverse(t.bins.get(), t.samples.get());
+  std::copy(t.samples.get(), t.samples.get() + size_, samples);
+}
+
+#endif
 
 }  // namespace dspsim

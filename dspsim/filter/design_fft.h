@@ -2,19 +2,25 @@
 
 #include <complex>
 #include <cstddef>
-#include <vector>
+#include <memory>
 
 namespace dspsim {
 
 // The filter design's transforms of real signals, in double precision, for
-// sizes that are powers of two. The twiddle factors of the first eighth of
-// the circle are each computed from their own angle and the rest are exact
-// reflections of them, so the error stays at a few units of the last place,
-// as a planned library's.
+// sizes that are powers of two. Made for the designs that need them and
+// dropped with their designer, so that nothing of them stays in a process
+// between designs: FFmpeg's complex transform at half the size, with the
+// step to and from the real signal's spectrum done here, where the system
+// has FFmpeg's library (the board); elsewhere FFTW's real plans, kept for
+// the process.
 class DesignFft {
  public:
-  // `size`: a power of two, at least 2.
+  // `size`: a power of two, at least 2. Throws std::bad_alloc when the
+  // library cannot make its transform.
   explicit DesignFft(std::size_t size);
+  ~DesignFft();
+  DesignFft(const DesignFft&) = delete;
+  DesignFft& operator=(const DesignFft&) = delete;
 
   std::size_t size() const { return size_; }
   std::size_t binCount() const { return size_ / 2 + 1; }
@@ -27,17 +33,9 @@ class DesignFft {
   void inverse(const std::complex<double>* bins, double* samples);
 
  private:
-  // In place, on half_ points: the forward transform, or with `inverse`
-  // the conjugate one.
-  void complexTransform(bool inverse);
-
+  struct Transforms;
   std::size_t size_;
-  std::size_t half_;
-  // e^(-2 pi i k / size_), k < size_ / 2 (at least one): the step between
-  // the real signal and its samples taken in pairs takes k <= size_ / 4, the
-  // butterflies every second one.
-  std::vector<std::complex<double>> roots_;
-  std::vector<std::complex<double>> work_;
+  std::unique_ptr<Transforms> transforms_;
 };
 
 }  // namespace dspsim
