@@ -100,7 +100,7 @@ double ProcessSeconds() {
 // over the first 4 s of sound and over the last 4 s, when the engine has
 // long settled on the block size. Run it alone in a fresh process
 // (--benchmark_filter=FirstSound) to see the process's first engine: later
-// ones find FFTW's tables for the design made.
+// ones find the libraries' code and the heap already touched.
 void BM_FirstSound(benchmark::State& state) {
   const auto block = static_cast<std::size_t>(state.range(0));
   const auto left = Noise(1), right = Noise(2);

@@ -4,6 +4,7 @@
 // across its own restarts. Started with a control command (status, bypass,
 // set, load, save, phase, preamp), it hands the command to the control tool
 // installed beside it, which controls the board that runs.
+#include <malloc.h>
 #include <signal.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
@@ -149,6 +150,18 @@ std::optional<Arguments> ParseArguments(int argc, char** argv) {
     return Refuse("option '--new-device' goes with '--per-device'");
   }
   return arguments;
+}
+
+// The board stays resident for the whole session, so what its heap keeps
+// counts for as long. One arena for every thread: the data thread never
+// allocates and the others seldom do, so they never wait for each other,
+// and the memory one thread frees is the next one's. A fixed threshold for
+// taking large blocks straight from the system: glibc raises it after each
+// large block freed, after which every design's buffers of a few hundred kB
+// would stay in the heap between slider moves.
+void KeepTheHeapSmall() {
+  mallopt(M_ARENA_MAX, 1);
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 }
 
 // SIGTERM and SIGINT arrive as readable data, so the loop ends between two
@@ -405,6 +418,7 @@ int main(int argc, char** argv) {
     std::printf("zirovivizur-dsp %s\n", ZV_VERSION);
     return 0;
   }
+  KeepTheHeapSmall();
   // Before any thread is made, so that every thread has them blocked.
   const int signals = StopSignals();
   if (signals < 0) {

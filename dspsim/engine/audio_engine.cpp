@@ -296,6 +296,9 @@ void AudioEngine::Impl::RunDesigns() {
       if (block != 0 && on_the_way == 0) {
         watch_poll = std::min(2 * watch_poll, kLongestBlockWatchPoll);
       }
+      // Nothing to design since the last look: the design's transforms go
+      // until the next change, rather than stay in memory for the session.
+      designer.release();
       continue;
     }
     watch_poll = kBlockWatchPoll;

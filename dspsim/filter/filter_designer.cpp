@@ -6,6 +6,8 @@
 #include <complex>
 #include <numbers>
 
+#include "dspsim/filter/design_fft.h"
+
 namespace dspsim {
 
 namespace {
@@ -122,13 +124,7 @@ FilterDesigner::FilterDesigner(double sampleRate)
     : FilterDesigner(sampleRate, FilterTapCount(sampleRate)) {}
 
 FilterDesigner::FilterDesigner(double sampleRate, std::size_t tapCount)
-    : sampleRate_(sampleRate),
-      tapCount_(tapCount),
-      window_(KaiserWindow(tapCount_, kKaiserBeta)),
-      gridPlans_(RealFftPlans::shared(GridSize(sampleRate), Planning::estimate)),
-      cepstrumPlans_(RealFftPlans::shared(CepstrumSize(tapCount_), Planning::estimate)),
-      samples_(AllocateReal(std::max(gridPlans_.size(), cepstrumPlans_.size()))),
-      bins_(AllocateComplex(std::max(gridPlans_.binCount(), cepstrumPlans_.binCount()))) {}
+    : sampleRate_(sampleRate), tapCount_(tapCount), window_(KaiserWindow(tapCount_, kKaiserBeta)) {}
 
 std::vector<double> FilterDesigner::design(const BandGains& gains, PhaseMode mode) {
   return mode == PhaseMode::linear ? linearPhase(gains) : minimumPhase(gains);
@@ -140,13 +136,15 @@ std::vector<double> FilterDesigner::linearPhase(const BandGains& gains) {
 
 template <typename Response>
 std::vector<double> FilterDesigner::symmetric(const Response& response) {
-  const std::size_t grid = gridPlans_.size();
+  DesignFft& fft = transform(GridSize(sampleRate_));
+  const std::size_t grid = fft.size();
   const double bin_hz = sampleRate_ / static_cast<double>(grid);
-  for (std::size_t j = 0; j < gridPlans_.binCount(); ++j) {
-    bins_[j][0] = response(static_cast<double>(j) * bin_hz);
-    bins_[j][1] = 0.0;
-  }
-  gridPlans_.inverse(bins_.get(), samples_.get());
+  std::vector<std::complex<double>>& bins = bins_;
+  bins.resize(fft.binCount());
+  for (std::size_t j = 0; j < bins.size(); ++j) bins[j] = response(static_cast<double>(j) * bin_hz);
+  std::vector<double>& samples = samples_;
+  samples.resize(grid);
+  fft.inverse(bins.data(), samples.data());
   // A real response gives an impulse response even around sample 0, its
   // negative half at the end of the grid. Both halves are averaged so the
   // taps are exactly symmetric, and the phase exactly linear, despite
@@ -155,13 +153,33 @@ std::vector<double> FilterDesigner::symmetric(const Response& response) {
   const double scale = 1.0 / static_cast<double>(grid);
   const std::size_t centre = tapCount_ / 2;
   std::vector<double> taps(tapCount_);
-  taps[centre] = samples_[0] * scale;
+  taps[centre] = samples[0] * scale;
   for (std::size_t m = 1; m <= centre; ++m) {
-    const double tap = 0.5 * (samples_[m] + samples_[grid - m]) * scale * window_[centre + m];
+    const double tap = 0.5 * (samples[m] + samples[grid - m]) * scale * window_[centre + m];
     taps[centre - m] = tap;
     taps[centre + m] = tap;
   }
   return taps;
+}
+
+DesignFft& FilterDesigner::transform(std::size_t size) {
+  for (auto& made : transforms_) {
+    if (made->size() == size) return *made;
+  }
+  return *transforms_.emplace_back(std::make_unique<DesignFft>(size));
+}
+
+std::vector<std::size_t> FilterDesigner::transformSizes() const {
+  std::vector<std::size_t> sizes;
+  for (const auto& made : transforms_) sizes.push_back(made->size());
+  return sizes;
+}
+
+void FilterDesigner::release() {
+  transforms_.clear();
+  transforms_.shrink_to_fit();
+  samples_ = {};
+  bins_ = {};
 }
 
 std::vector<double> FilterDesigner::minimumPhase(const BandGains& gains) {
@@ -172,15 +190,18 @@ std::vector<double> FilterDesigner::minimumPhase(const BandGains& gains) {
   if (std::all_of(prototype.begin(), prototype.end(), [](double t) { return t == 0.0; })) {
     return taps;
   }
-  const std::size_t size = cepstrumPlans_.size();
-  const std::size_t bin_count = cepstrumPlans_.binCount();
-  const auto bins = reinterpret_cast<std::complex<double>*>(bins_.get());
+  DesignFft& fft = transform(CepstrumSize(tapCount_));
+  const std::size_t size = fft.size();
+  const std::size_t bin_count = fft.binCount();
+  std::vector<double>& samples = samples_;
+  samples.assign(size, 0.0);
+  std::vector<std::complex<double>>& bins = bins_;
+  bins.resize(bin_count);
 
   // log |H| of the prototype, cut at the floor: half the logarithm of the
   // squared magnitude, which spares a square root per bin.
-  std::fill_n(samples_.get(), size, 0.0);
-  std::copy(prototype.begin(), prototype.end(), samples_.get());
-  cepstrumPlans_.forward(samples_.get(), bins_.get());
+  std::copy(prototype.begin(), prototype.end(), samples.begin());
+  fft.forward(samples.data(), bins.data());
   double peak = 0.0;
   for (std::size_t j = 0; j < bin_count; ++j) peak = std::max(peak, std::norm(bins[j]));
   const double floor = kCepstrumFloor * kCepstrumFloor * peak;
@@ -189,14 +210,14 @@ std::vector<double> FilterDesigner::minimumPhase(const BandGains& gains) {
 
   // Real cepstrum, folded onto its causal half: the minimum-phase filter's
   // log spectrum.
-  cepstrumPlans_.inverse(bins_.get(), samples_.get());
+  fft.inverse(bins.data(), samples.data());
   const double scale = 1.0 / static_cast<double>(size);
-  samples_[0] *= scale;
-  samples_[size / 2] *= scale;
-  for (std::size_t n = 1; n < size / 2; ++n) samples_[n] *= 2 * scale;
-  std::fill(samples_.get() + size / 2 + 1, samples_.get() + size, 0.0);
+  samples[0] *= scale;
+  samples[size / 2] *= scale;
+  for (std::size_t n = 1; n < size / 2; ++n) samples[n] *= 2 * scale;
+  std::fill(samples.begin() + static_cast<std::ptrdiff_t>(size / 2 + 1), samples.end(), 0.0);
 
-  cepstrumPlans_.forward(samples_.get(), bins_.get());
+  fft.forward(samples.data(), bins.data());
   // exp of a finite complex number, without the library's checks for
   // infinities and NaNs, which cannot arise here.
   for (std::size_t j = 0; j < bin_count; ++j) {
@@ -204,8 +225,8 @@ std::vector<double> FilterDesigner::minimumPhase(const BandGains& gains) {
     const double phase = bins[j].imag();
     bins[j] = {magnitude * std::cos(phase), magnitude * std::sin(phase)};
   }
-  cepstrumPlans_.inverse(bins_.get(), samples_.get());
-  for (std::size_t n = 0; n < tapCount_; ++n) taps[n] = samples_[n] * scale;
+  fft.inverse(bins.data(), samples.data());
+  for (std::size_t n = 0; n < tapCount_; ++n) taps[n] = samples[n] * scale;
   return taps;
 }
 

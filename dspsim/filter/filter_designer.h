@@ -1,11 +1,13 @@
 #pragma once
 
+#include <complex>
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 #include "dspsim/filter/band_gains.h"
+#include "dspsim/filter/design_fft.h"
 #include "dspsim/filter/phase_mode.h"
-#include "dspsim/filter/real_fft.h"
 
 namespace dspsim {
 
@@ -69,8 +71,11 @@ BandGains MinimumPhaseGains(const BandGains& gains);
 double MinimumPhaseDesiredGain(const BandGains& gains, const BandGains& raised, double hz);
 
 // Designs one channel's taps (FilterTapCount, or a count of the caller's)
-// for a rate. Holds the window and the buffers of its transforms between
-// designs; not thread-safe, used by one thread at a time.
+// for a rate. Its transforms and their buffers are made at the first design
+// that needs them (a linear-phase design never makes the minimum-phase
+// one's when their sizes differ) and kept for the next designs, as a slider
+// moved designs many in a row, until release(). Not thread-safe, used by one
+// thread at a time.
 class FilterDesigner {
  public:
   explicit FilterDesigner(double sampleRate);
@@ -89,18 +94,26 @@ class FilterDesigner {
   // delay, by the real cepstrum.
   std::vector<double> minimumPhase(const BandGains& gains);
 
+  // Frees the transforms and their buffers (a few hundred kB at the finer
+  // grids) until the next design makes them again: for a designer that
+  // waits long between designs.
+  void release();
+  // The sizes of the transforms held, in the order they were made.
+  std::vector<std::size_t> transformSizes() const;
+
  private:
   // The symmetric, windowed taps of a zero-phase `response` (Hz to gain).
   template <typename Response>
   std::vector<double> symmetric(const Response& response);
 
+  DesignFft& transform(std::size_t size);
+
   double sampleRate_;
   std::size_t tapCount_;
   std::vector<double> window_;
-  const RealFftPlans& gridPlans_;
-  const RealFftPlans& cepstrumPlans_;
-  RealBuffer samples_;
-  ComplexBuffer bins_;
+  std::vector<std::unique_ptr<DesignFft>> transforms_;
+  std::vector<double> samples_;
+  std::vector<std::complex<double>> bins_;
 };
 
 }  // namespace dspsim

@@ -25,7 +25,7 @@ class ChannelFilters {
     std::vector<double> taps;
   };
 
-  // Made at the first design: its FFT plans are only needed from then on.
+  // Made at the first design: its transforms are only needed from then on.
   std::unique_ptr<FilterDesigner> designer_;
   std::array<ChannelFilter, 2> channels_;
 };

@@ -93,5 +93,30 @@ TEST(DspsimFilterDesignerTest, LinearPhaseAndTheBandGainsAtTheCentres) {
   EXPECT_NEAR(Amplitude(designer.linearPhase(flat), 3000.0), 1.0, 1e-12);
 }
 
+// A linear-phase design makes only the grid's transform; a minimum-phase one
+// adds the cepstrum's where its size differs and shares the grid's where
+// not (48000 Hz under a window of 4095 taps); release() drops both, and the
+// next design makes what it needs again, designing as before.
+TEST(DspsimFilterDesignerTest, MakesTheTransformsADesignNeedsAndReleasesThem) {
+  const BandGains gains = Ascending();
+  using Sizes = std::vector<std::size_t>;
+  FilterDesigner designer(kSampleRateHz);
+  EXPECT_EQ(designer.transformSizes(), Sizes{});
+  const std::vector<double> linear = designer.linearPhase(gains);
+  EXPECT_EQ(designer.transformSizes(), Sizes{16384});
+  const std::vector<double> minimum = designer.minimumPhase(gains);
+  EXPECT_EQ(designer.transformSizes(), (Sizes{16384, 8192}));
+  designer.release();
+  EXPECT_EQ(designer.transformSizes(), Sizes{});
+  EXPECT_EQ(designer.minimumPhase(gains), minimum);
+  designer.release();
+  EXPECT_EQ(designer.linearPhase(gains), linear);
+  EXPECT_EQ(designer.transformSizes(), Sizes{16384});
+
+  FilterDesigner at_48k(48000.0, 4095);
+  at_48k.minimumPhase(gains);
+  EXPECT_EQ(at_48k.transformSizes(), Sizes{32768});
+}
+
 }  // namespace
 }  // namespace dspsim
