@@ -358,6 +358,8 @@ std::string StatusJson(const BoardStatus& status) {
                                                     : std::string("null")) +
           ",\"db\":" + JsonNumber(status.preamp_now_centi_db / 100.0) + "}";
   json += ",\"limiter_actions\":" + std::to_string(status.limiter_actions);
+  // A change asked for that the sound does not carry yet.
+  json += std::string(",\"settling\":") + (status.settling ? "true" : "false");
   json += ",\"gains\":{";
   for (std::size_t i = 0; i < status.gains.size(); ++i) {
     const auto db = PlayedDb(status.gains[i]);

@@ -223,6 +223,7 @@ class Board {
       reply.status.rate = sound.rate;
       reply.status.delay_frames = sound.delay_frames;
       reply.status.limiter_actions = sound.limiter_actions;
+      reply.status.settling = sound.settling;
       if (reply.status.bypass_matched) {
         reply.status.matched_centi_db = static_cast<int32_t>(std::lround(100.0 * sound.matched_db));
       }

@@ -469,6 +469,11 @@ PhaseMode AudioEngine::phaseMode() const {
   return impl_->requested.mode;
 }
 
+bool AudioEngine::designed() const {
+  const std::lock_guard lock(impl_->mutex);
+  return impl_->designed_generation == impl_->requested_generation;
+}
+
 void AudioEngine::waitUntilDesigned() {
   std::unique_lock lock(impl_->mutex);
   impl_->designed_cv.wait(

@@ -64,6 +64,9 @@ class AudioEngine {
   // so far has been designed and handed over, so the audio thread's next
   // block starts the crossfade to it.
   void waitUntilDesigned();
+  // Control side: every change asked for so far is designed and handed
+  // over (the state waitUntilDesigned waits for), without waiting.
+  bool designed() const;
 
   // Audio thread. Equalizes one block of frames: sound servers use 1..8192
   // and may change the size from call to call; longer blocks are taken in

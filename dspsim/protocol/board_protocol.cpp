@@ -66,10 +66,12 @@ bool ReadNames(std::span<const uint8_t> payload, std::size_t& at,
 // and description, each a length byte and its bytes; then, from a board
 // that has a preamp, its mode, its fixed cut and the level it plays at now;
 // then, from one that has the matched bypass, whether the bypass is matched
-// and the level it plays at.
+// and the level it plays at; then, from one that tells, whether a change is
+// still being designed.
 constexpr std::size_t kStatusFixedBytes = 4 + 4 + 8 + 4 + 4 * kStatusGains;
 constexpr std::size_t kStatusPreampBytes = 4 + 4 + 4;
 constexpr std::size_t kStatusMatchedBytes = 4 + 4;
+constexpr std::size_t kStatusSettlingBytes = 4;
 // The most the matched bypass may raise or lower the sound, in hundredths
 // of a dB: what a reader takes.
 constexpr int32_t kMaxMatchedCentiDb = 6000;
@@ -120,6 +122,7 @@ void AppendStatus(std::vector<uint8_t>& out, const BoardStatus& status) {
                                            ? std::clamp(status.matched_centi_db,
                                                         -kMaxMatchedCentiDb, kMaxMatchedCentiDb)
                                            : 0));
+  AppendU32(out, status.settling ? 1 : 0);
 }
 
 std::optional<BoardStatus> ReadStatus(std::span<const uint8_t> payload) {
@@ -138,7 +141,8 @@ std::optional<BoardStatus> ReadStatus(std::span<const uint8_t> payload) {
   if (!ReadNames(payload, at, {&status.output, &status.output_description})) return std::nullopt;
   if (at == payload.size()) return status;
   const std::size_t rest = payload.size() - at;
-  if (rest != kStatusPreampBytes && rest != kStatusPreampBytes + kStatusMatchedBytes) {
+  if (rest != kStatusPreampBytes && rest != kStatusPreampBytes + kStatusMatchedBytes &&
+      rest != kStatusPreampBytes + kStatusMatchedBytes + kStatusSettlingBytes) {
     return std::nullopt;
   }
   const auto preamp = ReadPreamp(payload, at);
@@ -156,6 +160,11 @@ std::optional<BoardStatus> ReadStatus(std::span<const uint8_t> payload) {
   }
   status.bypass_matched = matched == 1;
   status.matched_centi_db = level;
+  at += kStatusMatchedBytes;
+  if (at == payload.size()) return status;
+  const uint32_t settling = ReadU32(payload, at);
+  if (settling > 1) return std::nullopt;
+  status.settling = settling == 1;
   return status;
 }
 

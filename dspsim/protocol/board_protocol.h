@@ -119,6 +119,9 @@ struct BoardStatus {
   // bypass reports it plain.
   bool bypass_matched = false;
   int32_t matched_centi_db = 0;
+  // A change asked for is still being designed: the sound is not yet the
+  // one the status describes. A board from before reports it settled.
+  bool settling = false;
   bool operator==(const BoardStatus&) const = default;
 };
 

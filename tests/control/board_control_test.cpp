@@ -273,7 +273,7 @@ TEST(BoardControlTest, StatusForScripts) {
             "\"rate\":48000,\"phase\":\"linear\",\"delay_frames\":1070,\"delay_ms\":22.29,"
             "\"bypass\":false,\"bypass_matched_db\":null,"
             "\"preamp\":{\"mode\":\"off\",\"cut_db\":null,\"db\":0},"
-            "\"limiter_actions\":1,\"gains\":{" +
+            "\"limiter_actions\":1,\"settling\":false,\"gains\":{" +
                 gains + "}}\n");
   BoardStatus silent;
   silent.gains.fill(0x3F800000u);
@@ -281,8 +281,13 @@ TEST(BoardControlTest, StatusForScripts) {
       "{\"output\":null,\"rate\":null,\"phase\":\"linear\",\"delay_frames\":null,"
       "\"delay_ms\":null,\"bypass\":false,\"bypass_matched_db\":null,"
       "\"preamp\":{\"mode\":\"off\",\"cut_db\":null,"
-      "\"db\":0},\"limiter_actions\":0,\"gains\":{\"R1\":0,"))
+      "\"db\":0},\"limiter_actions\":0,\"settling\":false,\"gains\":{\"R1\":0,"))
       << StatusJson(silent);
+  BoardStatus settling = Sample();
+  settling.settling = true;
+  EXPECT_NE(StatusJson(settling).find("\"limiter_actions\":1,\"settling\":true,"),
+            std::string::npos)
+      << StatusJson(settling);
   BoardStatus matched = Sample();
   matched.bypass = matched.bypass_matched = true;
   matched.matched_centi_db = 612;

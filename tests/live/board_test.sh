@@ -36,6 +36,19 @@ start_board() {
   wait_for_default coravel_equalizer 20 || fail "the board did not take the default output"
 }
 
+# Returns once the board's sound carries every change asked for so far: a
+# command returns as soon as the board has asked its engine for the change,
+# and the new filter is designed on the engine's own thread (under the
+# sanitizer on a busy machine, a good part of a second).
+wait_until_settled() {
+  local _
+  for _ in $(seq 600); do
+    [ "$("$board" status --json | jq -r .settling)" = false ] && return 0
+    sleep 0.1
+  done
+  fail "the board was still designing a change after 60 s"
+}
+
 # Stops the board with SIGTERM (or the signal named, without SIG) and fails
 # unless it ends with status 0.
 stop_board() {

@@ -54,10 +54,6 @@ record_while_playing() {
   recorder=
 }
 json() { "$board" status --json | jq -r "$1"; }
-# A command returns once the board has asked its engine for the change; the
-# new filter is designed on the engine's own thread, which under the
-# sanitizer on a busy machine takes a good part of a second.
-settle() { sleep 2; }
 
 start_board_with_engine
 
@@ -95,7 +91,7 @@ r3=$(awk '$1 == "right" && $2 == 3 { print $3 }' "$work/gains.txt")
 echo "with the gains: R3 $r3 dB"
 awk -v g="$r3" 'BEGIN { exit !(g > 11.5 && g < 12.5) }' || fail "R3 plays at $r3 dB, not +12"
 [ "$("$board" bypass on)" = "bypass on" ] || fail "bypass on did not say so"
-settle
+wait_until_settled
 record_while_playing "$work/noise.wav" "$work/bypassed.wav"
 flat=$("$probe" flat "$work/noise.wav" "$work/bypassed.wav") || fail "nothing recorded in bypass"
 echo "bypassed: $flat"
@@ -127,7 +123,7 @@ start_board_with_engine
 [ "$(json .bypass)" = true ] && [ "$(json .gains.R3)" = 12 ] ||
   fail "the restarted board lost the bypass or the gains"
 "$board" bypass off >/dev/null
-settle
+wait_until_settled
 
 # The phase mode switched while a sine plays: its phase moves by the delay
 # that goes (880 frames: 120 degrees at 1 kHz), and there no step between
@@ -137,7 +133,7 @@ settle
 # The sine is measured on the left channel, made flat for it: in minimum
 # phase the delay of a band next to a raised or lowered one is its own.
 "$board" set L1=0 L9=0 || fail "set failed"
-settle
+wait_until_settled
 record_while_playing "$work/sine.wav" "$work/switched.wav" 2 "phase minimum"
 steps=$("$probe" steps "$work/switched.wav" 120) || fail "the sine was not recorded"
 echo "phase switch: $steps"

@@ -21,10 +21,6 @@ for _ in $(seq 200); do
   sleep 0.1
 done
 json() { "$board" status --json | jq -r "$1"; }
-# A command returns once the board has asked its engine for the change; the
-# new filter is designed on the engine's own thread, which under the
-# sanitizer on a busy machine takes a good part of a second.
-settle() { sleep 2; }
 # Plays the noise through the board into the output device, recorded in $1.
 play_noise() {
   pw-record --format f32 -P '{ stream.capture.sink=true }' --target test_output "$1" &
@@ -42,7 +38,7 @@ near() { awk -v a="$1" -v b="$2" -v d="$3" 'BEGIN { x = a - b; exit !(x <= d && 
 bands=()
 for band in $(seq 16); do bands+=("R$band=+6" "L$band=+6"); done
 "$board" set "${bands[@]}" >/dev/null || fail "set failed"
-settle
+wait_until_settled
 play_noise "$work/curve.wav"
 curve=$(level "$work/curve.wav") || fail "nothing recorded through the curve"
 echo "the curve plays the noise at $curve dBFS"
@@ -56,7 +52,7 @@ near "$taken" 6 0.5 || fail "the matched bypass took $taken dB, not about +6 dB"
   fail "status does not show the matched bypass"
 jq -e '.bypass == true and .bypass_matched_db > 5.5 and .bypass_matched_db < 6.5' \
   <<<"$("$board" status --json)" >/dev/null || fail "status --json: $("$board" status --json)"
-settle
+wait_until_settled
 play_noise "$work/matched.wav"
 matched=$(level "$work/matched.wav") || fail "nothing recorded through the matched bypass"
 echo "the matched bypass plays it at $matched dBFS"
@@ -64,7 +60,7 @@ near "$matched" "$curve" 0.5 || fail "the matched bypass plays at $matched dBFS,
 
 [ "$("$board" bypass on)" = "bypass on" ] || fail "the plain bypass did not say so"
 [ "$(json .bypass_matched_db)" = null ] || fail "the plain bypass says it is matched"
-settle
+wait_until_settled
 play_noise "$work/plain.wav"
 plain=$(level "$work/plain.wav") || fail "nothing recorded through the plain bypass"
 echo "the plain bypass plays it at $plain dBFS"

@@ -30,10 +30,6 @@ restart_board() {
   start_board_with_engine
 }
 json() { "$board" status --json | jq -r "$1"; }
-# A command returns once the board has asked its engine for the change; the
-# new filter is designed on the engine's own thread, which under the
-# sanitizer on a busy machine takes a good part of a second.
-settle() { sleep 2; }
 # Plays the noise through the board into the output device, recorded in $1.
 play_noise() {
   pw-record --format f32 -P '{ stream.capture.sink=true }' --target test_output "$1" &
@@ -49,7 +45,7 @@ play_noise() {
 start_board_with_engine
 [ "$(json .preamp.mode)" = off ] || fail "a new board has a preamp: $(json .preamp)"
 "$board" set R3=+12 L3=+12 >/dev/null || fail "set failed"
-settle
+wait_until_settled
 play_noise "$work/boosted.wav"
 before=$(json .limiter_actions)
 echo "without the preamp: the limiter acted $before times"
@@ -57,7 +53,7 @@ echo "without the preamp: the limiter acted $before times"
 
 said=$("$board" preamp auto) || fail "preamp auto failed"
 [ "$said" = "preamp auto (-12 dB now)" ] || fail "preamp auto said: $said"
-settle
+wait_until_settled
 status=$("$board" status --json) || fail "status --json failed"
 for check in '.preamp.mode == "auto"' '.preamp.db == -12' '.preamp.cut_db == null'; do
   jq -e "$check" <<<"$status" >/dev/null || fail "status --json: not $check in $status"

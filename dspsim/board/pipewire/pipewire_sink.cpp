@@ -760,6 +760,7 @@ PipeWireSink::Status PipeWireSink::status() const {
       status.delay_frames = static_cast<uint32_t>(engine->latencyFramesOf(impl_->phase));
       status.limiter_actions += engine->limiterActions();
       status.matched_db = engine->matchedDb();
+      status.settling = !engine->designed();
     }
   }
   if (impl_->loop) pw_thread_loop_unlock(impl_->loop);

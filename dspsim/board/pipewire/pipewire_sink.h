@@ -67,6 +67,9 @@ class PipeWireSink {
     uint64_t limiter_actions = 0;  // since this sink was made
     // The level a matched bypass plays at (AudioEngine::matchedDb).
     double matched_db = 0.0;
+    // The engine playing is still designing a change asked for
+    // (AudioEngine::designed); false when none plays.
+    bool settling = false;
   };
   Status status() const;
 

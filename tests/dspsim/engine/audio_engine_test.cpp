@@ -138,6 +138,7 @@ TEST(AudioEngineTest, TheReportedLatencyFollowsAPhaseModeSwitch) {
     probe::Run(engine, silence, probe::BlockSizes(5, 256));
     engine.setPhaseMode(to);
     engine.waitUntilDesigned();
+    EXPECT_TRUE(engine.designed());
     // The switch's crossfade, in blocks shorter than it, then an impulse.
     probe::Run(engine, silence, probe::FixedBlocks{32});
     EXPECT_EQ(engine.latencyFrames(), expected) << "to " << ModeName(to);

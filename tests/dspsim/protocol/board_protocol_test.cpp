@@ -187,6 +187,7 @@ BoardStatus SampleStatus() {
   status.preamp_now_centi_db = -1200;
   status.bypass_matched = true;
   status.matched_centi_db = 612;
+  status.settling = true;
   return status;
 }
 
@@ -282,13 +283,14 @@ TEST(BoardProtocolTest, ThePreampTravelsWithinItsRange) {
   reply.status = SampleStatus();
   const auto bytes = EncodeReply(reply);
   const std::span payload = std::span(bytes).subspan(kHeaderSize);
-  const auto older = ParseReply({Operation::kStatus, payload.first(payload.size() - 20)});
+  const auto older = ParseReply({Operation::kStatus, payload.first(payload.size() - 24)});
   ASSERT_TRUE(older.has_value());
   BoardStatus without = SampleStatus();
   without.preamp = {};
   without.preamp_now_centi_db = 0;
   without.bypass_matched = false;
   without.matched_centi_db = 0;
+  without.settling = false;
   EXPECT_EQ(older->status, without);
 
   const auto word = [](int64_t value) {
@@ -370,10 +372,10 @@ TEST(BoardProtocolTest, ControlPayloadsThatDoNotFitAreRefused) {
   reply.status = SampleStatus();
   const auto bytes = EncodeReply(reply);
   const std::span payload = std::span(bytes).subspan(kHeaderSize);
-  // Every shorter payload but those without the preamp or the matched
-  // bypass (older boards').
+  // Every shorter payload but those without the preamp, the matched bypass
+  // or the settling word (older boards').
   for (std::size_t n = 0; n < payload.size(); ++n) {
-    if (n == payload.size() - 20 || n == payload.size() - 8) continue;
+    if (n == payload.size() - 24 || n == payload.size() - 12 || n == payload.size() - 4) continue;
     EXPECT_FALSE(ParseReply({Operation::kStatus, payload.first(n)}).has_value()) << n;
   }
   auto longer = std::vector<uint8_t>(payload.begin(), payload.end());
@@ -384,8 +386,8 @@ TEST(BoardProtocolTest, ControlPayloadsThatDoNotFitAreRefused) {
   EXPECT_FALSE(ParseReply({Operation::kStatus, bad_phase}).has_value());
   // A preamp said to play above unity.
   auto louder = std::vector<uint8_t>(payload.begin(), payload.end());
-  louder[louder.size() - 12] = 1;
-  louder[louder.size() - 11] = louder[louder.size() - 10] = louder[louder.size() - 9] = 0;
+  louder[louder.size() - 16] = 1;
+  louder[louder.size() - 15] = louder[louder.size() - 14] = louder[louder.size() - 13] = 0;
   EXPECT_FALSE(ParseReply({Operation::kStatus, louder}).has_value());
 }
 
@@ -412,12 +414,14 @@ TEST(BoardProtocolTest, TheMatchedBypassTravelsAsAWordOlderBoardsRefuse) {
   reply.operation = Operation::kBypass;
   reply.status = SampleStatus();
   const auto bytes = EncodeReply(reply);
-  const std::span payload = std::span(bytes).subspan(kHeaderSize);
+  // As a board with the matched bypass and without the settling word sends it.
+  const std::span payload = std::span(bytes).subspan(kHeaderSize, bytes.size() - kHeaderSize - 4);
   const auto older = ParseReply({Operation::kBypass, payload.first(payload.size() - 8)});
   ASSERT_TRUE(older.has_value());
   BoardStatus plain_status = SampleStatus();
   plain_status.bypass_matched = false;
   plain_status.matched_centi_db = 0;
+  plain_status.settling = false;
   EXPECT_EQ(older->status, plain_status);
 
   const auto with_match = [&](uint8_t flag, int32_t centi_db) {
@@ -437,6 +441,27 @@ TEST(BoardProtocolTest, TheMatchedBypassTravelsAsAWordOlderBoardsRefuse) {
   reply.status.matched_centi_db = 9000;
   const auto cut = EncodeReply(reply);
   EXPECT_EQ(ParseReply(DecodeFrame(cut).frame)->status.matched_centi_db, 6000);
+}
+
+// Whether a change is still being designed: the last word, 0 or 1; a board
+// from before it reads as settled.
+TEST(BoardProtocolTest, TheSettlingWordIsTheLastAndABoardWithoutItIsSettled) {
+  Reply reply;
+  reply.operation = Operation::kStatus;
+  reply.status = SampleStatus();
+  const auto bytes = EncodeReply(reply);
+  const std::span payload = std::span(bytes).subspan(kHeaderSize);
+  EXPECT_TRUE(ParseReply({Operation::kStatus, payload})->status.settling);
+  const auto older = ParseReply({Operation::kStatus, payload.first(payload.size() - 4)});
+  ASSERT_TRUE(older.has_value());
+  BoardStatus settled = SampleStatus();
+  settled.settling = false;
+  EXPECT_EQ(older->status, settled);
+  std::vector<uint8_t> changed(payload.begin(), payload.end());
+  changed[changed.size() - 4] = 2;
+  EXPECT_FALSE(ParseReply({Operation::kStatus, changed}).has_value());
+  changed.push_back(0);
+  EXPECT_FALSE(ParseReply({Operation::kStatus, changed}).has_value());
 }
 
 PathStatus SamplePath() {
