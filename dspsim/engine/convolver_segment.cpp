@@ -8,24 +8,13 @@
 
 namespace dspsim {
 
-namespace {
-
-// Floats in a cache line.
-constexpr std::size_t kLineFloats = 16;
-
-std::size_t RoundUpToLine(std::size_t count) {
-  return (count + kLineFloats - 1) / kLineFloats * kLineFloats;
-}
-
-}  // namespace
-
 ConvolverSegment::ConvolverSegment(std::span<const double> taps, std::size_t partition,
                                    std::size_t offset, std::size_t count,
                                    std::shared_ptr<FloatRealFft> fft)
     : partition_(partition),
       offset_(offset),
       bin_count_(partition + 1),
-      stride_(RoundUpToLine(partition + 1)),
+      stride_(SpectrumStride(partition + 1)),
       partition_count_(std::max<std::size_t>(count, 1)),
       fft_(std::move(fft)),
       filter_(AllocateFloats(2 * partition_count_ * stride_)),

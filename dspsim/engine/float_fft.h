@@ -23,6 +23,11 @@ struct SplitSpectrum {
   float* im;
 };
 
+// Floats from one spectrum of `bins` bins to the next in an array of them
+// (and from its real parts to its imaginary parts): the bins rounded up to
+// whole cache lines of 16 floats, so that every spectrum starts on a line.
+constexpr std::size_t SpectrumStride(std::size_t bins) { return (bins + 15) / 16 * 16; }
+
 // The spectrum of `samples` (a power of two of them, at least 4) worked out
 // in double precision and rounded once into the samples.size() / 2 + 1 bins
 // of `bins`: for spectra made once, such as a filter's, which rounding

@@ -8,22 +8,11 @@
 
 namespace dspsim {
 
-namespace {
-
-// Floats in a cache line.
-constexpr std::size_t kLineFloats = 16;
-
-std::size_t RoundUpToLine(std::size_t count) {
-  return (count + kLineFloats - 1) / kLineFloats * kLineFloats;
-}
-
-}  // namespace
-
 PartitionedConvolver::PartitionedConvolver(std::span<const double> taps, std::size_t partition,
                                            std::shared_ptr<FloatRealFft> fft)
     : partition_(partition),
       bin_count_(partition + 1),
-      stride_(RoundUpToLine(partition + 1)),
+      stride_(SpectrumStride(partition + 1)),
       partition_count_((taps.size() + partition - 1) / partition),
       fft_(fft ? std::move(fft) : std::make_shared<FloatRealFft>(2 * partition)),
       filter_(AllocateFloats(2 * partition_count_ * stride_)),

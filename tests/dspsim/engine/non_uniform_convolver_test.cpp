@@ -14,34 +14,14 @@
 #include "dspsim/engine/engine_taps.h"
 #include "dspsim/engine/history_ring.h"
 #include "dspsim/filter/filter_designer.h"
+#include "tests/dspsim/engine/direct_form.h"
 
 namespace dspsim {
 namespace {
 
-template <typename Sample>
-std::vector<Sample> Noise(std::size_t count, unsigned seed) {
-  std::mt19937 random(seed);
-  std::uniform_real_distribution<Sample> value(-1, 1);
-  std::vector<Sample> samples(count);
-  for (Sample& s : samples) s = value(random);
-  return samples;
-}
-
-// y[n] = sum over k of h[k] x[n - k], the input silent before its start.
-std::vector<double> DirectForm(const std::vector<float>& x, const std::vector<double>& h) {
-  std::vector<double> y(x.size(), 0.0);
-  for (std::size_t n = 0; n < x.size(); ++n) {
-    for (std::size_t k = 0; k < h.size() && k <= n; ++k) y[n] += h[k] * x[n - k];
-  }
-  return y;
-}
-
-// A few single-precision roundings of the largest output the taps can make
-// from samples within [-1, 1].
-double Tolerance(const std::vector<double>& h) {
-  return 1e-6 * std::accumulate(h.begin(), h.end(), 0.0,
-                                [](double sum, double tap) { return sum + std::abs(tap); });
-}
+using probe::DirectForm;
+using probe::Noise;
+using probe::Tolerance;
 
 // Runs `x` through `convolver` in calls of changing size, none of them
 // dividing the partitions but by chance.
