@@ -22,18 +22,10 @@ using probe::DirectForm;
 using probe::Noise;
 using probe::Tolerance;
 
-// Runs `x` through `convolver` in calls of changing size.
+// Calls of changing size, none of them dividing the partitions but by chance.
 std::vector<double> RunInCalls(PartitionedConvolver& convolver, const std::vector<float>& x,
                                unsigned seed) {
-  std::mt19937 random(seed);
-  std::uniform_int_distribution<std::size_t> size(1, 3 * convolver.partition());
-  std::vector<double> y(x.size());
-  for (std::size_t done = 0; done < x.size();) {
-    const std::size_t count = std::min(size(random), x.size() - done);
-    convolver.process(x.data() + done, y.data() + done, count);
-    done += count;
-  }
-  return y;
+  return probe::RunInCalls(convolver, x, seed, 3 * convolver.partition());
 }
 
 struct Shape {
