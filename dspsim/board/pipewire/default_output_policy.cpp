@@ -130,13 +130,26 @@ DefaultOutputPolicy::Actions DefaultOutputPolicy::configuredDefaultChanged(
   return actions;
 }
 
+bool DefaultOutputPolicy::choiceUnheard() const {
+  return holding_ && !default_was_ours_ && configured_now_ &&
+         DefaultNodeName(*configured_now_) == kOurName && !effective_default_.empty() &&
+         effective_default_ != kOurName;
+}
+
+void DefaultOutputPolicy::configureOursAgain(Actions& actions) {
+  actions.push_back({Action::Kind::set_configured_default, std::nullopt});
+  actions.push_back({Action::Kind::set_configured_default, nameJson(kOurName)});
+}
+
 DefaultOutputPolicy::Actions DefaultOutputPolicy::defaultChanged(std::optional<std::string> json) {
   effective_default_ = json ? DefaultNodeName(*json) : std::string();
+  if (effective_default_ == kOurName) default_was_ours_ = true;
   Actions actions;
   if (ready_ && (keep_default_ || left_) && !effective_default_.empty() &&
       effective_default_ != kOurName) {
     playTo(effective_default_, actions);
   }
+  if (ready_ && choiceUnheard()) configureOursAgain(actions);
   return actions;
 }
 
@@ -157,7 +170,11 @@ DefaultOutputPolicy::Actions DefaultOutputPolicy::ready() {
   } else if (!restarted_) {
     configured_before_.reset();
   }
-  actions.push_back({Action::Kind::set_configured_default, nameJson(kOurName)});
+  if (choiceUnheard()) {
+    configureOursAgain(actions);
+  } else {
+    actions.push_back({Action::Kind::set_configured_default, nameJson(kOurName)});
+  }
   // After a restart of the sound server the default in use is whatever
   // the session manager found while our sink was not there: nobody's
   // choice, where the output played to before is.
@@ -175,6 +192,7 @@ void DefaultOutputPolicy::metadataGone() {
   ready_ = false;
   holding_ = false;
   left_ = false;
+  default_was_ours_ = false;
   takings_.clear();
   configured_now_.reset();
   effective_default_.clear();

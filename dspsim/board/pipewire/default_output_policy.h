@@ -120,6 +120,16 @@ class DefaultOutputPolicy {
   // kTakingsToLeave within kTakingsWindow.
   bool takenTooOften();
   static std::string nameJson(const std::string& name);
+  // Our sink is the configured default, yet the session manager has not
+  // made it the default in use once since the metadata came: it has not
+  // heard the choice. It was written before the session manager listened
+  // (it came up after the board, as after a restart of the sound server,
+  // and reads only the changes that come after it), and writing the same
+  // value again changes nothing, so nobody is told.
+  bool choiceUnheard() const;
+  // Removes the configured default and writes ours again: two changes the
+  // session manager cannot miss.
+  void configureOursAgain(Actions& actions);
 
   bool keep_default_;
   Clock clock_;
@@ -134,6 +144,9 @@ class DefaultOutputPolicy {
   // The user's choice, given back when we leave.
   std::optional<std::string> configured_before_;
   std::string effective_default_;
+  // The session manager has made our sink the default in use since the
+  // metadata came.
+  bool default_was_ours_ = false;
   std::string output_;
   // The output the board played to when it went away; empty when none did.
   std::string lost_;

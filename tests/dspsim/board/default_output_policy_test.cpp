@@ -174,6 +174,14 @@ TEST(DefaultOutputPolicyTest, FollowsTheOutputsAndTheUsersChoice) {
         Configured(kUs), Configured("b", {Target("b"), Configure(Json(kUs))}),
         leave({Configure(Json("b"))}), leave({})},
        "b"},
+      {"the session manager came after our sink was chosen, and so picked another: the "
+       "choice is written anew, until the session manager has once made our sink the default",
+       false,
+       {Added(1, "a", 1000), InUse("a"),
+        ready({Configure(Json(kUs)), Target("a"), Log("playing to Output a")}), Configured(kUs),
+        InUse("a", {Configure(std::nullopt), Configure(Json(kUs))}), Configured(""),
+        Configured(kUs), InUse(kUs), InUse("a")},
+       "a"},
       {"a default of ours left by a killed board is not the user's",
        false,
        {Added(1, "a", 100), Added(2, "b", 900), Configured(kUs), InUse(kUs),
@@ -295,7 +303,9 @@ TEST(DefaultOutputPolicyTest, FollowsTheOutputsAndTheUsersChoice) {
 // The sound server restarted: the new connection's policy plays to the
 // output played to before once it is back, not to what the session manager
 // made the default while our sink was away, and gives the user's choice
-// back, though the session manager remembers our sink as the default.
+// back, though the session manager remembers our sink as the default. That
+// our sink is the configured default while another is in use means the
+// session manager has not heard it, so the choice is written anew.
 TEST(DefaultOutputPolicyTest, AfterARestartOfTheServerTheOutputAndTheUsersChoiceStay) {
   Time now{};
   DefaultOutputPolicy before(false, [&now] { return now; });
@@ -308,7 +318,8 @@ TEST(DefaultOutputPolicyTest, AfterARestartOfTheServerTheOutputAndTheUsersChoice
       Added(7, "b", 2000),
       Configured(kUs),
       InUse("b"),
-      ready({Configure(Json(kUs)), Target("b"), Log("playing to Output b")}),
+      ready(
+          {Configure(std::nullopt), Configure(Json(kUs)), Target("b"), Log("playing to Output b")}),
       Added(8, "a", 1000, {Target("a"), Log("playing to Output a")}),
       leave({Configure(Json("a"))}),
   };
