@@ -119,24 +119,35 @@ void SplitSwapped(const float* __restrict z, float* __restrict re, float* __rest
 // With Z the half-size spectrum of z[m] = x[2m] + i x[2m + 1], the even and
 // odd samples' spectra are E = (Z[k] + conj Z[M - k]) / 2 and
 // O = (Z[k] - conj Z[M - k]) / 2i, and X[k] = E + W^k O, W = e^(-2 pi i / N),
-// for k = 0..M.
+// for k = 0..M. Bin M - k takes the same two Z's: its E and O are those of
+// bin k conjugated, and W^(M - k) = -conj W^k, so X[M - k] = conj(E - W^k O).
+// Each pass makes both, and reads the mirrored half once instead of twice.
+// The middle bin is its own mirror: X[M/2] = conj Z[M/2].
 ZV_VECTOR_CLONES
 void Untangle(const float* __restrict zr, const float* __restrict zi, const float* __restrict c,
               const float* __restrict s, float* __restrict xr, float* __restrict xi,
               std::size_t half) noexcept {
-  for (std::size_t k = 0; k <= half; ++k) {
+  const std::size_t middle = half / 2;
+  for (std::size_t k = 0; k < middle; ++k) {
     const float ar = zr[k], ai = zi[k];
     const float br = zr[half - k], bi = -zi[half - k];
     const float er = 0.5f * (ar + br), ei = 0.5f * (ai + bi);
     const float orr = 0.5f * (ai - bi), oi = -0.5f * (ar - br);
-    xr[k] = er + c[k] * orr + s[k] * oi;
-    xi[k] = ei + c[k] * oi - s[k] * orr;
+    const float wr = c[k] * orr + s[k] * oi, wi = c[k] * oi - s[k] * orr;
+    xr[k] = er + wr;
+    xi[k] = ei + wi;
+    xr[half - k] = er - wr;
+    xi[half - k] = wi - ei;
   }
+  xr[middle] = zr[middle];
+  xi[middle] = -zi[middle];
 }
 
 // The way back, doubled so that the half-size inverse gives N x:
 // Z[k] = (X[k] + conj X[M - k]) + i (X[k] - conj X[M - k]) conj(W^k), written
-// interleaved for FFmpeg, k = 0..M-1.
+// interleaved for FFmpeg, k = 0..M-1. (Made in pairs as above, the mirrored
+// half would be written backwards and interleaved, which the compiler does
+// not vectorise.)
 ZV_VECTOR_CLONES
 void Tangle(const float* __restrict xr, const float* __restrict xi, const float* __restrict c,
             const float* __restrict s, float* __restrict z, std::size_t half) noexcept {
