@@ -105,11 +105,6 @@ std::string JsonString(std::string_view text) {
   return out + "\"";
 }
 
-bool IsControlCommand(std::string_view word) {
-  return word == "status" || word == "bypass" || word == "set" || word == "load" ||
-         word == "save" || word == "phase" || word == "preamp" || word == "import";
-}
-
 std::variant<Preamp, std::string> ParsePreamp(std::string_view text) {
   if (text == "off") return Preamp{};
   if (text == "auto") return Preamp{PreampMode::kAuto, 0};
@@ -193,9 +188,9 @@ std::variant<BandWord, std::string> ParseBandSetting(std::string_view text) {
 }
 
 std::variant<ControlCommand, std::string> ParseControl(const std::vector<std::string>& words) {
-  if (words.empty() || !IsControlCommand(words[0])) {
-    return "no control command (status, bypass, set, load, save, phase, preamp or import)";
-  }
+  static const std::string kNoCommand =
+      "no control command (status, bypass, set, load, save, phase, preamp or import)";
+  if (words.empty()) return kNoCommand;
   ControlCommand command;
   const std::string& name = words[0];
   const std::size_t extra = words.size() - 1;
@@ -254,10 +249,12 @@ std::variant<ControlCommand, std::string> ParseControl(const std::vector<std::st
     command.kind = ControlKind::kImport;
     if (extra != 1 || words[1].empty()) return "import takes one curve file";
     command.file = words[1];
-  } else {
+  } else if (name == "load" || name == "save") {
     command.kind = name == "load" ? ControlKind::kLoad : ControlKind::kSave;
     if (extra != 1 || words[1].empty()) return name + " takes one settings file";
     command.file = words[1];
+  } else {
+    return kNoCommand;
   }
   return command;
 }

@@ -44,10 +44,6 @@ struct ControlCommand {
   bool operator==(const ControlCommand&) const = default;
 };
 
-// True when the command line's first word names a control command rather
-// than an option of the service.
-bool IsControlCommand(std::string_view word);
-
 // The command the words after the program's name ask for, or what is wrong
 // with them, in words that name the faulty one.
 std::variant<ControlCommand, std::string> ParseControl(const std::vector<std::string>& words);

@@ -43,11 +43,6 @@ const char kControlUsage[] =
     "command line (the message says which word), a file to load without a\n"
     "single number in it, or a file to import without a usable curve.\n";
 
-bool IsControlCommand(std::string_view word) {
-  return word == "status" || word == "bypass" || word == "set" || word == "load" ||
-         word == "save" || word == "phase" || word == "preamp" || word == "import";
-}
-
 std::filesystem::path ControlToolPath(const std::filesystem::path& board_program) {
   return (board_program.parent_path() / ZV_CONTROL_TOOL_FROM_BOARD).lexically_normal();
 }

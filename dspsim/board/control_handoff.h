@@ -3,16 +3,14 @@
 #include <filesystem>
 #include <string_view>
 
-// `zirovivizur-dsp status|bypass|set|load|save|phase|import` stays what the user
+#include "dspsim/protocol/control_words.h"
+
+// `zirovivizur-dsp status|bypass|set|load|save|phase|preamp|import` stays what the user
 // types, but the commands are not the board's: they speak the program's
 // language (settings files, dB steps, band names), which a stand-in for
 // another maker's board must not know. They are a tool of the program's,
 // installed beside the service, to which the service hands these words.
 namespace dspsim::board {
-
-// True when the command line's first word names a control command rather
-// than an option of the service.
-bool IsControlCommand(std::string_view word);
 
 // Where the control tool sits for the service at `board_program`: found
 // from the service's own file, the same way in the build tree and when

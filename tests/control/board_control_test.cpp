@@ -13,10 +13,12 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
 #include "control/board_control_client.h"
+#include "dspsim/protocol/control_words.h"
 #include "tests/dspsim/board/board_fixture.h"
 
 namespace {
@@ -144,10 +146,13 @@ TEST(BoardControlTest, WrongCommandLinesSayWhichWord) {
     EXPECT_NE(Error(words).find(named), std::string::npos)
         << words.back() << " gave: " << Error(words);
   }
-  EXPECT_TRUE(IsControlCommand("status"));
-  EXPECT_TRUE(IsControlCommand("preamp"));
-  EXPECT_TRUE(IsControlCommand("import"));
-  EXPECT_FALSE(IsControlCommand("--phase"));
+  // Every word the service hands over is one the tool reads; an option of
+  // the service is not.
+  for (const std::string_view word : dspsim::board::kControlCommands) {
+    EXPECT_EQ(Error({std::string(word)}).find("no control command"), std::string::npos) << word;
+  }
+  EXPECT_FALSE(dspsim::board::IsControlCommand("--phase"));
+  EXPECT_NE(Error({"--phase"}).find("no control command"), std::string::npos);
 }
 
 TEST(BoardControlTest, GainsReadAsPeopleWriteThem) {
