@@ -63,3 +63,33 @@ board_output() {
   pw-link -l | awk '/^coravel_equalizer.output:output_FL$/ { getline; sub(/.*\|-> /, ""); sub(/:.*/, ""); print }'
 }
 
+
+# start_board with the options given, then waits until the board has made
+# its engine for the graph's rate (48000 Hz in these tests): once its sink
+# is in the graph.
+start_board_with_engine() {
+  start_board "$@"
+  for _ in $(seq 200); do
+    [ "$("$board" status --json | jq -r .rate)" = 48000 ] && return 0
+    sleep 0.1
+  done
+  fail "the board reports no engine at 48000 Hz"
+}
+
+# The board stopped, and the default output given back.
+stop_board_giving_default_back() {
+  stop_board
+  wait_for_default test_output 10 || fail "the board did not give the default back"
+}
+
+# One value of the board's `status --json`: the jq path $1.
+json() { "$board" status --json | jq -r "$1"; }
+
+# Plays $1 into the board while the output device's recording goes to $2;
+# the recording ends once what the player wrote last has passed the board.
+record_playing() {
+  start_recording test_output "$2" || fail "the recorder of the output was never linked to it"
+  pw-play --target coravel_equalizer "$1"
+  sleep 0.3
+  stop_recording
+}

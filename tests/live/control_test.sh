@@ -9,7 +9,6 @@ root=$1
 board=$2
 probe=$3
 source "$root/tests/live/board_test.sh"
-recorder=
 
 start_sound_session "$work/session" || fail "the sound session did not start"
 pw-metadata -n settings 0 clock.force-rate 48000 >/dev/null
@@ -17,29 +16,12 @@ pw-metadata -n settings 0 clock.force-rate 48000 >/dev/null
 "$probe" noise "$work/long_noise.wav" 6 48000
 "$probe" sine "$work/sine.wav" 14 48000
 
-# The board, once it has made its engine for the graph's rate.
-start_board_with_engine() {
-  start_board
-  # The engine for the graph's rate is made once the sink is in the graph.
-  for _ in $(seq 200); do
-    [ "$("$board" status --json | jq -r .rate)" = 48000 ] && return 0
-    sleep 0.1
-  done
-  fail "the board reports no engine at 48000 Hz"
-}
-# The board stopped, and the default output given back.
-stop_board_giving_default_back() {
-  stop_board
-  wait_for_default test_output 10 || fail "the board did not give the default back"
-}
 # What the output device receives while $1 plays; runs $2... meanwhile, after
 # $2 seconds (a command of the control, with its arguments)
 record_while_playing() {
   local sound=$1 out=$2
   shift 2
-  pw-record --format f32 -P '{ stream.capture.sink=true }' --target test_output "$out" &
-  recorder=$!
-  sleep 0.5
+  start_recording test_output "$out" || fail "the recorder of the output was never linked to it"
   pw-play --target coravel_equalizer "$sound" &
   local player=$!
   while [ $# -gt 0 ]; do
@@ -49,11 +31,8 @@ record_while_playing() {
   done
   wait "$player" || fail "the player failed"
   sleep 0.3
-  kill -INT "$recorder"
-  wait "$recorder" || true
-  recorder=
+  stop_recording
 }
-json() { "$board" status --json | jq -r "$1"; }
 
 start_board_with_engine
 

@@ -5,15 +5,12 @@
 # the check, then "channel band dB" triples for the bands that are not at
 # 0 dB; "mute" means at most -60 dB. Prints the bands measured.
 expect_curve_at() {
-  local output=$1 name=$2 recording="$work/recording.wav" measured recorder
+  local output=$1 name=$2 recording="$work/recording.wav" measured
   shift 2
-  pw-record --format f32 -P '{ stream.capture.sink=true }' --target "$output" "$recording" &
-  recorder=$!
-  sleep 0.5
+  start_recording "$output" "$recording" || fail "$name: the recorder of $output was never linked to it"
   pw-play --target coravel_equalizer "$noise"
   sleep 0.5
-  kill -INT "$recorder"
-  wait "$recorder" || true
+  stop_recording
   measured=$("$probe" gains "$noise" "$recording") || fail "$name: nothing to measure"
   awk -v expected="$*" -v name="$name" '
     BEGIN { n = split(expected, e, " "); for (i = 1; i + 2 <= n; i += 3) want[e[i] " " e[i + 1]] = e[i + 2] }

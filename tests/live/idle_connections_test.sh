@@ -27,10 +27,8 @@ wait_for_default coravel_equalizer 20 || fail "the board did not take the defaul
 # recorder of the output heard, and of sound from its start to its end. $1
 # names the run.
 play_sine() {
-  local recorder player answers slowest silence
-  pw-record --format f32 -P '{ stream.capture.sink=true }' --target test_output "$work/rec.wav" &
-  recorder=$!
-  sleep 0.5
+  local player answers slowest silence
+  start_recording test_output "$work/rec.wav" || fail "$1: the recorder of the output was never linked to it"
   pw-play --target coravel_equalizer "$work/sine.wav" &
   player=$!
   sleep 1
@@ -43,8 +41,7 @@ play_sine() {
   wait "$player" || fail "$1: pw-play could not play"
   # What the player wrote last is still on its way through the graph.
   sleep 1
-  kill -INT "$recorder"
-  wait "$recorder" || true
+  stop_recording
   silence=$("$probe" silence "$work/rec.wav") || fail "$1: the sine did not reach the output"
   echo "$1: $answers; at the output: $silence"
   read -r missing heard < <(sed -E 's/silence ([0-9]+) ms of ([0-9]+) ms/\1 \2/' <<<"$silence")

@@ -5,7 +5,6 @@
 // standard input declares a new number of frames; the end of the input ends
 // the program.
 #include <pipewire/pipewire.h>
-#include <spa/param/audio/format-utils.h>
 #include <spa/param/latency-utils.h>
 #include <unistd.h>
 
@@ -13,6 +12,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+
+#include "tests/live/stereo_stream.h"
 
 namespace {
 
@@ -67,29 +68,13 @@ int main(int argc, char** argv) {
   pw_init(&argc, &argv);
   Output output;
   output.loop = pw_main_loop_new(nullptr);
-  static const pw_stream_events kEvents = [] {
-    pw_stream_events events{};
-    events.version = PW_VERSION_STREAM_EVENTS;
-    events.process = OnProcess;
-    return events;
-  }();
-  output.stream = pw_stream_new_simple(
-      pw_main_loop_get_loop(output.loop), argv[1],
+  static const pw_stream_events kEvents = ProcessOnly(OnProcess);
+  output.stream = ConnectStereoStream(
+      output.loop, argv[1],
       pw_properties_new(PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CLASS, "Audio/Sink",
                         PW_KEY_NODE_NAME, argv[1], PW_KEY_NODE_DESCRIPTION, argv[1], nullptr),
-      &kEvents, &output);
-  spa_audio_info_raw info{};
-  info.format = SPA_AUDIO_FORMAT_F32;
-  info.channels = 2;
-  info.position[0] = SPA_AUDIO_CHANNEL_FL;
-  info.position[1] = SPA_AUDIO_CHANNEL_FR;
-  std::array<uint8_t, 1024> pod{};
-  spa_pod_builder builder = SPA_POD_BUILDER_INIT(pod.data(), static_cast<uint32_t>(pod.size()));
-  const spa_pod* params[] = {spa_format_audio_raw_build(&builder, SPA_PARAM_EnumFormat, &info)};
-  pw_stream_connect(
-      output.stream, PW_DIRECTION_INPUT, PW_ID_ANY,
-      static_cast<pw_stream_flags>(PW_STREAM_FLAG_MAP_BUFFERS | PW_STREAM_FLAG_RT_PROCESS), params,
-      1);
+      &kEvents, &output, PW_DIRECTION_INPUT,
+      static_cast<pw_stream_flags>(PW_STREAM_FLAG_MAP_BUFFERS | PW_STREAM_FLAG_RT_PROCESS));
   Declare(output.stream, static_cast<uint32_t>(std::strtoul(argv[2], nullptr, 10)));
   pw_loop_add_io(pw_main_loop_get_loop(output.loop), STDIN_FILENO, SPA_IO_IN | SPA_IO_HUP, false,
                  OnInput, &output);

@@ -4,13 +4,13 @@
 // "delay FRAMES quantum FRAMES" (pw_time.delay in frames of the graph's
 // rate, and the largest block asked for).
 #include <pipewire/pipewire.h>
-#include <spa/param/audio/format-utils.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "tests/live/stereo_stream.h"
 
 namespace {
 
@@ -52,31 +52,15 @@ int main(int argc, char** argv) {
   pw_init(&argc, &argv);
   Probe probe;
   probe.loop = pw_main_loop_new(nullptr);
-  static const pw_stream_events kEvents = [] {
-    pw_stream_events events{};
-    events.version = PW_VERSION_STREAM_EVENTS;
-    events.process = OnProcess;
-    return events;
-  }();
-  probe.stream = pw_stream_new_simple(
-      pw_main_loop_get_loop(probe.loop), "latency_probe",
+  static const pw_stream_events kEvents = ProcessOnly(OnProcess);
+  probe.stream = ConnectStereoStream(
+      probe.loop, "latency_probe",
       pw_properties_new(PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY, "Playback",
                         PW_KEY_TARGET_OBJECT, argv[1], PW_KEY_NODE_RATE, "1/48000", nullptr),
-      &kEvents, &probe);
-  spa_audio_info_raw info{};
-  info.format = SPA_AUDIO_FORMAT_F32;
-  info.channels = 2;
-  info.rate = 48000;
-  info.position[0] = SPA_AUDIO_CHANNEL_FL;
-  info.position[1] = SPA_AUDIO_CHANNEL_FR;
-  std::array<uint8_t, 1024> pod{};
-  spa_pod_builder builder = SPA_POD_BUILDER_INIT(pod.data(), static_cast<uint32_t>(pod.size()));
-  const spa_pod* params[] = {spa_format_audio_raw_build(&builder, SPA_PARAM_EnumFormat, &info)};
-  pw_stream_connect(
-      probe.stream, PW_DIRECTION_OUTPUT, PW_ID_ANY,
+      &kEvents, &probe, PW_DIRECTION_OUTPUT,
       static_cast<pw_stream_flags>(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS |
                                    PW_STREAM_FLAG_RT_PROCESS),
-      params, 1);
+      48000);
   spa_source* timer = pw_loop_add_timer(pw_main_loop_get_loop(probe.loop), OnTimeout, &probe);
   timespec after{std::atoi(argv[2]), 0}, never{0, 0};
   pw_loop_update_timer(pw_main_loop_get_loop(probe.loop), timer, &after, &never, false);

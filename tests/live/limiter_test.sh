@@ -10,7 +10,6 @@ root=$1
 board=$2
 probe=$3
 source "$root/tests/live/board_test.sh"
-recorder=
 
 start_sound_session "$work/session" || fail "the sound session did not start"
 "$probe" noise "$work/noise.wav" 3 48000
@@ -26,18 +25,10 @@ printf 'zirovivizur-dsp state 1\nsession 0\npath\ngains%s%s\nstaged%s%s\n' \
 peaks_through_board() {
   start_board "$@"
   grep -q restored "$work/board.log" || fail "the board did not take the saved gains"
-  pw-record --format f32 -P '{ stream.capture.sink=true }' --target test_output "$work/out.wav" &
-  recorder=$!
-  sleep 0.5
-  pw-play --target coravel_equalizer "$work/noise.wav"
-  sleep 0.3
-  kill -INT "$recorder"
-  wait "$recorder" || true
-  recorder=
+  record_playing "$work/noise.wav" "$work/out.wav"
   # How often the board says its limiter acted on that noise.
   "$board" status --json | jq -r .limiter_actions >"$work/actions" || fail "status failed"
-  stop_board
-  wait_for_default test_output 10 || fail "the board did not give the default back"
+  stop_board_giving_default_back
   "$probe" peaks "$work/out.wav" || fail "nothing recorded"
 }
 

@@ -8,30 +8,15 @@ root=$1
 board=$2
 probe=$3
 source "$root/tests/live/board_test.sh"
-recorder=
 
 start_sound_session "$work/session" || fail "the sound session did not start"
 pw-metadata -n settings 0 clock.force-rate 48000 >/dev/null
 # Quiet enough that +6 dB leaves the noise's peaks below the limiter.
 "$probe" noise "$work/noise.wav" 5 48000 -24
 
-start_board
-for _ in $(seq 200); do
-  [ "$("$board" status --json | jq -r .rate)" = 48000 ] && break
-  sleep 0.1
-done
-json() { "$board" status --json | jq -r "$1"; }
+start_board_with_engine
 # Plays the noise through the board into the output device, recorded in $1.
-play_noise() {
-  pw-record --format f32 -P '{ stream.capture.sink=true }' --target test_output "$1" &
-  recorder=$!
-  sleep 0.5
-  pw-play --target coravel_equalizer "$work/noise.wav"
-  sleep 0.3
-  kill -INT "$recorder"
-  wait "$recorder" || true
-  recorder=
-}
+play_noise() { record_playing "$work/noise.wav" "$1"; }
 level() { "$probe" level "$work/noise.wav" "$1" | awk '{ print $2 }'; }
 near() { awk -v a="$1" -v b="$2" -v d="$3" 'BEGIN { x = a - b; exit !(x <= d && -x <= d) }'; }
 

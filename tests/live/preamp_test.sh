@@ -10,37 +10,17 @@ root=$1
 board=$2
 probe=$3
 source "$root/tests/live/board_test.sh"
-recorder=
 
 start_sound_session "$work/session" || fail "the sound session did not start"
 pw-metadata -n settings 0 clock.force-rate 48000 >/dev/null
 "$probe" noise "$work/noise.wav" 4 48000 -15
 
-start_board_with_engine() {
-  start_board
-  for _ in $(seq 200); do
-    [ "$("$board" status --json | jq -r .rate)" = 48000 ] && return 0
-    sleep 0.1
-  done
-  fail "the board reports no engine at 48000 Hz"
-}
 restart_board() {
-  stop_board
-  wait_for_default test_output 10 || fail "the board did not give the default back"
+  stop_board_giving_default_back
   start_board_with_engine
 }
-json() { "$board" status --json | jq -r "$1"; }
 # Plays the noise through the board into the output device, recorded in $1.
-play_noise() {
-  pw-record --format f32 -P '{ stream.capture.sink=true }' --target test_output "$1" &
-  recorder=$!
-  sleep 0.5
-  pw-play --target coravel_equalizer "$work/noise.wav"
-  sleep 0.3
-  kill -INT "$recorder"
-  wait "$recorder" || true
-  recorder=
-}
+play_noise() { record_playing "$work/noise.wav" "$1"; }
 
 start_board_with_engine
 [ "$(json .preamp.mode)" = off ] || fail "a new board has a preamp: $(json .preamp)"

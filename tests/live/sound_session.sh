@@ -110,3 +110,34 @@ switch_rate() {
   done
   return 1
 }
+
+# Records what the output of node name $1 receives into $2 (32-bit float),
+# and returns once PipeWire runs the recorder's link from that output, so
+# that nothing played from then on is missed; false when it never does
+# (within 20 s). Sets $recorder, which stop_recording ends.
+start_recording() {
+  pw-record --format f32 -P '{ stream.capture.sink=true }' --target "$1" "$2" &
+  recorder=$!
+  for _ in $(seq 400); do
+    linked_into "$recorder" && return 0
+    sleep 0.05
+  done
+  return 1
+}
+stop_recording() {
+  kill -INT "$recorder"
+  wait "$recorder" || true
+  recorder=
+}
+
+# True when a node of the process $1 takes sound through an active link:
+# the process's client, that client's nodes, a link into one of them.
+linked_into() {
+  pw-dump 2>/dev/null | jq -e --arg pid "$1" '
+    (.[] | select(.type == "PipeWire:Interface:Client" and
+                  ((.info.props["application.process.id"] // "") | tostring) == $pid) | .id) as $client
+    | [.[] | select(.type == "PipeWire:Interface:Node" and .info.props["client.id"] == $client) | .id]
+      as $nodes
+    | any(.[]; .type == "PipeWire:Interface:Link" and .info.state == "active" and
+               (.info["input-node-id"] as $node | $nodes | index($node)) != null)' >/dev/null
+}
