@@ -16,10 +16,12 @@ wait_for_node_gone() {
   for _ in $(seq 100); do has_node "$1" || return 0; sleep 0.1; done
 }
 
-# A filter-chain of two nodes of the builtin plugin's $1 (with config $2)
-# as a sink named reference_$3, in a pipewire process of its own.
-start_filter_chain() {
-  local label=$1 config=$2 name=reference_$3
+# A stereo filter-chain sink of node name $1 and description $2 whose
+# filter.graph is $3, in a pipewire process of its own (as a user runs one
+# from its own configuration file); returns once the sink is in the graph.
+# Sets process and target, and adds the process to pids.
+run_filter_chain() {
+  local name=$1
   cat >"$work/$name.conf" <<CONF
 context.spa-libs = { audio.convert.* = audioconvert/libspa-audioconvert support.* = support/libspa-support }
 context.modules = [
@@ -29,17 +31,10 @@ context.modules = [
   { name = libpipewire-module-adapter }
   { name = libpipewire-module-filter-chain
     args = {
-      node.description = "Reference $3"
+      node.description = "$2"
       audio.channels = 2
       audio.position = [ FL FR ]
-      filter.graph = {
-        nodes = [
-          { type = builtin name = left label = $label config = { ${config//CHANNEL/0} } }
-          { type = builtin name = right label = $label config = { ${config//CHANNEL/1} } }
-        ]
-        inputs = [ "left:In" "right:In" ]
-        outputs = [ "left:Out" "right:Out" ]
-      }
+      filter.graph = { $3 }
       capture.props = { node.name = $name media.class = Audio/Sink }
       playback.props = { node.name = $name.output node.passive = true }
     }
@@ -50,7 +45,24 @@ CONF
   process=$!
   pids+=("$process")
   target=$name
-  wait_for_node_quietly "$name" 20 || { echo "the $3 filter-chain did not start" >&2; exit 1; }
+  wait_for_node_quietly "$name" 20 || {
+    echo "the filter-chain $2 did not start:" >&2
+    tail -5 "$work/$name.log" >&2
+    exit 1
+  }
+}
+
+# A filter-chain of two nodes of the builtin plugin's $1 (with config $2)
+# as a sink named reference_$3.
+start_filter_chain() {
+  local label=$1 config=$2
+  run_filter_chain "reference_$3" "Reference $3" "
+    nodes = [
+      { type = builtin name = left label = $label config = { ${config//CHANNEL/0} } }
+      { type = builtin name = right label = $label config = { ${config//CHANNEL/1} } }
+    ]
+    inputs = [ \"left:In\" \"right:In\" ]
+    outputs = [ \"left:Out\" \"right:Out\" ]"
 }
 
 # The board in phase mode $1 (default linear), programmed with the preset.

@@ -56,46 +56,18 @@ start_anchor() {
   local name=anchor_$1 gain=$2 uri=$3 controls=$4 ports=($5)
   local mult
   mult=$(awk -v d="$gain" 'BEGIN { printf "%.9g", 10 ^ (d / 20) }')
-  cat >"$work/$name.conf" <<CONF
-context.spa-libs = { audio.convert.* = audioconvert/libspa-audioconvert support.* = support/libspa-support }
-context.modules = [
-  { name = libpipewire-module-rt flags = [ ifexists nofail ] }
-  { name = libpipewire-module-protocol-native }
-  { name = libpipewire-module-client-node }
-  { name = libpipewire-module-adapter }
-  { name = libpipewire-module-filter-chain
-    args = {
-      node.description = "Anchor $1"
-      audio.channels = 2
-      audio.position = [ FL FR ]
-      filter.graph = {
-        nodes = [
-          { type = builtin name = left label = convolver config = { filename = "/dirac" gain = $mult } }
-          { type = builtin name = right label = convolver config = { filename = "/dirac" gain = $mult } }
-          { type = lv2 name = limiter plugin = "$uri" control = { $controls } }
-        ]
-        links = [
-          { output = "left:Out" input = "limiter:${ports[0]}" }
-          { output = "right:Out" input = "limiter:${ports[2]}" }
-        ]
-        inputs = [ "left:In" "right:In" ]
-        outputs = [ "limiter:${ports[1]}" "limiter:${ports[3]}" ]
-      }
-      capture.props = { node.name = $name media.class = Audio/Sink }
-      playback.props = { node.name = $name.output node.passive = true }
-    }
-  }
-]
-CONF
-  pipewire -c "$work/$name.conf" >>"$work/$name.log" 2>&1 &
-  process=$!
-  pids+=("$process")
-  target=$name
-  wait_for_node_quietly "$name" 20 || {
-    echo "the $1 filter-chain did not start:" >&2
-    tail -5 "$work/$name.log" >&2
-    exit 1
-  }
+  run_filter_chain "$name" "Anchor $1" "
+    nodes = [
+      { type = builtin name = left label = convolver config = { filename = \"/dirac\" gain = $mult } }
+      { type = builtin name = right label = convolver config = { filename = \"/dirac\" gain = $mult } }
+      { type = lv2 name = limiter plugin = \"$uri\" control = { $controls } }
+    ]
+    links = [
+      { output = \"left:Out\" input = \"limiter:${ports[0]}\" }
+      { output = \"right:Out\" input = \"limiter:${ports[2]}\" }
+    ]
+    inputs = [ \"left:In\" \"right:In\" ]
+    outputs = [ \"limiter:${ports[1]}\" \"limiter:${ports[3]}\" ]"
 }
 
 # The board with the row's curve.
