@@ -23,8 +23,7 @@ inline pw_stream* ConnectStereoStream(pw_main_loop* loop, const char* name, pw_p
                                       const pw_stream_events* events, void* data,
                                       pw_direction direction, pw_stream_flags flags,
                                       uint32_t rate = 0) {
-  pw_stream* stream =
-      pw_stream_new_simple(pw_main_loop_get_loop(loop), name, props, events, data);
+  pw_stream* stream = pw_stream_new_simple(pw_main_loop_get_loop(loop), name, props, events, data);
   spa_audio_info_raw info{};
   info.format = SPA_AUDIO_FORMAT_F32;
   info.channels = 2;
