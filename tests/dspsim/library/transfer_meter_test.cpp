@@ -6,26 +6,18 @@
 #include <complex>
 #include <cstddef>
 #include <numbers>
-#include <random>
 #include <vector>
 
 #include "dspsim/filter/convolution.h"
 #include "dspsim/filter/real_fft.h"
+#include "tests/dspsim/engine/direct_form.h"
 
 namespace dspsim {
 namespace {
 
-std::vector<double> RandomSignal(std::size_t length, unsigned seed) {
-  std::mt19937 random(seed);
-  std::uniform_real_distribution<double> uniform(-1.0, 1.0);
-  std::vector<double> signal(length);
-  for (double& s : signal) s = uniform(random);
-  return signal;
-}
-
 TEST(DspsimRealFftTest, InverseUndoesForward) {
   RealFft fft(48);
-  const std::vector<double> signal = RandomSignal(48, 1);
+  const std::vector<double> signal = probe::Noise<double>(48, 1);
   const auto bins = fft.forward(signal);
   ASSERT_EQ(bins.size(), 25u);
   const std::vector<std::complex<double>> copy(bins.begin(), bins.end());
@@ -35,8 +27,8 @@ TEST(DspsimRealFftTest, InverseUndoesForward) {
 }
 
 TEST(DspsimConvolutionTest, IsTheLinearConvolution) {
-  const std::vector<double> x = RandomSignal(23, 2);
-  const std::vector<double> h = RandomSignal(10, 3);
+  const std::vector<double> x = probe::Noise<double>(23, 2);
+  const std::vector<double> h = probe::Noise<double>(10, 3);
   RealFft fft(32);
   const std::vector<double> y = Convolve(fft, x, h);
   ASSERT_EQ(y.size(), x.size() + h.size() - 1);
@@ -63,7 +55,7 @@ TEST(DspsimMeasurementSizeTest, HoldsTheConvolutionOnA375HzGrid) {
 TEST(DspsimTransferMeterTest, MeasuresAKnownFilter) {
   // The mean of two neighbouring samples: |H(f)| = cos(pi f / 24000). The
   // regulariser lowers weak bins of a random stimulus by about 1e-7.
-  TransferMeter meter(RandomSignal(700, 4), 2);
+  TransferMeter meter(probe::Noise<double>(700, 4), 2);
   EXPECT_EQ(meter.fftSize(), 1024u);
   const auto magnitudes = meter.measure(std::vector<double>{0.5, 0.5});
   for (int i = 1; i <= kTransferPointCount; ++i) {

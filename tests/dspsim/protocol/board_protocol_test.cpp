@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -191,6 +192,16 @@ BoardStatus SampleStatus() {
   return status;
 }
 
+// The payload of the status reply carrying SampleStatus(), as a board
+// sends it.
+std::vector<uint8_t> SampleStatusPayload() {
+  Reply reply;
+  reply.operation = Operation::kStatus;
+  reply.status = SampleStatus();
+  const auto frame = EncodeReply(reply);
+  return {frame.begin() + static_cast<std::ptrdiff_t>(kHeaderSize), frame.end()};
+}
+
 TEST(BoardProtocolTest, ControlRequestsAndRepliesDecodeToThemselves) {
   const Request requests[] = {
       StatusRequest(),
@@ -278,11 +289,8 @@ TEST(BoardProtocolTest, ControlOperationsNeedVersionTwo) {
 // the preamp off. The fixed cut's range and the modes are checked like
 // every other field, and encoding cuts to them.
 TEST(BoardProtocolTest, ThePreampTravelsWithinItsRange) {
-  Reply reply;
-  reply.operation = Operation::kStatus;
-  reply.status = SampleStatus();
-  const auto bytes = EncodeReply(reply);
-  const std::span payload = std::span(bytes).subspan(kHeaderSize);
+  const std::vector<uint8_t> bytes = SampleStatusPayload();
+  const std::span payload(bytes);
   const auto older = ParseReply({Operation::kStatus, payload.first(payload.size() - 24)});
   ASSERT_TRUE(older.has_value());
   BoardStatus without = SampleStatus();
@@ -367,11 +375,8 @@ TEST(BoardProtocolTest, ControlPayloadsThatDoNotFitAreRefused) {
   for (const Case& c : cases) {
     EXPECT_FALSE(ParseRequest({c.operation, c.payload}).has_value()) << c.name;
   }
-  Reply reply;
-  reply.operation = Operation::kStatus;
-  reply.status = SampleStatus();
-  const auto bytes = EncodeReply(reply);
-  const std::span payload = std::span(bytes).subspan(kHeaderSize);
+  const std::vector<uint8_t> bytes = SampleStatusPayload();
+  const std::span payload(bytes);
   // Every shorter payload but those without the preamp, the matched bypass
   // or the settling word (older boards').
   for (std::size_t n = 0; n < payload.size(); ++n) {
@@ -446,11 +451,8 @@ TEST(BoardProtocolTest, TheMatchedBypassTravelsAsAWordOlderBoardsRefuse) {
 // Whether a change is still being designed: the last word, 0 or 1; a board
 // from before it reads as settled.
 TEST(BoardProtocolTest, TheSettlingWordIsTheLastAndABoardWithoutItIsSettled) {
-  Reply reply;
-  reply.operation = Operation::kStatus;
-  reply.status = SampleStatus();
-  const auto bytes = EncodeReply(reply);
-  const std::span payload = std::span(bytes).subspan(kHeaderSize);
+  const std::vector<uint8_t> bytes = SampleStatusPayload();
+  const std::span payload(bytes);
   EXPECT_TRUE(ParseReply({Operation::kStatus, payload})->status.settling);
   const auto older = ParseReply({Operation::kStatus, payload.first(payload.size() - 4)});
   ASSERT_TRUE(older.has_value());
